@@ -1,0 +1,57 @@
+# Shared helpers for the area libraries, tests and benchmarks.
+
+set(KX_COMMON_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(KX_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH "Folder of third-party test data")
+
+# kx_add_library(<area> SOURCES ... [DEPENDS ...]) -> static library kx_<area>
+function(kx_add_library area)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(kx_${area} STATIC ${A_SOURCES})
+  target_include_directories(kx_${area} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(kx_${area} PRIVATE ${KX_COMMON_WARNINGS})
+  target_compile_definitions(kx_${area} PUBLIC
+    KX_APP_VERSION="${PROJECT_VERSION}"
+    KX_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
+    KX_INSTALLED_ASSETS_DIR="${CMAKE_INSTALL_FULL_DATADIR}/kestrix")
+  target_link_libraries(kx_${area} PUBLIC ${A_DEPENDS})
+endfunction()
+
+# kx_add_test(<name> SOURCES ... LIBS ... [LABELS ...]) -> GoogleTest executable run by CTest
+function(kx_add_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${KX_COMMON_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KX_TESTDATA_DIR="${KX_TESTDATA_DIR}"
+    KX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
+    KX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KX_SERIAL_PORTS=;LC_ALL=C.UTF-8"
+    TIMEOUT ${A_TIMEOUT}
+    LABELS "${A_LABELS}")
+endfunction()
+
+# kx_add_bench(<name> SOURCES ... LIBS ...) -> Google Benchmark program, not part of the test run
+function(kx_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()
+
+# Adds every immediate sub-folder that has a CMakeLists.txt, so areas plug in without editing the parent.
+macro(kx_add_subfolders)
+  file(GLOB _kx_children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _kx_children)
+  foreach(_kx_child ${_kx_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_kx_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_kx_child}/CMakeLists.txt)
+      add_subdirectory(${_kx_child})
+    endif()
+  endforeach()
+endmacro()

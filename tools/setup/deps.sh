@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the toolkit needs to build, run and test, when any are missing.
+set -euo pipefail
+PKGS=(build-essential cmake pkg-config
+      qt6-base-dev libqt6serialport6-dev qt6-qpa-plugins libgl-dev
+      libgtest-dev libgmock-dev googletest libbenchmark-dev
+      python-matplotlib-data qpdf poppler-utils libxml2-utils)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
