@@ -1,6 +1,6 @@
 # Shared helpers for the area libraries, tests and benchmarks.
 
-set(KX_COMMON_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(KX_COMMON_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-maybe-uninitialized)
 set(KX_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH "Folder of third-party test data")
 
 # kx_add_library(<area> SOURCES ... [DEPENDS ...]) -> static library kx_<area>
@@ -55,3 +55,26 @@ macro(kx_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# kx_add_area(<area> DEPENDS ... [UI_DEPENDS ...]): every .cpp/.h of the folder goes into kx_<area>,
+# except window files (frm*), which go into kx_<area>_ui with QtWidgets.
+function(kx_add_area area)
+  cmake_parse_arguments(A "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(_logic)
+  set(_ui)
+  foreach(f ${_all})
+    get_filename_component(n ${f} NAME)
+    if(n MATCHES "^frm")
+      list(APPEND _ui ${f})
+    else()
+      list(APPEND _logic ${f})
+    endif()
+  endforeach()
+  kx_add_library(${area} SOURCES ${_logic} DEPENDS ${A_DEPENDS})
+  if(_ui)
+    add_library(kx_${area}_ui STATIC ${_ui})
+    target_compile_options(kx_${area}_ui PRIVATE ${KX_COMMON_WARNINGS})
+    target_link_libraries(kx_${area}_ui PUBLIC kx_${area} kx_platform_ui Qt6::Widgets ${A_UI_DEPENDS})
+  endif()
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+// The application log "KXTLog.log": one dated line per entry, appended and closed each time.
+#include <QDateTime>
+#include <QString>
+
+namespace kx {
+
+// The line as written (without CRLF): "dd/mm/yy  hh:mm:ss  " then the text, after five blanks
+// unless the text is a procedure-entry trace starting with "^".
+QString AppLogLine(const QDateTime& when, const QString& text);
+
+// Appends a line to App().LogFilePath. A log that cannot be written never stops the program:
+// the line is skipped and false returned.
+bool WriteLog(const QString& text);
+
+// WriteLog only when App().DebugMode is on.
+void TraceLog(const QString& text);
+
+// The user's date and time separators ("/" and ":" with English settings).
+QString DateSeparator();
+QString TimeSeparator();
+
+} // namespace kx

@@ -1,0 +1,59 @@
+#pragma once
+// Program-wide values that every window and area reads and writes. One instance, App().
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace kx {
+
+struct AppState {
+    // Start-up
+    QString EmbeddedFirmwareVersion;
+    bool DebugMode = false;
+    QString CommandLine;
+    QString AppVersion;
+    QString DocumentsFolder;
+    QString AppDataFolder;
+    QString LogFilePath;
+    QString ConfigFilePath;
+    QString TempFilePath;
+    int HotKeySum = 0;
+
+    // Service centre (from servicecentre.cfg in AppDataFolder)
+    bool ServiceCentreMode = false;
+    QString ServiceCentreName;
+    QStringList ServiceCentreLines;
+
+    // Configuration: ConfigLines[1..10] hold the non-comment lines; [0] is unused.
+    std::array<QString, 11> ConfigLines;
+    bool MigrateDataPrompt = false;
+    QString BaseFolder, ParentFolder, DataFolder, CertsFolder, ImagesFolder, CSVFolder, KMLFolder;
+    bool ShowSplash = false;
+    QString DataPath, CertsPath, ImagesPath, CSVPath, KMLPath;
+
+    // Current data file: DataPath + "/" + DataFileName
+    QString DataFileName;
+
+    // Device link
+    QString ComPortName;
+    bool DeviceFound = false;
+    QString DeviceKindText;
+    bool IsTransmitter = false;
+    bool IsSignalGenerator = false;
+    bool NoDataDevice = false;
+
+    // Identity read from a data file header or used to build a file name
+    QString DeviceUser, DeviceModel, DeviceSerialNo;
+
+    // Run-time flags of the transfer and self-test
+    bool AbortAcknowledged = false;
+    bool SelfTestCapture = false;
+    bool TransferActive = false;
+    long long MonitorRxCount = 0;
+};
+
+AppState& App();
+// Back to a fresh start's values (tests).
+void ResetAppState();
+
+} // namespace kx

@@ -1,0 +1,226 @@
+#include "app/Config.h"
+
+#include "app/AppLog.h"
+#include "app/AppState.h"
+#include "platform/Services.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace kx {
+
+namespace {
+
+constexpr int kConfigSlots = 10;
+
+QString CollapseSeparators(QString p)
+{
+    while (p.contains("//")) p.replace("//", "/");
+    return p;
+}
+
+QStringList ReadLines(QFile& f)
+{
+    QStringList lines;
+    const QString all = QString::fromUtf8(f.readAll());
+    lines = all.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QString& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    return lines;
+}
+
+} // namespace
+
+bool Configure()
+{
+    AppState& a = App();
+    TraceLog("^ Entered Configure procedure");
+    a.MigrateDataPrompt = false;
+    a.ConfigLines.fill(QString());
+
+    QFile f(a.ConfigFilePath);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QStringList lines = ReadLines(f);
+    f.close();
+
+    int slot = 1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i < kConfigSlots) TraceLog("Configure: LineTemp(a): " + lines[i]);
+        if (lines[i] == kFirstRunMarker) {
+            lines[i] = "basefolder::" + a.DocumentsFolder;
+            a.MigrateDataPrompt = true;
+            TraceLog("First run confirmed");
+        }
+        // Only the first ten lines carry settings; later lines are kept in the file but not read.
+        if (i < kConfigSlots && !lines[i].startsWith('\''))
+            a.ConfigLines[slot++] = lines[i];
+    }
+
+    if (a.MigrateDataPrompt) {
+        while (lines.size() < kConfigSlots) lines << QString();
+        QSaveFile out(a.ConfigFilePath);
+        if (out.open(QIODevice::WriteOnly)) {
+            for (const QString& l : lines) {
+                TraceLog("Configure : Printing out to config file");
+                out.write((l + "\r\n").toUtf8());
+            }
+            if (!out.commit()) WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
+        } else {
+            WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
+        }
+    }
+    return true;
+}
+
+std::optional<bool> ParseConfigBool(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.compare("True", Qt::CaseInsensitive) == 0) return true;
+    if (v.compare("False", Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const double n = QLocale::c().toDouble(v, &ok);
+    if (ok) return n != 0.0;
+    return std::nullopt;
+}
+
+QString JoinConfigPath(const QString& base, const QString& parent, const QString& sub)
+{
+    return base + parent + sub;
+}
+
+void CheckConfig()
+{
+    AppState& a = App();
+    TraceLog("^ Entered check_config routine");
+    for (int i = 1; i <= kConfigSlots; ++i) {
+        const QString& line = a.ConfigLines[i];
+        if (line.isEmpty()) continue;
+        const int at = line.indexOf("::");
+        if (at < 0) continue;
+        const QString key = line.left(at);
+        const QString value = line.mid(at + 2);
+        TraceLog("Read config file. Element: " + key);
+        if (key == "basefolder") a.BaseFolder = value;
+        else if (key == "parentfolder") a.ParentFolder = value;
+        else if (key == "data") a.DataFolder = value;
+        else if (key == "certs") a.CertsFolder = value;
+        else if (key == "images") a.ImagesFolder = value;
+        else if (key == "csv") a.CSVFolder = value;
+        else if (key == "kml") a.KMLFolder = value;
+        else if (key == "ShowSplash") {
+            if (auto b = ParseConfigBool(value)) a.ShowSplash = *b;
+        }
+    }
+    TraceLog("Calling CreateFolders");
+    CreateFolders();
+    TraceLog("BaseFolder in CheckConfig: " + a.BaseFolder);
+    a.DataPath = JoinConfigPath(a.BaseFolder, a.ParentFolder, a.DataFolder);
+    TraceLog("BaseFolder: " + a.BaseFolder);
+    TraceLog("ParentFolder: " + a.ParentFolder);
+    TraceLog("DataFolder: " + a.DataFolder);
+    TraceLog("BaseFolder & ParentFolder & DataFolder: " + a.BaseFolder + a.ParentFolder + a.DataFolder + "/");
+    a.CertsPath = JoinConfigPath(a.BaseFolder, a.ParentFolder, a.CertsFolder) + "/";
+    a.ImagesPath = JoinConfigPath(a.BaseFolder, a.ParentFolder, a.ImagesFolder) + "/";
+    a.CSVPath = JoinConfigPath(a.BaseFolder, a.ParentFolder, a.CSVFolder) + "/";
+    a.KMLPath = JoinConfigPath(a.BaseFolder, a.ParentFolder, a.KMLFolder) + "/";
+    TraceLog("BaseFolder: " + a.BaseFolder);
+    TraceLog("DataPath: " + a.DataPath);
+    TraceLog("CertsPath: " + a.CertsPath);
+    TraceLog("ImagesPath: " + a.ImagesPath);
+    TraceLog("CSVPath: " + a.CSVPath);
+    TraceLog("KMLPath: " + a.KMLPath);
+}
+
+bool FolderExists(const QString& path)
+{
+    const bool exists = !path.isEmpty() && QFileInfo(path).isDir();
+    TraceLog("Folder Exists: " + path + "? " + (exists ? "True" : "False"));
+    return exists;
+}
+
+bool MakeFolder(const QString& base, const QString& sub)
+{
+    const QString path = CollapseSeparators(base + sub);
+    if (FolderExists(path)) return true;
+    return QDir().mkpath(path);
+}
+
+bool CreateFolders()
+{
+    AppState& a = App();
+    TraceLog("^ Entering CreateFolders");
+    TraceLog("Default drive/dir: " + a.BaseFolder);
+    const QString program = CollapseSeparators(a.BaseFolder + a.ParentFolder);
+    bool allMade = true;
+    auto report = [&] {
+        allMade = false;
+        Svc().prompter->Message("CreateFolders: There was a folder creation error: \n" + program);
+    };
+    // A base that is not an absolute folder would put the tree wherever the program was started.
+    if (!QDir::isAbsolutePath(a.BaseFolder)) {
+        report();
+        return false;
+    }
+    if (!MakeFolder(a.BaseFolder, a.ParentFolder)) report();
+    for (const QString* sub : {&a.DataFolder, &a.CertsFolder, &a.ImagesFolder, &a.CSVFolder, &a.KMLFolder})
+        if (!MakeFolder(program, *sub)) report();
+    return allMade;
+}
+
+namespace {
+
+bool SamePath(const QFileInfo& dir, const QString& guardAbs)
+{
+    return QDir::cleanPath(dir.absoluteFilePath()) == guardAbs ||
+           (!dir.canonicalFilePath().isEmpty() &&
+            dir.canonicalFilePath() == QFileInfo(guardAbs).canonicalFilePath());
+}
+
+void CopyTree(const QString& source, const QString& destination, const QString& filter,
+              const QString& guardAbs, CopyResult& r)
+{
+    QDir src(source);
+    const auto files = src.entryInfoList({filter}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& fi : files) {
+        if (!QDir().mkpath(destination)) {
+            ++r.failed;
+            continue;
+        }
+        const QString target = destination + "/" + fi.fileName();
+        if (QFileInfo::exists(target)) {
+            ++r.kept;
+            continue;
+        }
+        if (QFile::copy(fi.filePath(), target)) ++r.copied;
+        else ++r.failed;
+    }
+    const auto dirs = src.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& di : dirs) {
+        if (di.fileName().startsWith('.')) continue;
+        // The destination may lie inside the source; copying it into itself would never end.
+        if (SamePath(di, guardAbs)) continue;
+        CopyTree(di.filePath(), destination + "/" + di.fileName(), filter, guardAbs, r);
+    }
+}
+
+} // namespace
+
+CopyResult CopyFolderTree(const QString& source, const QString& destination, const QString& pattern)
+{
+    CopyResult r;
+    const QFileInfo srcInfo(source);
+    if (!srcInfo.isDir() || srcInfo.isSymLink()) return r;
+    const QString guardAbs = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    if (SamePath(srcInfo, guardAbs)) return r;
+    // "*.*" meant every file where the program came from.
+    const QString filter = (pattern == "*.*" || pattern.isEmpty()) ? QStringLiteral("*") : pattern;
+    CopyTree(source, destination, filter, guardAbs, r);
+    return r;
+}
+
+} // namespace kx

@@ -1,0 +1,44 @@
+#pragma once
+// The configuration file "config.cfg" and the data folder tree it describes.
+#include <QString>
+#include <optional>
+
+namespace kx {
+
+// The line an installer leaves so that the first start puts the Documents folder in its place.
+inline const QString kFirstRunMarker = QStringLiteral("basefolder::c:\\<user>\\documents");
+
+// Reads ConfigFilePath into ConfigLines, replaces the first-run marker by the Documents folder
+// (rewriting the whole file atomically, every line kept) and sets MigrateDataPrompt.
+// False when the file cannot be read.
+bool Configure();
+
+// Stores the values of ConfigLines, creates the folders and builds the five derived paths.
+void CheckConfig();
+
+// Creates the program folder and its five sub-folders; each failure is reported and skipped.
+// Returns false when any folder could not be made.
+bool CreateFolders();
+
+bool FolderExists(const QString& path);
+
+// Creates base + sub (doubled separators collapsed), the whole path, unless it exists.
+bool MakeFolder(const QString& base, const QString& sub);
+
+struct CopyResult {
+    int copied = 0;
+    int kept = 0;   // existing files in the destination, left untouched
+    int failed = 0;
+};
+
+// Copies the files of source matching pattern, and its sub-folders, into destination. Never
+// overwrites, never follows links, never descends into the destination when it lies in source.
+CopyResult CopyFolderTree(const QString& source, const QString& destination, const QString& pattern);
+
+// Joins base folder, parent folder and a sub-folder as the configuration values stand.
+QString JoinConfigPath(const QString& base, const QString& parent, const QString& sub);
+
+// Parses a "ShowSplash" value: true/false, or a number (non-zero is true); nullopt otherwise.
+std::optional<bool> ParseConfigBool(const QString& value);
+
+} // namespace kx

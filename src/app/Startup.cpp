@@ -1,0 +1,97 @@
+#include "app/Startup.h"
+
+#include "app/AppLog.h"
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "platform/Services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace kx {
+
+QString AppVersionText(const QString& fourPartVersion)
+{
+    const QStringList p = fourPartVersion.split('.');
+    auto field = [&](int i) { return i < p.size() ? QString::number(p[i].toInt()) : QStringLiteral("0"); };
+    return field(0) + "." + field(1) + "." + field(3);
+}
+
+QString AssetsDir()
+{
+    const QString env = qEnvironmentVariable("KX_ASSETS_DIR");
+    if (!env.isEmpty() && QFileInfo(env).isDir()) return env;
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + "/../share/kestrix";
+        if (QFileInfo(beside + "/config.cfg").exists()) return QDir::cleanPath(beside);
+    }
+    if (QFileInfo(QStringLiteral(KX_INSTALLED_ASSETS_DIR "/config.cfg")).exists())
+        return QStringLiteral(KX_INSTALLED_ASSETS_DIR);
+    return QStringLiteral(KX_ASSETS_DIR);
+}
+
+void InstallMissingSupportFiles()
+{
+    const QString from = AssetsDir();
+    const QString to = App().AppDataFolder;
+    QDir src(from);
+    QDir().mkpath(to);
+    for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = to + "/" + fi.fileName();
+        if (!QFileInfo::exists(target) && !QFile::copy(fi.filePath(), target))
+            WriteLog("Could not install support file " + target);
+        else
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    }
+}
+
+void LoadServiceCentre()
+{
+    AppState& a = App();
+    a.ServiceCentreMode = false;
+    a.ServiceCentreName.clear();
+    a.ServiceCentreLines.clear();
+    QFile f(a.AppDataFolder + "/servicecentre.cfg");
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    a.ServiceCentreMode = true;
+    if (!lines.isEmpty()) a.ServiceCentreName = lines.takeFirst();
+    a.ServiceCentreLines = lines;
+}
+
+bool InitProgramValues(const QString& commandLine, QString* error)
+{
+    AppState& a = App();
+    a.EmbeddedFirmwareVersion = kEmbeddedFirmwareVersion;
+    a.DebugMode = false;
+    a.CommandLine = commandLine;
+    a.AppVersion = AppVersionText(QStringLiteral(KX_APP_VERSION));
+    a.DocumentsFolder = Svc().folders->GetShellFolder("Personal");
+    a.AppDataFolder = Svc().folders->GetShellFolder("AppData") + "/kestrix";
+    a.LogFilePath = a.AppDataFolder + "/KXTLog.log";
+    a.ConfigFilePath = a.AppDataFolder + "/config.cfg";
+    InstallMissingSupportFiles();
+    LoadServiceCentre();
+    if (!Configure()) {
+        if (error)
+            *error = "The configuration file " + a.ConfigFilePath +
+                     " cannot be read. The program cannot start without it.";
+        return false;
+    }
+    CheckConfig();
+    a.TempFilePath = a.DataPath + "/~tmp";
+    return true;
+}
+
+QString OldDataFolder() { return App().DocumentsFolder + App().ParentFolder + "/Data RQ2"; }
+QString NewDataFolder() { return App().DocumentsFolder + App().ParentFolder + App().DataFolder; }
+
+bool ShouldOfferMigration() { return App().MigrateDataPrompt && QFileInfo(OldDataFolder()).isDir(); }
+
+} // namespace kx

@@ -1,0 +1,33 @@
+#pragma once
+// The start-up work that needs no window: version texts, user folders, support files,
+// configuration and folders.
+#include <QString>
+
+namespace kx {
+
+inline const QString kEmbeddedFirmwareVersion = QStringLiteral("5255-3");
+
+// "a.b.c.d" -> "a.b.d": major, minor and revision; the third field is not shown.
+QString AppVersionText(const QString& fourPartVersion);
+
+// The folder of the installed support files (assets): KX_ASSETS_DIR when set, next to the
+// program when installed, else the source tree's.
+QString AssetsDir();
+
+// Copies each support file that AppDataFolder lacks; existing files are left as they are.
+void InstallMissingSupportFiles();
+
+// Reads "servicecentre.cfg" from AppDataFolder: present means service-centre mode, its first line
+// is the centre's name, the following lines its text lines.
+void LoadServiceCentre();
+
+// Steps up to the temporary file path: program values, folders, support files, configuration.
+// Returns false, with a message for the user, when the configuration cannot be read.
+bool InitProgramValues(const QString& commandLine, QString* error);
+
+// The old data folder offered for copying on the first run, and whether to ask at all.
+QString OldDataFolder();
+QString NewDataFolder();
+bool ShouldOfferMigration();
+
+} // namespace kx

@@ -1,0 +1,1 @@
+// keeps the area library non-empty until its sources arrive
