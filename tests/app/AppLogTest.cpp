@@ -1,0 +1,62 @@
+#include "app/AppLog.h"
+#include "app/AppState.h"
+#include "platform/Services.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace kx;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+class AppLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        App().LogFilePath = dir.path() + "/KXTLog.log";
+        services.clock.Set(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4)));
+    }
+    QTemporaryDir dir;
+    TestServices services;
+};
+
+TEST_F(AppLogTest, LineBytesAreExact)
+{
+    EXPECT_TRUE(WriteLog("^ Entered Configure procedure"));
+    EXPECT_TRUE(WriteLog("First run confirmed"));
+    EXPECT_TRUE(WriteLog(""));
+    EXPECT_TRUE(WriteLog("Oncomm: a\r\nb"));
+    EXPECT_EQ(ReadAll(App().LogFilePath), QByteArray("07/03/26  09:05:04  ^ Entered Configure procedure\r\n"
+                                                     "07/03/26  09:05:04       First run confirmed\r\n"
+                                                     "07/03/26  09:05:04       \r\n"
+                                                     "07/03/26  09:05:04       Oncomm: a\r\nb\r\n"));
+}
+
+TEST_F(AppLogTest, TracesOnlyInDebugMode)
+{
+    TraceLog("hidden");
+    EXPECT_FALSE(QFile::exists(App().LogFilePath));
+    App().DebugMode = true;
+    TraceLog("shown");
+    EXPECT_EQ(ReadAll(App().LogFilePath), QByteArray("07/03/26  09:05:04       shown\r\n"));
+}
+
+TEST_F(AppLogTest, UnwritableLogIsSkipped)
+{
+    App().LogFilePath = dir.path() + "/missing-folder/KXTLog.log";
+    EXPECT_FALSE(WriteLog("lost"));
+    App().LogFilePath.clear();
+    EXPECT_FALSE(WriteLog("lost"));
+}
+
+} // namespace

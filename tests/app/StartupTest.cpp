@@ -1,0 +1,147 @@
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/Startup.h"
+#include "common/TempHome.h"
+#include "platform/Services.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+using namespace kx;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// Every path under root with its size, to compare two states of a tree.
+QStringList Snapshot(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath() + ":" + QString::number(it.fileInfo().isDir() ? -1 : it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+TEST(StartupTest, VersionTextSkipsTheThirdField)
+{
+    EXPECT_EQ(AppVersionText("3.4.0.6"), "3.4.6");
+    EXPECT_EQ(AppVersionText("1.0.0.0"), "1.0.0");
+    EXPECT_EQ(AppVersionText("10.02.7.12"), "10.2.12");
+}
+
+TEST(StartupTest, FirstRunCreatesConfigurationAndTreeSecondRunChangesNothing)
+{
+    test::TempHome home;
+    TestServices services;
+    ResetAppState();
+    QString error;
+    ASSERT_TRUE(InitProgramValues("", &error)) << error.toStdString();
+
+    const AppState& a = App();
+    EXPECT_EQ(a.AppDataFolder, home.AppData());
+    EXPECT_EQ(a.ConfigFilePath, home.AppData() + "/config.cfg");
+    EXPECT_EQ(a.LogFilePath, home.AppData() + "/KXTLog.log");
+    EXPECT_EQ(a.DocumentsFolder, home.Documents());
+    EXPECT_TRUE(a.MigrateDataPrompt);
+    EXPECT_EQ(a.BaseFolder, home.Documents());
+    const QString program = home.Documents() + "/Kestrix Toolkit";
+    EXPECT_EQ(a.DataPath, program + "/Data");
+    EXPECT_EQ(a.CertsPath, program + "/Certs/");
+    EXPECT_EQ(a.TempFilePath, program + "/Data/~tmp");
+    for (const char* sub : {"Data", "Certs", "Images", "csv", "kml"})
+        EXPECT_TRUE(QFileInfo(program + "/" + sub).isDir()) << sub;
+    const QByteArray cfg = ReadAll(a.ConfigFilePath);
+    EXPECT_TRUE(cfg.contains("\r\nbasefolder::" + home.Documents().toUtf8() + "\r\n"));
+    EXPECT_FALSE(cfg.contains(kFirstRunMarker.toUtf8()));
+    EXPECT_FALSE(ShouldOfferMigration()) << "no old data folder, no question";
+
+    const QStringList before = Snapshot(home.Path());
+    const QByteArray cfgBefore = cfg;
+    ResetAppState();
+    ASSERT_TRUE(InitProgramValues("", &error));
+    EXPECT_FALSE(App().MigrateDataPrompt);
+    EXPECT_EQ(Snapshot(home.Path()), before);
+    EXPECT_EQ(ReadAll(App().ConfigFilePath), cfgBefore);
+}
+
+TEST(StartupTest, MigrationIsOfferedOnlyWhenTheOldDataFolderExists)
+{
+    test::TempHome home;
+    TestServices services;
+    ResetAppState();
+    QDir().mkpath(home.Documents() + "/Kestrix Toolkit/Data RQ2");
+    ASSERT_TRUE(InitProgramValues("", nullptr));
+    EXPECT_TRUE(ShouldOfferMigration());
+    EXPECT_EQ(OldDataFolder(), home.Documents() + "/Kestrix Toolkit/Data RQ2");
+    EXPECT_EQ(NewDataFolder(), home.Documents() + "/Kestrix Toolkit/Data");
+}
+
+TEST(StartupTest, ServiceCentreFileSetsModeNameAndLines)
+{
+    test::TempHome home;
+    TestServices services;
+    ResetAppState();
+    QDir().mkpath(home.AppData());
+    QFile f(home.AppData() + "/servicecentre.cfg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("North Cables Ltd\r\n1 High Street\r\nLeeds\r\n");
+    f.close();
+    ASSERT_TRUE(InitProgramValues("", nullptr));
+    EXPECT_TRUE(App().ServiceCentreMode);
+    EXPECT_EQ(App().ServiceCentreName, "North Cables Ltd");
+    EXPECT_EQ(App().ServiceCentreLines, (QStringList{"1 High Street", "Leeds"}));
+}
+
+TEST(StartupTest, UnreadableConfigurationIsReported)
+{
+    test::TempHome home;
+    TestServices services;
+    ResetAppState();
+    QDir().mkpath(home.AppData() + "/config.cfg"); // a folder where the file should be
+    QString error;
+    EXPECT_FALSE(InitProgramValues("", &error));
+    EXPECT_TRUE(error.contains("config.cfg"));
+}
+
+#ifdef KX_TOOLKIT_EXE
+TEST(StartupTest, ProgramStartedWithAFreshHomeCreatesItsFiles)
+{
+    test::TempHome home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.Path());
+    env.insert("XDG_DATA_HOME", home.Path() + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home.Path() + "/.config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(KX_TOOLKIT_EXE, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const QString data = home.Documents() + "/Kestrix Toolkit/Data";
+    QDeadlineTimer deadline(20000);
+    while (!(QFileInfo(data).isDir() && QFileInfo::exists(home.AppData() + "/config.cfg")) && !deadline.hasExpired())
+        QThread::msleep(50);
+    p.kill();
+    p.waitForFinished(5000);
+    EXPECT_TRUE(QFileInfo::exists(home.AppData() + "/config.cfg"));
+    for (const char* sub : {"Data", "Certs", "Images", "csv", "kml"})
+        EXPECT_TRUE(QFileInfo(home.Documents() + "/Kestrix Toolkit/" + sub).isDir()) << sub;
+}
+#endif
+
+} // namespace
