@@ -119,6 +119,19 @@ TEST(StartupTest, UnreadableConfigurationIsReported)
     EXPECT_TRUE(error.contains("config.cfg"));
 }
 
+TEST(StartupTest, DocumentsFolderSetToTheRootFallsBackToHome)
+{
+    test::TempHome home;
+    QDir().mkpath(home.Path() + "/.config");
+    QFile f(home.Path() + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("XDG_DOCUMENTS_DIR=\"/\"\n");
+    f.close();
+    EXPECT_EQ(XdgUserFolders().GetShellFolder("Personal"), home.Path());
+    EXPECT_EQ(XdgUserFolders().GetShellFolder("AppData"), home.Path() + "/.local/share");
+    EXPECT_EQ(XdgUserFolders().GetShellFolder("Desktop"), "");
+}
+
 #ifdef KX_TOOLKIT_EXE
 TEST(StartupTest, ProgramStartedWithAFreshHomeCreatesItsFiles)
 {
