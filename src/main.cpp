@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/Startup.h"
+#include "app/frmMain.h"
 #include "platform/QtServices.h"
 
 #include <QApplication>
@@ -19,5 +20,8 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, "Kestrix Toolkit", error);
         return 1;
     }
-    return 0;
+
+    kx::frmMain mainWindow;
+    mainWindow.InitMainWindow();
+    return app.exec();
 }

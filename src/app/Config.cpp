@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -221,6 +223,87 @@ CopyResult CopyFolderTree(const QString& source, const QString& destination, con
     const QString filter = (pattern == "*.*" || pattern.isEmpty()) ? QStringLiteral("*") : pattern;
     CopyTree(source, destination, filter, guardAbs, r);
     return r;
+}
+
+namespace {
+
+bool IsSettingLine(const QString& line, const QString& key)
+{
+    return !line.startsWith('\'') && line.startsWith(key + "::");
+}
+
+} // namespace
+
+QStringList MergeFolderSettings(const QStringList& oldLines, const FolderSettings& s)
+{
+    const QList<QPair<QString, QString>> settings = {
+        {"basefolder", s.baseFolder}, {"parentfolder", s.parentFolder}, {"data", s.dataFolder},
+        {"certs", s.certsFolder},     {"images", s.imagesFolder},       {"csv", s.csvFolder},
+        {"kml", s.kmlFolder},         {"ShowSplash", s.showSplash ? "True" : "False"}};
+
+    QStringList out = oldLines;
+    int lastSetting = -1;
+    QStringList missing;
+    for (const auto& [key, value] : settings) {
+        bool found = false;
+        for (int i = 0; i < out.size(); ++i) {
+            if (!IsSettingLine(out[i], key)) continue;
+            out[i] = key + "::" + value;
+            lastSetting = std::max(lastSetting, i);
+            found = true;
+        }
+        if (!found) missing << key + "::" + value;
+    }
+    int at = lastSetting + 1;
+    if (lastSetting < 0) {
+        at = 0;
+        while (at < out.size() && out[at].startsWith('\'')) ++at;
+    }
+    for (const QString& line : missing) out.insert(at++, line);
+
+    // Only the first lines are read: every setting must stand among them.
+    bool allRead = true;
+    for (const auto& kv : settings) {
+        bool seen = false;
+        for (int i = 0; i < std::min<int>(out.size(), kConfigSlots) && !seen; ++i)
+            seen = IsSettingLine(out[i], kv.first);
+        allRead = allRead && seen;
+    }
+    if (allRead) return out;
+    QStringList first;
+    for (const auto& [key, value] : settings) first << key + "::" + value;
+    for (const QString& line : oldLines) {
+        bool isSetting = false;
+        for (const auto& kv : settings) isSetting = isSetting || IsSettingLine(line, kv.first);
+        if (!isSetting) first << line;
+    }
+    return first;
+}
+
+bool SaveFolderSettings(const FolderSettings& s, QString* error)
+{
+    const QString& path = App().ConfigFilePath;
+    QStringList old;
+    QFile in(path);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly)) {
+            if (error) *error = in.errorString();
+            return false;
+        }
+        old = ReadLines(in);
+        in.close();
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error) *error = out.errorString();
+        return false;
+    }
+    for (const QString& line : MergeFolderSettings(old, s)) out.write((line + "\r\n").toUtf8());
+    if (!out.commit()) {
+        if (error) *error = out.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kx

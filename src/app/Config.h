@@ -38,6 +38,21 @@ CopyResult CopyFolderTree(const QString& source, const QString& destination, con
 // Joins base folder, parent folder and a sub-folder as the configuration values stand.
 QString JoinConfigPath(const QString& base, const QString& parent, const QString& sub);
 
+// The settings that the folder settings window saves.
+struct FolderSettings {
+    QString baseFolder, parentFolder, dataFolder, certsFolder, imagesFolder, csvFolder, kmlFolder;
+    bool showSplash = false;
+};
+
+// The configuration text with these settings: each setting's line replaced where it stands and a
+// missing one added after the others, every other line (comments, other keys, blank lines) kept.
+// When that would leave a setting past the lines that are read, the settings come first.
+QStringList MergeFolderSettings(const QStringList& oldLines, const FolderSettings& s);
+
+// Rewrites ConfigFilePath with MergeFolderSettings, whole or not at all. False, with the reason,
+// when the file could not be read or written.
+bool SaveFolderSettings(const FolderSettings& s, QString* error);
+
 // Parses a "ShowSplash" value: true/false, or a number (non-zero is true); nullopt otherwise.
 std::optional<bool> ParseConfigBool(const QString& value);
 

@@ -1,0 +1,32 @@
+#pragma once
+// "About Kestrix Toolkit": the program version, the connected device's firmware version and a link
+// to the maker's support page.
+#include <QWidget>
+
+class QLabel;
+
+namespace kx {
+
+class LabelButton;
+class Logo;
+
+// The maker's technical-support page that "Support" opens.
+inline const QString kSupportPageUrl = QStringLiteral("https://www.kestrix.com/technical-support/#technical-support");
+
+class frmAbout : public QWidget {
+    Q_OBJECT
+public:
+    // Owned by the main window; closing it unloads it, so the next opening reads the values anew.
+    explicit frmAbout(QWidget* owner = nullptr);
+
+    Logo* Picture1 = nullptr;
+    Logo* Picture2 = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblFVersion = nullptr;
+    LabelButton* lblSupport = nullptr;
+
+private:
+    void Load();
+};
+
+} // namespace kx

@@ -1,0 +1,688 @@
+#include "app/frmMain.h"
+
+#include "app/AppLog.h"
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/Startup.h"
+#include "app/StatusLine.h"
+#include "app/frmAbout.h"
+#include "app/frmPaths.h"
+#include "app/frmSplash.h"
+#include "app/ui/CenterForm.h"
+#include "app/ui/LabelButton.h"
+#include "app/ui/LampShape.h"
+#include "app/ui/Logo.h"
+#include "platform/Services.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace kx {
+
+namespace {
+
+frmMain* g_mainWindow = nullptr;
+
+constexpr int kProgressMaximum = 165000;
+constexpr int kUserNameLength = 32;
+
+QLabel* BorderedLabel(QWidget* parent, const QString& text = {})
+{
+    auto* l = new QLabel(text, parent);
+    l->setFrameShape(QFrame::Box);
+    l->setFrameShadow(QFrame::Plain);
+    l->setMargin(3);
+    // Long texts are cut off rather than growing the fixed-size window.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return l;
+}
+
+LabelButton* Button(const QString& text, QWidget* parent, int width = 130)
+{
+    auto* b = new LabelButton(text, parent);
+    b->setFixedWidth(width);
+    return b;
+}
+
+bool Ask(const std::function<bool()>& question) { return question && question(); }
+
+void Run(const std::function<void()>& action)
+{
+    if (action) action();
+}
+
+// The codes of the keys that the hot keys count, as the program has always numbered them.
+int HotKeyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_A: return 65;
+    case Qt::Key_T: return 84;
+    default: return 0;
+    }
+}
+
+constexpr int kToolsKeys = 16 + 17 + 84; // Shift, Ctrl and T
+constexpr int kAboutKeys = 17 + 65;      // Ctrl and A
+
+} // namespace
+
+QString UserCharsText(int userLength)
+{
+    const int left = kUserNameLength - userLength;
+    return "-" + (left >= 0 ? " " + QString::number(left) : QString::number(left)) + " -";
+}
+
+frmMain* MainWindow() { return g_mainWindow; }
+
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    g_mainWindow = this;
+    setObjectName("frmMain");
+    setWindowTitle("Kestrix Toolkit");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Base, Qt::white);
+    setPalette(pal);
+
+    tmrSTDLMonitor.setInterval(700);
+    tmrGeneral.setInterval(1000);
+    splashTimer_.setSingleShot(true);
+    connect(&splashTimer_, &QTimer::timeout, this, [this] {
+        if (splash_) splash_->hide();
+    });
+
+    BuildControls();
+
+    StatusLine& status = Status();
+    status.readText = [this] { return lblStatus->text(); };
+    status.writeText = [this](const QString& t) { lblStatus->setText(t); };
+}
+
+frmMain::~frmMain()
+{
+    StatusLine& status = Status();
+    status.tmrFlashStatusMessage.stop();
+    status.tmrDLStatusFlash.stop();
+    status.readText = nullptr;
+    status.writeText = nullptr;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    // The splash has no owner, so it goes with the main window here.
+    delete splash_.data();
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+}
+
+// ---- building the window -------------------------------------------------------------------
+
+void frmMain::BuildControls()
+{
+    Picture1 = new Logo(this);
+    Label14 = new LabelButton("RQx", this, false);
+    QFont rq = Label14->font();
+    rq.setBold(true);
+    rq.setPointSizeF(22);
+    Label14->setFont(rq);
+    shpMode = new LampShape(this);
+    shpMode->setFillColor(BgrColor(kLampStart));
+
+    lblModel = BorderedLabel(this);
+    lblSerialNo = BorderedLabel(this);
+    for (QLabel* l : {lblModel, lblSerialNo}) {
+        l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        l->setFixedWidth(120);
+    }
+
+    tabstrip = new QTabWidget(this);
+    tabstrip->addTab(BuildConnectTab(), "Connect");
+    tabstrip->addTab(BuildTransferTab(), "Transfer");
+    tabstrip->addTab(BuildAnalyseTab(), "Analyse");
+    tabstrip->addTab(BuildDeviceConfigTab(), "Device Config");
+    tabstrip->addTab(BuildSettingsTab(), "Settings");
+
+    lblMonitor = BorderedLabel(this);
+    lblMonitor->setFixedHeight(44);
+    lblMonitor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblStatus = BorderedLabel(this, "Ready...");
+    lblStatus->setToolTip("Shows the current activity status of the");
+    lblExit = Button("Exit", this, 100);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Picture1);
+    top->addStretch();
+    top->addWidget(Label14);
+    top->addSpacing(8);
+    top->addWidget(shpMode);
+
+    auto* identity = new QHBoxLayout;
+    identity->addWidget(new QLabel("Model:", this));
+    identity->addWidget(lblModel);
+    identity->addSpacing(16);
+    identity->addWidget(new QLabel("Serial No:", this));
+    identity->addWidget(lblSerialNo);
+    identity->addStretch();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(lblExit);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(12, 10, 12, 10);
+    v->setSpacing(6);
+    v->addLayout(top);
+    v->addLayout(identity);
+    v->addWidget(tabstrip);
+    v->addWidget(new QLabel("Live Monitor", this));
+    v->addWidget(lblMonitor);
+    v->addWidget(new QLabel("Status", this));
+    v->addWidget(lblStatus);
+    v->addLayout(bottom);
+
+    setFixedSize(sizeHint().expandedTo(QSize(600, 0)));
+
+    connect(Label14, &LabelButton::clicked, this, [] { App().DebugMode = true; });
+    connect(lblAbout, &LabelButton::clicked, this, &frmMain::ShowAbout);
+    connect(lblFolderLocations, &LabelButton::clicked, this, &frmMain::ShowPaths);
+    connect(chkAdvanced, &QCheckBox::toggled, this, [this](bool on) {
+        lblShowLog->setVisible(on);
+        lblShowLog->setEnabled(on);
+    });
+    connect(lblShowLog, &LabelButton::clicked, this, &frmMain::ShowAppLog);
+    connect(lblOpenImageFolder, &LabelButton::clicked, this, &frmMain::OpenImageFolder);
+    connect(lblExit, &LabelButton::clicked, this, &frmMain::ExitProgram);
+}
+
+QWidget* frmMain::BuildConnectTab()
+{
+    auto* page = new QWidget;
+    frmConnect = new QGroupBox("Scan for a Device", page);
+    lblrescan = Button("Scan", frmConnect);
+    lblDisconnect = Button("Disconnect", frmConnect);
+    lblSelectDevice = new QLabel("Select a device", frmConnect);
+    cboLocators = new QComboBox(frmConnect);
+    cboLocators->setPlaceholderText("Choose...");
+    lblOr = new QLabel("Or", frmConnect);
+    cmdManagePorts = new QPushButton("Manage", frmConnect);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblSelectDevice, cboLocators, lblOr, cmdManagePorts}) {
+        w->setEnabled(false);
+        w->hide();
+    }
+    auto* g = new QGridLayout(frmConnect);
+    g->addWidget(new QLabel("Scan for a Device", frmConnect), 0, 0, 1, 3);
+    g->addWidget(lblrescan, 1, 0);
+    g->addWidget(lblDisconnect, 1, 1);
+    g->addWidget(lblSelectDevice, 2, 0);
+    g->addWidget(cboLocators, 2, 1);
+    g->addWidget(lblOr, 3, 0);
+    g->addWidget(cmdManagePorts, 3, 1);
+    g->setColumnStretch(2, 1);
+
+    Frame5 = new QGroupBox("System Validation Certificate", page);
+    lblOpenCertFolder = Button("Open Folder", Frame5);
+    auto* f5 = new QHBoxLayout(Frame5);
+    f5->addWidget(lblOpenCertFolder);
+    f5->addStretch();
+
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(frmConnect);
+    v->addWidget(Frame5);
+    v->addStretch();
+    return page;
+}
+
+QWidget* frmMain::BuildTransferTab()
+{
+    auto* page = new QWidget;
+    Frame2 = new QGroupBox("Transfer", page);
+    lblDTPSelectRange = new QLabel("Select range:", Frame2);
+    lblDTPStart = new QLabel("From:", Frame2);
+    lblDTPEnd = new QLabel("To:", Frame2);
+    dtpStart = new QDateEdit(Frame2);
+    dtpEnd = new QDateEdit(Frame2);
+    for (QDateEdit* d : {dtpStart, dtpEnd}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("dd/MM/yy");
+    }
+    lblDownloadByDate = Button("Start Transfer", Frame2);
+    cmdDownloadAll = new QPushButton("All", Frame2);
+    lblDownloadAllOr = new QLabel("OR", Frame2);
+    lblLastDlDate = new QLabel("Last Download Date:", Frame2);
+    lblLastDownloadDate = new QLabel(Frame2);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdDownloadAll, lblDownloadAllOr, lblLastDlDate, lblLastDownloadDate})
+        w->hide();
+    auto* g2 = new QGridLayout(Frame2);
+    g2->addWidget(lblDTPSelectRange, 0, 0, 1, 2);
+    g2->addWidget(lblDTPStart, 1, 0);
+    g2->addWidget(dtpStart, 1, 1);
+    g2->addWidget(lblDTPEnd, 2, 0);
+    g2->addWidget(dtpEnd, 2, 1);
+    g2->addWidget(lblDownloadByDate, 3, 0, 1, 2, Qt::AlignLeft);
+    g2->addWidget(lblDownloadAllOr, 4, 0);
+    g2->addWidget(cmdDownloadAll, 4, 1);
+    g2->addWidget(lblLastDlDate, 5, 0);
+    g2->addWidget(lblLastDownloadDate, 5, 1);
+    g2->setRowStretch(6, 1);
+
+    Frame3 = new QGroupBox("System Validation Certificate", page);
+    MonthView1 = new QCalendarWidget(Frame3);
+    MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthView1->setFixedSize(250, 170);
+    cboTestTimes = new QComboBox(Frame3);
+    cboTestTimes->setPlaceholderText("Choose a time...");
+    cboTestTimes->setEnabled(false);
+    auto* g3 = new QVBoxLayout(Frame3);
+    g3->addWidget(new QLabel("Select a Date:", Frame3));
+    g3->addWidget(MonthView1);
+    g3->addWidget(cboTestTimes);
+
+    ProgressBar1 = new QProgressBar(page);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMaximum(kProgressMaximum);
+    ProgressBar1->setValue(0);
+    cmdStop = new QPushButton("Stop", page);
+    cmdStop->setEnabled(false);
+    cmdStop->hide();
+    lblEndError = new QLabel(page);
+    QPalette red = lblEndError->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    lblEndError->setPalette(red);
+    lblEndError->setWordWrap(true);
+
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(Frame2, 1);
+    frames->addWidget(Frame3);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(ProgressBar1, 1);
+    progress->addWidget(cmdStop);
+    auto* v = new QVBoxLayout(page);
+    v->addLayout(frames);
+    v->addLayout(progress);
+    v->addWidget(lblEndError);
+    return page;
+}
+
+QWidget* frmMain::BuildAnalyseTab()
+{
+    auto* page = new QWidget;
+    Frame1 = new QGroupBox("Data File", page);
+    lblAnalyse = Button("View Current", Frame1, 170);
+    lblOpenExistingFile = Button("Open", Frame1, 170);
+    lblOpenExistingFile->setToolTip("Open a file previously downloaded");
+    lblExportCSV = Button("Export current as CSV", Frame1, 170);
+    lblExportKML = Button("Export current as KML", Frame1, 170);
+    lblGPSPlotter = Button("View Map", Frame1, 170);
+    for (LabelButton* b : {lblExportCSV, lblExportKML, lblGPSPlotter})
+        b->setToolTip("Exports current live file as a CSV file suitable to open in Excel.");
+    auto* g1 = new QGridLayout(Frame1);
+    g1->addWidget(lblAnalyse, 0, 0);
+    g1->addWidget(lblOpenExistingFile, 0, 1);
+    g1->addWidget(lblExportCSV, 1, 0);
+    g1->addWidget(lblExportKML, 1, 1);
+    g1->addWidget(lblGPSPlotter, 2, 0);
+    g1->setColumnStretch(2, 1);
+
+    Frame6 = new QGroupBox("Chart Images", page);
+    lblOpenImageFolder = Button("Open Folder", Frame6, 170);
+    auto* f6 = new QHBoxLayout(Frame6);
+    f6->addWidget(lblOpenImageFolder);
+    f6->addStretch();
+
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(Frame1);
+    v->addWidget(Frame6);
+    v->addStretch();
+    return page;
+}
+
+QWidget* frmMain::BuildDeviceConfigTab()
+{
+    auto* page = new QWidget;
+    frmDeviceSetup = new QGroupBox("Device Configuration", page);
+    lblSetDate = Button("Set Date", frmDeviceSetup, 100);
+    lblSetTime = Button("Set Time", frmDeviceSetup, 100);
+    txtUser = new QLineEdit(frmDeviceSetup);
+    txtUser->setMaxLength(kUserNameLength);
+    txtUser->setMinimumWidth(240);
+    lblUserChars = new QLabel("-32 left-", frmDeviceSetup);
+    lblUserChars->setMinimumWidth(60);
+    lblSetUser = Button("Set", frmDeviceSetup, 60);
+    lblAlarmZoneDepth = new QLabel("Alarm Zone Depth", frmDeviceSetup);
+    cboAlarmZoneDepth = new QComboBox(frmDeviceSetup);
+    cboAlarmZoneDepth->setMinimumWidth(120);
+    lblSetAlarmZoneDepth = Button("Set", frmDeviceSetup, 60);
+    lblFirmwareVersion = new QLabel(frmDeviceSetup);
+    lblFirmwareVersion->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* g = new QGridLayout(frmDeviceSetup);
+    auto* dateTime = new QHBoxLayout;
+    dateTime->addWidget(lblSetDate);
+    dateTime->addWidget(lblSetTime);
+    dateTime->addStretch();
+    g->addLayout(dateTime, 0, 0, 1, 4);
+    g->addWidget(new QLabel("User:", frmDeviceSetup), 1, 0);
+    g->addWidget(txtUser, 1, 1);
+    g->addWidget(lblUserChars, 1, 2);
+    g->addWidget(lblSetUser, 1, 3);
+    g->addWidget(lblAlarmZoneDepth, 2, 0);
+    g->addWidget(cboAlarmZoneDepth, 2, 1, Qt::AlignLeft);
+    g->addWidget(lblSetAlarmZoneDepth, 2, 3);
+    g->addWidget(new QLabel("Firmware Version:", frmDeviceSetup), 3, 0);
+    g->addWidget(lblFirmwareVersion, 3, 1, 1, 3);
+    g->setColumnStretch(1, 1);
+
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(frmDeviceSetup);
+    v->addStretch();
+    return page;
+}
+
+QWidget* frmMain::BuildSettingsTab()
+{
+    auto* page = new QWidget;
+    Frame4 = new QGroupBox("Miscellaneous", page);
+    lblFolderLocations = Button("Folder Locations", Frame4, 150);
+    lblChangelog = Button("ChangeLog", Frame4, 150);
+    lblCheckUpdate = Button("Check for updates", Frame4, 150);
+    lblAbout = Button("About", Frame4, 150);
+    cboLanguage = new QComboBox(Frame4);
+    cboLanguage->setMinimumWidth(150);
+    chkAdvanced = new QCheckBox(Frame4);
+    chkAdvanced->setToolTip("Make extra Advanced options visible");
+    lblShowLog = Button("Show App Log", Frame4, 150);
+    // Keeps its place while hidden so the fixed-size window needs no room later.
+    QSizePolicy keep = lblShowLog->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lblShowLog->setSizePolicy(keep);
+    lblShowLog->setEnabled(false);
+    lblShowLog->hide();
+
+    auto* g = new QGridLayout(Frame4);
+    g->addWidget(lblFolderLocations, 0, 0);
+    g->addWidget(lblChangelog, 0, 1);
+    g->addWidget(lblCheckUpdate, 1, 0);
+    g->addWidget(lblAbout, 1, 1);
+    g->addWidget(new QLabel("Language", Frame4), 2, 0);
+    g->addWidget(cboLanguage, 2, 1);
+    g->addWidget(new QLabel("Advanced", Frame4), 3, 0);
+    g->addWidget(chkAdvanced, 3, 1);
+    g->addWidget(lblShowLog, 4, 0);
+    g->setColumnStretch(2, 1);
+
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(Frame4);
+    v->addStretch();
+    return page;
+}
+
+// ---- start-up --------------------------------------------------------------------------------
+
+void frmMain::InitMainWindow()
+{
+    if (initialised_) {
+        RestartMainWindow();
+        return;
+    }
+    initialised_ = true;
+    // The program values, folders and configuration are in place before the window is made.
+    WatchKeys();
+    OfferDataMigration();
+    ShowSplashForStartup();
+    SetCaption();
+    CenterForm(this);
+    ResetMainWindow();
+    // Shown before the command-line file opens, since opening a file hides the window.
+    show();
+    if (!App().CommandLine.isEmpty()) Run(hooks.openCommandLineFile);
+    if (hooks.requestUpdateCheck) hooks.requestUpdateCheck(true);
+}
+
+void frmMain::RestartMainWindow()
+{
+    if (!initialised_) {
+        InitMainWindow();
+        return;
+    }
+    AppState& a = App();
+    if (Configure()) CheckConfig();
+    else WriteLog("The configuration " + a.ConfigFilePath + " could not be read again; the folders stay as they were.");
+    a.TempFilePath = a.DataPath + "/~tmp";
+    SetCaption();
+    ResetMainWindow();
+}
+
+void frmMain::OfferDataMigration()
+{
+    if (!ShouldOfferMigration()) return;
+    const Answer answer = Svc().prompter->Ask("Would you like to copy your old data files to the new data folder?"
+                                              "\r\n\r\nClick OK to proceed or Cancel to leave as-is.",
+                                              {}, Buttons::YesNo, Icon::None);
+    if (answer != Answer::Yes) return;
+    const CopyResult r = CopyFolderTree(OldDataFolder(), NewDataFolder(), "*.*");
+    if (r.failed > 0)
+        Svc().prompter->Message(QString::number(r.failed) + " of the old data files could not be copied from\n" +
+                                    OldDataFolder() + "\nto\n" + NewDataFolder(),
+                                {}, Icon::Warning);
+}
+
+void frmMain::ShowSplashForStartup()
+{
+    if (!App().ShowSplash) return;
+    if (!splash_) splash_ = new frmSplash;
+    splash_->show();
+    splashTimer_.start(splashMs);
+}
+
+void frmMain::SetCaption()
+{
+    const AppState& a = App();
+    QString caption = "Kestrix Toolkit (V" + a.AppVersion + ")";
+    if (a.ServiceCentreMode) caption += " (" + a.ServiceCentreName + ")";
+    setWindowTitle(caption);
+}
+
+// The part of the start-up that puts the window in its first state; safe to run again.
+void frmMain::ResetMainWindow()
+{
+    AppState& a = App();
+    for (LabelButton* b : {lblAnalyse, lblExportCSV, lblExportKML, lblGPSPlotter}) b->setEnabled(false);
+
+    a.AbortAcknowledged = false;
+    a.SelfTestCapture = false;
+    Status().FlashPhase = false;
+    a.DeviceFound = false;
+    a.TransferActive = false;
+    tmrGeneral.stop();
+    a.MonitorRxCount = 0;
+
+    ProgressBar1->setMaximum(kProgressMaximum);
+    tabstrip->setCurrentIndex(TabConnect);
+
+    const QDate today = Svc().clock->Now().date();
+    for (QDateEdit* d : {dtpStart, dtpEnd}) {
+        d->setDate(today);
+        d->setDisplayFormat("dd/MM/yy");
+    }
+    tabstrip->setTabEnabled(TabTransfer, false);
+    tabstrip->setTabEnabled(TabDeviceConfig, false);
+    MonthView1->setSelectedDate(today);
+
+    cmdDownloadAll->setEnabled(false);
+    cmdDownloadAll->hide();
+    lblDownloadAllOr->hide();
+
+    cboAlarmZoneDepth->clear();
+    const QStringList depths = {"0ff", "10cm", "20cm", "30cm", "Temp Off"};
+    for (int i = 0; i < depths.size(); ++i) cboAlarmZoneDepth->addItem(depths[i], i);
+    cboAlarmZoneDepth->setCurrentIndex(-1);
+    cboLanguage->clear();
+    cboLanguage->addItem("English", 0);
+    cboLanguage->setCurrentIndex(0);
+
+    SetConnectedState(false);
+}
+
+// ---- connected state -------------------------------------------------------------------------
+
+void frmMain::SetConnectedState(bool connected)
+{
+    const bool mainOpen = Ask(hooks.mainPortOpen);
+    const bool probeOpen = Ask(hooks.probePortOpen);
+    if (!connected && (mainOpen || probeOpen)) {
+        if (mainOpen) Run(hooks.closeMainPort);
+        if (probeOpen) Run(hooks.closeProbePort);
+        lblModel->clear();
+        lblSerialNo->clear();
+        txtUser->clear();
+        lblUserChars->setText(UserCharsText(int(txtUser->text().size())));
+        lblMonitor->clear();
+        lblStatus->clear();
+        shpMode->setFillColor(BgrColor(kLampDisconnected));
+        tabstrip->setTabEnabled(TabTransfer, false);
+        tabstrip->setTabEnabled(TabDeviceConfig, false);
+    }
+    cmdDownloadAll->setEnabled(connected);
+    lblDownloadByDate->setEnabled(connected);
+    for (QWidget* w : std::initializer_list<QWidget*>{dtpStart, dtpEnd, lblDTPStart, lblDTPEnd, lblDownloadAllOr,
+                                                      lblDTPSelectRange, lblLastDlDate})
+        w->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblSetDate, lblSetTime, lblSetUser, lblDisconnect, txtUser})
+        w->setEnabled(connected);
+    lblrescan->setEnabled(!connected);
+}
+
+void frmMain::EnableTransferControls(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{Frame2, lblDTPSelectRange, lblDTPStart, lblDTPEnd, dtpStart,
+                                                      dtpEnd, lblLastDlDate})
+        w->setEnabled(enabled);
+}
+
+// ---- buttons ---------------------------------------------------------------------------------
+
+void frmMain::OpenImageFolder() { Svc().shell->Open(App().ImagesPath); }
+
+void frmMain::ShowAppLog() { Svc().shell->Open(App().LogFilePath); }
+
+void frmMain::ShowAbout()
+{
+    if (!about_) about_ = new frmAbout(this);
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+void frmMain::ShowPaths()
+{
+    if (!paths_) paths_ = new frmPaths(this);
+    paths_->show();
+    paths_->raise();
+    paths_->activateWindow();
+}
+
+void frmMain::ShowTools()
+{
+    if (hooks.showTools) {
+        hooks.showTools();
+        return;
+    }
+    if (!toolsPlaceholder_) {
+        toolsPlaceholder_ = new QWidget(this, Qt::Window);
+        toolsPlaceholder_->setAttribute(Qt::WA_DeleteOnClose);
+        toolsPlaceholder_->setWindowTitle("Locator Setup Tools - Internal use only");
+        auto* v = new QVBoxLayout(toolsPlaceholder_);
+        v->addWidget(new QLabel("The engineering tools are not part of this build.", toolsPlaceholder_));
+    }
+    toolsPlaceholder_->show();
+    toolsPlaceholder_->raise();
+}
+
+bool frmMain::ExitProgram()
+{
+    if (exiting_) return true;
+    if (hooks.confirmExit && !hooks.confirmExit()) return false;
+    exiting_ = true;
+    if (Ask(hooks.mainPortOpen)) Run(hooks.closeMainPort);
+    if (Ask(hooks.probePortOpen)) Run(hooks.closeProbePort);
+    Run(hooks.closeOpenFiles);
+    Status().tmrFlashStatusMessage.stop();
+    Status().tmrDLStatusFlash.stop();
+    tmrSTDLMonitor.stop();
+    tmrGeneral.stop();
+    splashTimer_.stop();
+    // Every other window goes with the program, unsaved settings included.
+    for (QWidget* w : std::initializer_list<QWidget*>{about_, paths_, toolsPlaceholder_, splash_})
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    hide();
+    if (hooks.endProgram) hooks.endProgram();
+    else QCoreApplication::quit();
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent* e)
+{
+    if (exiting_ || ExitProgram()) e->accept();
+    else e->ignore();
+}
+
+// ---- hot keys --------------------------------------------------------------------------------
+
+// Every key meant for the main window passes its native window first, whichever control has the
+// focus: that is where the hot keys are counted, once per key press (repeats included).
+void frmMain::WatchKeys()
+{
+    if (!windowHandle()) create();
+    QWindow* w = windowHandle();
+    if (!w || w == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    w->installEventFilter(this);
+    watchedWindow_ = w;
+}
+
+void frmMain::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (initialised_) WatchKeys();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == watchedWindow_ && e->type() == QEvent::KeyPress)
+        HandleHotKey(static_cast<QKeyEvent*>(e)->key());
+    return QWidget::eventFilter(watched, e);
+}
+
+void frmMain::HandleHotKey(int key)
+{
+    int& sum = App().HotKeySum;
+    sum += HotKeyCode(key);
+    if (sum == kToolsKeys) {
+        if (Ask(hooks.mainPortOpen)) Run(hooks.closeMainPort);
+        ShowTools();
+    } else if (sum == kAboutKeys) {
+        ShowAbout();
+        sum = 0;
+    }
+}
+
+} // namespace kx

@@ -1,0 +1,188 @@
+#include "app/frmPaths.h"
+
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "app/ui/LabelButton.h"
+#include "platform/Services.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kx {
+
+namespace {
+QString CollapseSeparators(QString p)
+{
+    while (p.contains("//")) p.replace("//", "/");
+    return p;
+}
+
+QLabel* PathLabel(QWidget* parent, bool bordered)
+{
+    auto* l = new QLabel(parent);
+    l->setMinimumWidth(360);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (bordered) {
+        l->setFrameShape(QFrame::Box);
+        l->setMargin(3);
+    } else {
+        l->setEnabled(false);
+    }
+    return l;
+}
+} // namespace
+
+frmPaths::frmPaths(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::CustomizeWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("frmPaths");
+    setWindowTitle("File Locations");
+
+    auto* title = new QLabel("Data file paths", this);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSizeF(14);
+    title->setFont(tf);
+
+    lblBasePath = PathLabel(this, true);
+    lblBasePathBrowse = new LabelButton("...", this);
+    lblBasePathBrowse->setFixedWidth(32);
+    lblDataPath = PathLabel(this, false);
+    lblCertsPath = PathLabel(this, false);
+    lblImagesPath = PathLabel(this, false);
+    lblcsvPath = PathLabel(this, false);
+    lblkmlPath = PathLabel(this, false);
+    lblSavePaths = new LabelButton("Save", this);
+    lblExit = new LabelButton("Exit", this);
+    lblSavePaths->setFixedWidth(90);
+    lblExit->setFixedWidth(90);
+
+    auto* base = new QHBoxLayout;
+    base->addWidget(lblBasePath, 1);
+    base->addWidget(lblBasePathBrowse);
+
+    auto* grid = new QGridLayout;
+    const QList<QPair<QString, QLabel*>> rows = {{"Data", lblDataPath},
+                                                 {"Certificates", lblCertsPath},
+                                                 {"Chart Images", lblImagesPath},
+                                                 {"csv Files", lblcsvPath},
+                                                 {"kml Files", lblkmlPath}};
+    for (int i = 0; i < rows.size(); ++i) {
+        grid->addWidget(new QLabel(rows[i].first, this), i, 0);
+        grid->addWidget(rows[i].second, i, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setHorizontalSpacing(12);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(lblSavePaths);
+    buttons->addWidget(lblExit);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 14, 16, 14);
+    v->setSpacing(10);
+    v->addWidget(title);
+    v->addWidget(new QLabel("Choose the location for the Kestrix folder:", this));
+    v->addLayout(base);
+    v->addLayout(grid);
+    v->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(520, 0)));
+
+    connect(lblBasePathBrowse, &LabelButton::clicked, this, &frmPaths::ChooseBasePath);
+    connect(lblSavePaths, &LabelButton::clicked, this, &frmPaths::SavePaths);
+    connect(lblExit, &LabelButton::clicked, this, &frmPaths::ExitPaths);
+    Load();
+}
+
+void frmPaths::Load()
+{
+    const AppState& a = App();
+    PathsSaved = true;
+    SetBasePath(a.BaseFolder);
+    lblDataPath->setText(a.BaseFolder + a.ParentFolder + a.DataFolder);
+    lblCertsPath->setText(a.BaseFolder + a.ParentFolder + a.CertsFolder);
+    lblImagesPath->setText(a.BaseFolder + a.ParentFolder + a.ImagesFolder);
+    lblcsvPath->setText(a.BaseFolder + a.ParentFolder + a.CSVFolder);
+    lblkmlPath->setText(a.BaseFolder + a.ParentFolder + a.KMLFolder);
+}
+
+void frmPaths::SetBasePath(const QString& text)
+{
+    const AppState& a = App();
+    lblBasePath->setText(text);
+    lblBasePath->setToolTip(text);
+    if (text != a.BaseFolder) PathsSaved = false;
+    // Only the preview follows the choice; the program's folders change at Save.
+    lblDataPath->setText(CollapseSeparators(text + a.ParentFolder + a.DataFolder));
+    lblCertsPath->setText(CollapseSeparators(text + a.ParentFolder + a.CertsFolder));
+    lblImagesPath->setText(CollapseSeparators(text + a.ParentFolder + a.ImagesFolder));
+    lblcsvPath->setText(CollapseSeparators(text + a.ParentFolder + a.CSVFolder));
+    lblkmlPath->setText(CollapseSeparators(text + a.ParentFolder + a.KMLFolder));
+}
+
+void frmPaths::ChooseBasePath()
+{
+    const auto chosen = Svc().dialogs->ChooseFolder("Choose folder", lblBasePath->text());
+    if (chosen && !chosen->isEmpty()) SetBasePath(*chosen);
+}
+
+bool frmPaths::SavePaths()
+{
+    AppState& a = App();
+    Svc().prompter->Message("If you change the location of your data files, you will need to\n"
+                            "manually copy your old files to the new location.");
+    FolderSettings s;
+    s.baseFolder = lblBasePath->text();
+    s.parentFolder = a.ParentFolder;
+    s.dataFolder = a.DataFolder;
+    s.certsFolder = a.CertsFolder;
+    s.imagesFolder = a.ImagesFolder;
+    s.csvFolder = a.CSVFolder;
+    s.kmlFolder = a.KMLFolder;
+    s.showSplash = a.ShowSplash;
+    QString error;
+    if (!SaveFolderSettings(s, &error)) {
+        Svc().prompter->Ask("The settings could not be saved to " + a.ConfigFilePath + ":\n" + error, "Warning",
+                            Buttons::Ok, Icon::Warning);
+        return false;
+    }
+    a.BaseFolder = s.baseFolder;
+    CreateFolders();
+    PathsSaved = true;
+    Svc().prompter->Ask("Settings saved.\nThe new settings will take effect next time you open the Toolkit",
+                        "Information", Buttons::OkCancel, Icon::Information);
+    return true;
+}
+
+bool frmPaths::MayLeave()
+{
+    return PathsSaved || Svc().prompter->Ask("You have not saved your changes.\nExit without saving?", "Question",
+                                             Buttons::YesNo, Icon::Question) == Answer::Yes;
+}
+
+bool frmPaths::ExitPaths()
+{
+    if (!MayLeave()) return false;
+    leaving_ = true;
+    close();
+    return true;
+}
+
+void frmPaths::closeEvent(QCloseEvent* e)
+{
+    // The close box asks the same question as Exit.
+    if (leaving_ || MayLeave()) {
+        leaving_ = true;
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+} // namespace kx

@@ -1,0 +1,439 @@
+#include "UiTestSupport.h"
+
+#include "app/Startup.h"
+#include "app/StatusLine.h"
+#include "app/frmMain.h"
+#include "app/ui/LabelButton.h"
+#include "app/ui/LampShape.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// One QApplication for the whole run, made before any test and gone after the last.
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "app_ui_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+} // namespace
+
+namespace kx {
+
+// Its own setting, whatever its parents' (a control on a disabled tab is disabled through the tab).
+bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    test::FreshUser user;
+    TestServices svc;
+    bool mainOpen = false;
+    bool probeOpen = false;
+    QStringList calls;
+    std::unique_ptr<frmMain> w;
+
+    void Start(const QString& commandLine = {})
+    {
+        QString error;
+        ASSERT_TRUE(InitProgramValues(commandLine, &error)) << error.toStdString();
+        w = std::make_unique<frmMain>();
+        MainWindowHooks& h = w->hooks;
+        h.mainPortOpen = [this] { return mainOpen; };
+        h.probePortOpen = [this] { return probeOpen; };
+        h.closeMainPort = [this] {
+            mainOpen = false;
+            calls << "closeMainPort";
+        };
+        h.closeProbePort = [this] {
+            probeOpen = false;
+            calls << "closeProbePort";
+        };
+        h.closeOpenFiles = [this] { calls << "closeOpenFiles"; };
+        h.openCommandLineFile = [this] { calls << "open " + App().CommandLine; };
+        h.requestUpdateCheck = [this](bool automatic) { calls << QString("update %1").arg(automatic); };
+        h.endProgram = [this] { calls << "end"; };
+        w->InitMainWindow();
+    }
+
+    // Connected as the scan and the main port opening leave it.
+    void Connect()
+    {
+        mainOpen = true;
+        w->SetConnectedState(true);
+        w->tabstrip->setTabEnabled(frmMain::TabTransfer, true);
+        w->tabstrip->setTabEnabled(frmMain::TabDeviceConfig, true);
+        w->shpMode->setFillColor(BgrColor(kLampConnected));
+        w->lblModel->setText("ARQ4");
+        w->lblSerialNo->setText("12345678");
+        w->txtUser->setText("Joe Bloggs");
+        w->lblMonitor->setText("block");
+        w->lblStatus->setText("Using port number 1");
+        calls.clear();
+    }
+
+    void Keys(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(w->windowHandle(), key, mods);
+    }
+};
+
+TEST_F(MainWindowTest, CaptionNamesTheServiceCentreWhenThereIsOne)
+{
+    struct Case {
+        const char* file; // null: no servicecentre.cfg
+        QString suffix;
+    };
+    const Case cases[] = {{nullptr, ""}, {"Acme Locators Ltd\r\n1 High Street\r\n", " (Acme Locators Ltd)"}, {"", " ()"}};
+    for (const Case& c : cases) {
+        test::FreshUser fresh;
+        if (c.file) fresh.Write(fresh.AppData() + "/servicecentre.cfg", c.file);
+        Start();
+        ASSERT_FALSE(App().AppVersion.isEmpty());
+        EXPECT_EQ(w->windowTitle(), "Kestrix Toolkit (V" + App().AppVersion + ")" + c.suffix) << c.suffix.toStdString();
+        w.reset();
+    }
+}
+
+TEST_F(MainWindowTest, StartUpLeavesTheWindowDisconnected)
+{
+    Start();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->shpMode->fillColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->lblUserChars->text(), "-32 left-");
+    EXPECT_EQ(w->lblStatus->text(), "Ready...");
+    EXPECT_EQ(w->lblStatus->toolTip(), "Shows the current activity status of the");
+
+    ASSERT_EQ(w->tabstrip->count(), 5);
+    const QStringList captions = {"Connect", "Transfer", "Analyse", "Device Config", "Settings"};
+    const bool tabEnabled[] = {true, false, true, false, true};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w->tabstrip->tabText(i), captions[i]);
+        EXPECT_EQ(w->tabstrip->isTabEnabled(i), tabEnabled[i]) << i;
+    }
+    EXPECT_EQ(w->tabstrip->currentIndex(), 0);
+
+    EXPECT_TRUE(w->lblrescan->isEnabled());
+    for (QWidget* off : std::initializer_list<QWidget*>{w->lblDisconnect, w->lblDownloadByDate, w->lblSetDate,
+                                                        w->lblSetTime, w->lblSetUser, w->txtUser, w->cmdDownloadAll,
+                                                        w->lblAnalyse, w->lblExportCSV, w->lblExportKML,
+                                                        w->lblGPSPlotter, w->cboTestTimes, w->lblShowLog})
+        EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
+    for (QWidget* on : std::initializer_list<QWidget*>{w->dtpStart, w->dtpEnd, w->lblDTPStart, w->lblDTPEnd,
+                                                       w->lblDTPSelectRange, w->lblLastDlDate, w->lblOpenExistingFile})
+        EXPECT_TRUE(OwnEnabled(on));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{w->cmdDownloadAll, w->lblDownloadAllOr, w->lblLastDlDate,
+                                                           w->lblLastDownloadDate, w->cboLocators, w->cmdManagePorts,
+                                                           w->cmdStop, w->lblShowLog})
+        EXPECT_TRUE(hidden->isHidden());
+
+    const QDate today = svc.clock.Now().date();
+    EXPECT_EQ(w->dtpStart->date(), today);
+    EXPECT_EQ(w->dtpEnd->date(), today);
+    EXPECT_EQ(w->dtpStart->displayFormat(), "dd/MM/yy");
+    EXPECT_EQ(w->MonthView1->selectedDate(), today);
+    EXPECT_EQ(w->ProgressBar1->maximum(), 165000);
+    EXPECT_EQ(w->cboTestTimes->placeholderText(), "Choose a time...");
+    EXPECT_EQ(w->txtUser->maxLength(), 32);
+    EXPECT_FALSE(w->tmrGeneral.isActive());
+    EXPECT_FALSE(w->tmrSTDLMonitor.isActive());
+    EXPECT_EQ(w->tmrSTDLMonitor.interval(), 700);
+    EXPECT_EQ(MainWindow(), w.get());
+    EXPECT_TRUE(calls.filter("close").isEmpty());
+}
+
+TEST_F(MainWindowTest, ConnectedStateEnablesTheDeviceCommands)
+{
+    Start();
+    Connect();
+    for (QWidget* on : std::initializer_list<QWidget*>{w->lblDisconnect, w->lblDownloadByDate, w->cmdDownloadAll,
+                                                       w->lblSetDate, w->lblSetTime, w->lblSetUser, w->txtUser})
+        EXPECT_TRUE(OwnEnabled(on));
+    EXPECT_FALSE(w->lblrescan->isEnabled());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, DisconnectWithAPortOpenClosesItAndClearsTheDevice)
+{
+    Start();
+    Connect();
+    probeOpen = true;
+    w->SetConnectedState(false);
+    EXPECT_EQ(calls, QStringList({"closeMainPort", "closeProbePort"}));
+    EXPECT_EQ(w->shpMode->fillColor(), QColor(192, 0, 0));
+    EXPECT_EQ(w->lblUserChars->text(), "- 32 -");
+    for (QLabel* l : {w->lblModel, w->lblSerialNo, w->lblMonitor, w->lblStatus}) EXPECT_TRUE(l->text().isEmpty());
+    EXPECT_TRUE(w->txtUser->text().isEmpty());
+    EXPECT_FALSE(w->tabstrip->isTabEnabled(frmMain::TabTransfer));
+    EXPECT_FALSE(w->tabstrip->isTabEnabled(frmMain::TabDeviceConfig));
+    EXPECT_TRUE(w->lblrescan->isEnabled());
+    EXPECT_FALSE(OwnEnabled(w->lblDisconnect));
+    EXPECT_FALSE(OwnEnabled(w->txtUser));
+
+    // With no port open a disconnect touches neither ports nor fields.
+    calls.clear();
+    w->lblModel->setText("EVN");
+    w->SetConnectedState(false);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(w->lblModel->text(), "EVN");
+}
+
+TEST(UserCharsText, WritesTheCharactersLeftWithALeadingBlank)
+{
+    EXPECT_EQ(UserCharsText(0), "- 32 -");
+    EXPECT_EQ(UserCharsText(12), "- 20 -");
+    EXPECT_EQ(UserCharsText(32), "- 0 -");
+}
+
+TEST_F(MainWindowTest, TransferControlsFollowTheNoDataFlag)
+{
+    Start();
+    w->EnableTransferControls(false);
+    for (QWidget* c : std::initializer_list<QWidget*>{w->Frame2, w->lblDTPSelectRange, w->lblDTPStart, w->lblDTPEnd,
+                                                      w->dtpStart, w->dtpEnd, w->lblLastDlDate})
+        EXPECT_FALSE(OwnEnabled(c));
+    w->EnableTransferControls(true);
+    EXPECT_TRUE(OwnEnabled(w->Frame2));
+    EXPECT_TRUE(OwnEnabled(w->dtpEnd));
+}
+
+TEST_F(MainWindowTest, ListsHoldTheirItemsOnceEvenAfterARestart)
+{
+    // An old data folder makes the first start offer to copy it.
+    user.Write(user.Documents() + "/Kestrix Toolkit/Data RQ2/old.kdf", "old");
+    svc.prompter.answers = {Answer::Yes};
+    Start();
+    ASSERT_EQ(svc.prompter.shown.size(), 1u);
+    EXPECT_EQ(svc.prompter.shown[0].text, "Would you like to copy your old data files to the new data folder?\r\n\r\n"
+                                          "Click OK to proceed or Cancel to leave as-is.");
+    EXPECT_EQ(svc.prompter.shown[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(QFileInfo::exists(App().DataPath + "/old.kdf"));
+
+    auto check = [&] {
+        ASSERT_EQ(w->cboAlarmZoneDepth->count(), 5);
+        const QStringList depths = {"0ff", "10cm", "20cm", "30cm", "Temp Off"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(w->cboAlarmZoneDepth->itemText(i), depths[i]);
+            EXPECT_EQ(w->cboAlarmZoneDepth->itemData(i).toInt(), i);
+        }
+        EXPECT_EQ(w->cboAlarmZoneDepth->currentIndex(), -1);
+        ASSERT_EQ(w->cboLanguage->count(), 1);
+        EXPECT_EQ(w->cboLanguage->currentText(), "English");
+        EXPECT_EQ(w->cboLanguage->currentData().toInt(), 0);
+    };
+    check();
+    frmSplash* splash = w->SplashWindow();
+    ASSERT_NE(splash, nullptr);
+
+    // A failed transfer start runs the start-up again: the configured data folder comes back and
+    // the window resets, without a second offer, splash or update check.
+    const QString configured = App().DataPath;
+    App().DataPath = user.Home() + "/elsewhere";
+    App().DebugMode = true;
+    w->cboAlarmZoneDepth->setCurrentIndex(2);
+    w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    w->SplashTimer()->stop();
+    w->RestartMainWindow();
+    w->InitMainWindow();
+    check();
+    EXPECT_EQ(App().DataPath, configured);
+    EXPECT_EQ(App().TempFilePath, configured + "/~tmp");
+    EXPECT_TRUE(App().DebugMode);
+    EXPECT_EQ(w->tabstrip->currentIndex(), 0);
+    EXPECT_EQ(svc.prompter.shown.size(), 1u);
+    EXPECT_EQ(w->SplashWindow(), splash);
+    EXPECT_FALSE(w->SplashTimer()->isActive());
+    EXPECT_EQ(calls, QStringList{"update 1"});
+}
+
+TEST_F(MainWindowTest, DecliningTheCopyLeavesTheNewDataFolderAlone)
+{
+    user.Write(user.Documents() + "/Kestrix Toolkit/Data RQ2/old.kdf", "old");
+    svc.prompter.answers = {Answer::No};
+    Start();
+    EXPECT_TRUE(svc.prompter.Saw("Would you like to copy"));
+    EXPECT_FALSE(QFileInfo::exists(App().DataPath + "/old.kdf"));
+}
+
+TEST_F(MainWindowTest, CommandLineFileOpensBeforeTheUpdateCheck)
+{
+    Start("\"/data/x.kdf\"");
+    EXPECT_EQ(calls, QStringList({"open \"/data/x.kdf\"", "update 1"}));
+}
+
+TEST_F(MainWindowTest, CtrlAOpensAboutAndCanBeUsedAgain)
+{
+    Start();
+    Keys(Qt::Key_A, Qt::ControlModifier);
+    frmAbout* about = w->AboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->parentWidget(), w.get());
+    EXPECT_EQ(App().HotKeySum, 0);
+    Keys(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->AboutWindow(), about);
+    EXPECT_EQ(App().HotKeySum, 0);
+}
+
+TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
+{
+    Start();
+    Connect();
+    int toolsShown = 0;
+    w->hooks.showTools = [&] { ++toolsShown; };
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(toolsShown, 1);
+    EXPECT_EQ(calls, QStringList{"closeMainPort"});
+    EXPECT_EQ(App().HotKeySum, 117);
+    // The sum only grows now: Ctrl and A no longer open About.
+    Keys(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->AboutWindow(), nullptr);
+    EXPECT_EQ(App().HotKeySum, 117 + 82);
+    EXPECT_EQ(toolsShown, 1);
+}
+
+TEST_F(MainWindowTest, KeysTypedIntoAControlCountToo)
+{
+    Start();
+    w->tabstrip->setTabEnabled(frmMain::TabDeviceConfig, true);
+    w->tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
+    w->txtUser->setEnabled(true);
+    w->activateWindow();
+    w->txtUser->setFocus();
+    Keys(Qt::Key_T, Qt::ShiftModifier); // an upper-case T: Shift then T
+    EXPECT_EQ(App().HotKeySum, 16 + 84);
+    Keys(Qt::Key_B);
+    EXPECT_EQ(App().HotKeySum, 16 + 84);
+    EXPECT_EQ(w->AboutWindow(), nullptr);
+}
+
+TEST_F(MainWindowTest, WithoutAToolsWindowAPlaceholderOpens)
+{
+    Start();
+    Keys(Qt::Key_Shift);
+    Keys(Qt::Key_Control);
+    Keys(Qt::Key_T);
+    QWidget* tools = w->ToolsPlaceholder();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(tools->windowTitle(), "Locator Setup Tools - Internal use only");
+    EXPECT_TRUE(calls.filter("close").isEmpty()); // the main port was not open
+}
+
+TEST_F(MainWindowTest, AdvancedBoxShowsTheLogButton)
+{
+    Start();
+    EXPECT_EQ(w->chkAdvanced->toolTip(), "Make extra Advanced options visible");
+    w->chkAdvanced->setChecked(true);
+    EXPECT_FALSE(w->lblShowLog->isHidden());
+    EXPECT_TRUE(OwnEnabled(w->lblShowLog));
+    w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    QTest::mouseClick(w->lblShowLog, Qt::LeftButton);
+    ASSERT_EQ(svc.shell.opened.size(), 1u);
+    EXPECT_EQ(svc.shell.opened[0], App().LogFilePath);
+    w->chkAdvanced->setChecked(false);
+    EXPECT_TRUE(w->lblShowLog->isHidden());
+    EXPECT_FALSE(OwnEnabled(w->lblShowLog));
+}
+
+TEST_F(MainWindowTest, RangeCaptionSwitchesDebugModeOn)
+{
+    Start();
+    EXPECT_FALSE(App().DebugMode);
+    QTest::mouseClick(w->Label14, Qt::LeftButton);
+    EXPECT_TRUE(App().DebugMode);
+    QTest::mouseClick(w->Label14, Qt::LeftButton);
+    EXPECT_TRUE(App().DebugMode);
+}
+
+TEST_F(MainWindowTest, ButtonsOpenTheImageFolderAboutAndFolderSettings)
+{
+    Start();
+    w->tabstrip->setCurrentIndex(frmMain::TabAnalyse);
+    QTest::mouseClick(w->lblOpenImageFolder, Qt::LeftButton);
+    ASSERT_EQ(svc.shell.opened.size(), 1u);
+    EXPECT_EQ(svc.shell.opened[0], App().ImagesPath);
+
+    w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    QTest::mouseClick(w->lblAbout, Qt::LeftButton);
+    ASSERT_NE(w->AboutWindow(), nullptr);
+    QTest::mouseClick(w->lblFolderLocations, Qt::LeftButton);
+    ASSERT_NE(w->PathsWindow(), nullptr);
+    EXPECT_TRUE(w->PathsWindow()->isVisible());
+    EXPECT_EQ(w->PathsWindow()->parentWidget(), w.get());
+}
+
+TEST_F(MainWindowTest, StatusLineWritesIntoTheWindow)
+{
+    Start();
+    Status().SetText("Port found...");
+    EXPECT_EQ(w->lblStatus->text(), "Port found...");
+    w->lblStatus->setText("Checking com port 3...");
+    EXPECT_EQ(Status().Text(), "Checking com port 3...");
+}
+
+TEST_F(MainWindowTest, ExitClosesThePortsAndFilesAndEndsTheProgram)
+{
+    Start();
+    Connect();
+    QTest::mouseClick(w->lblExit, Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList({"closeMainPort", "closeOpenFiles", "end"}));
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(MainWindowTest, CloseBoxTakesTheSameWayOut)
+{
+    Start();
+    calls.clear();
+    EXPECT_TRUE(w->close());
+    // No port open: none is touched, but open files are still closed.
+    EXPECT_EQ(calls, QStringList({"closeOpenFiles", "end"}));
+}
+
+TEST_F(MainWindowTest, AnUnconfirmedExitKeepsEverythingOpen)
+{
+    Start();
+    Connect();
+    int asked = 0;
+    w->hooks.confirmExit = [&] {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(w->ExitProgram());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(mainOpen);
+}
+
+} // namespace kx
