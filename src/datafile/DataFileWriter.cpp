@@ -27,13 +27,17 @@ QDate DateFrom(const char* day, const char* month, const char* year)
     return QDate(2000 + y, m, d); // invalid for impossible days and months
 }
 
+QString BeforeExtension(const QString& fileName, const QString& text)
+{
+    const qsizetype dot = fileName.lastIndexOf('.');
+    if (dot <= 0) return fileName + text;
+    return fileName.left(dot) + text + fileName.mid(dot);
+}
+
 // "name.kdf" -> "name (n).kdf"
 QString Numbered(const QString& fileName, int n)
 {
-    if (n <= 1) return fileName;
-    const qsizetype dot = fileName.lastIndexOf('.');
-    if (dot <= 0) return fileName + " (" + QString::number(n) + ")";
-    return fileName.left(dot) + " (" + QString::number(n) + ")" + fileName.mid(dot);
+    return n <= 1 ? fileName : BeforeExtension(fileName, " (" + QString::number(n) + ")");
 }
 } // namespace
 
@@ -44,12 +48,7 @@ QDate RecordDate(const QByteArray& line)
     return DateFrom(p, p + 2, p + 4);
 }
 
-QString IncompleteFileName(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf('.');
-    if (dot <= 0) return fileName + " [Incomplete]";
-    return fileName.left(dot) + " [Incomplete]" + fileName.mid(dot);
-}
+QString IncompleteFileName(const QString& fileName) { return BeforeExtension(fileName, " [Incomplete]"); }
 
 WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote)
 {

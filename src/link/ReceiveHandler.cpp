@@ -166,15 +166,19 @@ void ReceiveHandler::DropWrittenBytes(qsizetype count)
     temp_.seek(temp_.size());
 }
 
-QString ReceiveHandler::KeepTempFile()
+QString ReceiveHandler::WriteFailedMessage(const QString& error)
 {
-    const QString from = App().TempFilePath;
+    // Moved aside so that the next transfer does not empty it.
+    QString kept = App().TempFilePath;
     for (int n = 1; n < 1000; ++n) {
-        const QString to = from + "-unsaved" + (n > 1 ? "-" + QString::number(n) : QString());
-        if (QFile::rename(from, to)) return to;
+        const QString to = App().TempFilePath + "-unsaved" + (n > 1 ? "-" + QString::number(n) : QString());
+        if (QFile::rename(App().TempFilePath, to)) {
+            kept = to;
+            break;
+        }
         if (!QFileInfo::exists(to)) break;
     }
-    return from;
+    return "The data file could not be written: " + error + "\r\n\r\nThe data received is kept in '" + kept + "'.";
 }
 
 bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message)
@@ -185,8 +189,7 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
     }
     const WriteOutResult w = WriteDataFileFromTemp(note);
     if (!w.ok) {
-        message = "The data file could not be written: " + w.error + "\r\n\r\nThe data received is kept in '" +
-                  KeepTempFile() + "'.";
+        message = WriteFailedMessage(w.error);
         return false;
     }
     QFile::remove(App().TempFilePath);
@@ -236,8 +239,7 @@ void ReceiveHandler::FinishAtEndMark()
                 Status().SetText("File '" + a.DataFileName + "' successfully opened");
             } else {
                 end.outcome = TransferOutcome::WriteFailed;
-                message = "The data file could not be written: " + w.error +
-                          "\r\n\r\nThe data received is kept in '" + KeepTempFile() + "'.";
+                message = WriteFailedMessage(w.error);
                 Status().SetText("File download complete, but the data file could not be written.");
             }
         }
@@ -304,8 +306,8 @@ void ReceiveHandler::PowerDown()
     QString message;
     if (wasActive) {
         QString saved;
-        if (SaveIncomplete(end, "the device powered down.", saved) || !saved.isEmpty())
-            message = "The device powered down before the transfer finished.\r\n\r\n" + saved;
+        SaveIncomplete(end, "the device powered down.", saved);
+        if (!saved.isEmpty()) message = "The device powered down before the transfer finished.\r\n\r\n" + saved;
     } else if (ran) {
         QFile::remove(App().TempFilePath);
     }

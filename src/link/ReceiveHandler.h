@@ -107,7 +107,8 @@ private:
     // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
     // write failed (then message gets the reason and the kept file).
     bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message);
-    QString KeepTempFile();
+    // Keeps the temporary file under a name of its own and says so.
+    QString WriteFailedMessage(const QString& error);
     void EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool portLost);
     void PowerDown();
     void Finish(const TransferEnd& end, const QString& message);
