@@ -332,6 +332,12 @@ TransferSession::TransferSession(ReceiveHandler& handler, MainPortAccess port)
 {
 }
 
+TransferSession::DateRangeCheck TransferSession::CheckTransferDateRange(const QDate& start, const QDate& end)
+{
+    if (end >= start) return {};
+    return {true, "End date can not be before start date. End date set to start date."};
+}
+
 QString TransferSession::TransferDateText(const QDate& date)
 {
     auto two = [](int v) { return QString::number(v % 100).rightJustified(2, '0'); };

@@ -142,6 +142,15 @@ public:
     // Busy: a transfer or self-test capture is under way and nothing was done.
     StartResult StartTransferByDate(const QDate& from, const QDate& to, const DeviceFields& shown);
 
+    // The To picker's change: an end before the start raises the picker's earliest date to the
+    // start (which moves it there) and shows the message in lblEndError; otherwise the message is
+    // cleared and the earliest date stays as it is.
+    struct DateRangeCheck {
+        bool raiseMinimum = false; // set dtpEnd's MinDate to the start date
+        QString endError;          // lblEndError
+    };
+    static DateRangeCheck CheckTransferDateRange(const QDate& start, const QDate& end);
+
     // "dd-MM-yy"
     static QString TransferDateText(const QDate& date);
     // "#DD" + from + ":" + to with "/" between day, month and year: #DD01/03/19:05/03/19

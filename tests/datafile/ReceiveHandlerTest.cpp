@@ -165,6 +165,21 @@ TEST_F(Receive, StartSendsTheRequest)
     EXPECT_EQ(sent.size(), 1u);
 }
 
+TEST(TransferDates, RangeCheckAndTexts)
+{
+    const auto before = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), QDate(2019, 3, 4));
+    EXPECT_TRUE(before.raiseMinimum);
+    EXPECT_EQ(before.endError, "End date can not be before start date. End date set to start date.");
+    for (const QDate& end : {QDate(2019, 3, 5), QDate(2019, 3, 6)}) {
+        const auto ok = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), end);
+        EXPECT_FALSE(ok.raiseMinimum);
+        EXPECT_TRUE(ok.endError.isEmpty());
+    }
+    EXPECT_EQ(TransferSession::TransferDateText(QDate(2019, 3, 1)), "01-03-19");
+    EXPECT_EQ(TransferSession::TransferDateText(QDate(2100, 12, 31)), "31-12-00");
+    EXPECT_EQ(TransferSession::TransferCommand("01-03-19", "05-03-19"), "#DD01/03/19:05/03/19");
+}
+
 TEST_F(Receive, FailedStartUndoesEverything)
 {
     struct Case {
