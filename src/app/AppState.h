@@ -52,7 +52,14 @@ struct AppState {
     bool AbortAcknowledged = false;
     bool SelfTestCapture = false;
     bool TransferActive = false;
+    bool TransferRequested = false; // asked for, first block not yet arrived
     long long MonitorRxCount = 0;
+
+    // First and last day of the last transfer request ("dd-MM-yy"; "dd/mm/yy" from a self-test query)
+    QString TransferFromDate, TransferToDate;
+
+    // The day picked for a day chart, as held by the chart window (used in file titles)
+    QString ChosenDay, ChosenMonth, ChosenYear;
 };
 
 AppState& App();

@@ -1,0 +1,102 @@
+#include "datafile/DataFileReader.h"
+
+#include <QIODevice>
+
+namespace kx {
+
+namespace {
+constexpr qint64 kChunk = 64 * 1024;
+}
+
+LineReader::LineReader(QIODevice* device) : dev_(device) {}
+
+bool LineReader::Fill()
+{
+    if (pos_ < buf_.size()) return true;
+    if (ended_ || !dev_ || !dev_->isOpen()) {
+        ended_ = true;
+        return false;
+    }
+    buf_ = dev_->read(kChunk);
+    pos_ = 0;
+    if (buf_.isEmpty()) {
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+void LineReader::SkipLf()
+{
+    if (!afterCr_) return;
+    if (Fill() && buf_[pos_] == '\n') ++pos_;
+    afterCr_ = false;
+}
+
+bool LineReader::AtEnd()
+{
+    SkipLf();
+    if (!Fill()) return true;
+    if (buf_[pos_] == kEndMark) {
+        ended_ = true;
+        buf_.clear();
+        pos_ = 0;
+        return true;
+    }
+    return false;
+}
+
+bool LineReader::ReadLine(QByteArray& line)
+{
+    line.clear();
+    if (AtEnd()) return false;
+    while (Fill()) {
+        const char* data = buf_.constData();
+        const qsizetype n = buf_.size();
+        qsizetype i = pos_;
+        while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
+        line.append(data + pos_, i - pos_);
+        if (i == n) {
+            pos_ = n;
+            continue;
+        }
+        if (data[i] == '\r') {
+            pos_ = i + 1;
+            afterCr_ = true;
+        } else { // the end mark ends the last line and the input
+            ended_ = true;
+            buf_.clear();
+            pos_ = 0;
+        }
+        return true;
+    }
+    return true; // the last line had no line end
+}
+
+bool LineReader::ReadLine(QString& line)
+{
+    QByteArray bytes;
+    const bool ok = ReadLine(bytes);
+    line = QString::fromLatin1(bytes);
+    return ok;
+}
+
+bool LineReader::ReadHeaderLine(QString& header)
+{
+    header.clear();
+    QByteArray line;
+    while (ReadLine(line)) {
+        if (!line.startsWith("//")) {
+            header = QString::fromLatin1(line);
+            return true;
+        }
+    }
+    return false;
+}
+
+DataFileIn::DataFileIn(const QString& path) : file_(path), reader_(&file_)
+{
+    if (!path.isEmpty()) file_.open(QIODevice::ReadOnly | QIODevice::ExistingOnly);
+}
+
+} // namespace kx

@@ -1,0 +1,122 @@
+#include "datafile/DataFileWriter.h"
+
+#include "app/AppState.h"
+#include "datafile/DataFile.h"
+#include "datafile/DataFileReader.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <unistd.h>
+
+namespace kx {
+
+namespace {
+int TwoDigits(const char* p)
+{
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return -1;
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+QDate DateFrom(const char* day, const char* month, const char* year)
+{
+    const int d = TwoDigits(day), m = TwoDigits(month), y = TwoDigits(year);
+    if (d < 0 || m < 0 || y < 0) return {};
+    return QDate(2000 + y, m, d); // invalid for impossible days and months
+}
+
+QString BeforeExtension(const QString& fileName, const QString& text)
+{
+    const qsizetype dot = fileName.lastIndexOf('.');
+    if (dot <= 0) return fileName + text;
+    return fileName.left(dot) + text + fileName.mid(dot);
+}
+
+// "name.kdf" -> "name (n).kdf"
+QString Numbered(const QString& fileName, int n)
+{
+    return n <= 1 ? fileName : BeforeExtension(fileName, " (" + QString::number(n) + ")");
+}
+} // namespace
+
+QDate RecordDate(const QByteArray& line)
+{
+    if (line.size() < 6) return {};
+    const char* p = line.constData();
+    return DateFrom(p, p + 2, p + 4);
+}
+
+QString IncompleteFileName(const QString& fileName) { return BeforeExtension(fileName, " [Incomplete]"); }
+
+WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote)
+{
+    AppState& a = App();
+    WriteOutResult r;
+
+    DataFileIn in(a.TempFilePath);
+    if (!in.IsOpen()) {
+        r.error = "The temporary file " + a.TempFilePath + " cannot be read.";
+        return r;
+    }
+
+    QTemporaryFile out(a.DataPath + "/.~kdf-XXXXXX");
+    if (!out.open()) {
+        r.error = "A file cannot be created in " + a.DataPath + ": " + out.errorString();
+        return r;
+    }
+
+    QDate from;
+    const QByteArray fromText = a.TransferFromDate.toLatin1();
+    if (fromText.size() >= 8) from = DateFrom(fromText.constData(), fromText.constData() + 3, fromText.constData() + 6);
+    const bool filterByDate = a.DeviceKindText == QLatin1String("Locator") && from.isValid();
+
+    if (!incompleteNote.isEmpty()) out.write("// Incomplete transfer: " + incompleteNote.toLatin1() + "\r\n");
+    QByteArray line;
+    in.Lines().ReadLine(line); // the identity line
+    out.write(line + "\r\n");
+    while (in.Lines().ReadLine(line)) {
+        if (filterByDate) {
+            const QDate d = RecordDate(line);
+            if (d.isValid() && d < from) continue;
+        }
+        out.write(line);
+        out.write("\r\n");
+    }
+    out.write("\x1A\r\n");
+
+    const bool written = out.flush() && out.error() == QFileDevice::NoError && ::fsync(out.handle()) == 0;
+    // Data files are ordinary user files, not private like a temporary file.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::ReadOther);
+    const QString tmpName = out.fileName();
+    out.setAutoRemove(false);
+    out.close();
+    if (!written) {
+        r.error = "The data file cannot be written: " + out.errorString();
+        QFile::remove(tmpName);
+        return r;
+    }
+
+    const QString wanted = incompleteNote.isEmpty() ? a.DataFileName : IncompleteFileName(a.DataFileName);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = Numbered(wanted, n);
+        const QString path = a.DataPath + "/" + name;
+        if (QFile::rename(tmpName, path)) { // never replaces an existing file
+            a.DataFileName = name;
+            r.ok = true;
+            r.path = path;
+            return r;
+        }
+        if (!QFileInfo::exists(path)) {
+            r.error = "The data file " + path + " cannot be created.";
+            break;
+        }
+    }
+    if (r.error.isEmpty()) r.error = "No free name for the data file " + wanted + ".";
+    QFile::remove(tmpName);
+    return r;
+}
+
+} // namespace kx

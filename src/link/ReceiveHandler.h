@@ -1,0 +1,167 @@
+#pragma once
+// The main port's receive side: every block the port delivers goes through ReceiveHandler, which
+// writes a transfer's stream into the temporary file and, at the end mark, into a new data file;
+// watches for the device's power-down message anywhere in the stream; feeds the self-test capture;
+// and ends a transfer that stalls or loses its port without losing what arrived.
+// TransferSession starts a transfer by date range and undoes a start that fails.
+//
+// Both are free of windows: the main window feeds blocks and port errors in, and applies what
+// the signals and results say to its controls.
+#include "datafile/FileTitle.h"
+#include "datafile/OpenDataFile.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace kx {
+
+enum class TransferOutcome {
+    Complete,    // end mark reached, data file written
+    NoData,      // end mark reached, no records in the range
+    Aborted,     // the device sent "ABORT"
+    PowerDown,   // the device sent "#PD"
+    TimedOut,    // nothing arrived for the inactivity time
+    PortError,   // the port reported an error
+    WriteFailed, // the data file could not be written; the received data was kept
+};
+
+// What ended, and what the main window does with its controls.
+struct TransferEnd {
+    TransferOutcome outcome = TransferOutcome::Complete;
+    bool transferRan = false;   // false: a power-down or port error while no transfer was under way
+    QString dataFilePath;       // the data file written (complete or incomplete), empty when none
+    bool incomplete = false;    // the data file is marked incomplete
+    bool statusRed = false;     // show the status text in red
+    // Release what the transfer start disabled: tabs 0 and 2 enabled again, tab 3 and Start
+    // Transfer too unless the device was disconnected.
+    bool giveControlsBack = false;
+    bool showAnalyseTab = false;
+    bool setButtons = false;    // apply buttons to View Current and the exports
+    AnalyseButtons buttons;
+    std::optional<DeviceFields> fields; // identity read back from the stored data, for the device fields
+    bool openDataView = false;
+    bool transmitterView = false; // frmViewDataTx rather than frmViewData
+};
+
+class ReceiveHandler : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kProgressMax = 165000;
+    static constexpr int kDefaultInactivityMs = 60000;
+
+    enum class State { Idle, Requested, Active };
+
+    explicit ReceiveHandler(QObject* parent = nullptr);
+    ~ReceiveHandler() override;
+
+    State state() const { return state_; }
+    // A transfer or a self-test capture is under way.
+    bool Busy() const;
+
+    // How long a requested or running transfer may go without receiving anything.
+    void SetInactivityTimeout(int ms) { inactivity_.setInterval(ms); }
+    int InactivityTimeout() const { return inactivity_.interval(); }
+    bool InactivityTimerActive() const { return inactivity_.isActive(); }
+
+    // A transfer was requested: creates the temporary file empty, resets the progress and arms the
+    // inactivity timer. The identity line goes in front of the first block. False, with a reason,
+    // when busy or when the file cannot be created.
+    bool BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error = nullptr);
+    // Undoes a request that could not be sent: closes and removes the temporary file, clears the flags.
+    void CancelTransfer();
+
+    // The self-test query's capture: creates the file empty and sets SelfTestCapture. Every block
+    // is appended unchanged until the one holding the end mark, which closes the file, clears
+    // SelfTestCapture and emits selfTestCaptured.
+    bool BeginSelfTestCapture(const QString& path);
+    void CancelSelfTestCapture();
+
+    // One block as the port delivered it (device text, 8-bit). NUL bytes are dropped.
+    void Feed(QByteArray block);
+
+    // A serial port error. Ends a transfer under way, keeping what arrived; portLost when the port
+    // can no longer be used (cable pulled), so the device is disconnected.
+    void HandlePortError(int code, bool portLost);
+
+    // The inactivity timer's action.
+    void OnInactivityTimeout();
+
+signals:
+    void monitorText(const QString& text);  // lblMonitor: the last block of a transfer
+    void progress(int value);                // ProgressBar1
+    void disconnectRequested();              // SetConnectedState(false); runs before the status text is set
+    void finished(const kx::TransferEnd& end);
+    void selfTestCaptured();
+
+private:
+    void ReceiveData(QByteArray data);
+    void DropWrittenBytes(qsizetype count);
+    void FinishAtEndMark();
+    void StopTransfer();
+    // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
+    // write failed (then message gets the reason and the kept file).
+    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message);
+    // Keeps the temporary file under a name of its own and says so.
+    QString WriteFailedMessage(const QString& error);
+    void EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool portLost);
+    void PowerDown();
+    void Finish(const TransferEnd& end, const QString& message);
+
+    State state_ = State::Idle;
+    QFile temp_;
+    QFile capture_;
+    QByteArray identity_;
+    QByteArray tail_; // last bytes of the previous block, for markers split between blocks
+    bool aborted_ = false;
+    QTimer inactivity_;
+};
+
+// What the transfer start needs of the main port.
+struct MainPortAccess {
+    std::function<bool(const QByteArray&)> send; // SendOnMainPort; false when the port is closed or gone
+    std::function<void(bool)> setDtr;            // optional
+    std::function<void()> clearInput;            // optional: empties the input buffer
+};
+
+class TransferSession {
+public:
+    enum class StartResult { Started, Failed, Busy };
+
+    TransferSession(ReceiveHandler& handler, MainPortAccess port);
+
+    // The Start Transfer click: names the data file from the device fields, the dates and the
+    // clock, creates the temporary file, starts the status flash and sends the request. A start
+    // that fails undoes all of it (temporary file, flags, flash, DataFileName and the dates), shows
+    // the problem message and answers Failed; the main window then runs its start-up step again.
+    // Busy: a transfer or self-test capture is under way and nothing was done.
+    StartResult StartTransferByDate(const QDate& from, const QDate& to, const DeviceFields& shown);
+
+    // The To picker's change: an end before the start raises the picker's earliest date to the
+    // start (which moves it there) and shows the message in lblEndError; otherwise the message is
+    // cleared and the earliest date stays as it is.
+    struct DateRangeCheck {
+        bool raiseMinimum = false; // set dtpEnd's MinDate to the start date
+        QString endError;          // lblEndError
+    };
+    static DateRangeCheck CheckTransferDateRange(const QDate& start, const QDate& end);
+
+    // "dd-MM-yy"
+    static QString TransferDateText(const QDate& date);
+    // "#DD" + from + ":" + to with "/" between day, month and year: #DD01/03/19:05/03/19
+    static QByteArray TransferCommand(const QString& fromText, const QString& toText);
+
+private:
+    ReceiveHandler& handler_;
+    MainPortAccess port_;
+};
+
+inline const QString kTransferProblemMessage =
+    QStringLiteral("There has been a problem communicating with the device.\r\n\r\nPlease reconnect and try again");
+
+} // namespace kx

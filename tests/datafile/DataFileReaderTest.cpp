@@ -1,0 +1,98 @@
+#include "datafile/DataFileReader.h"
+
+#include "TestEnv.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+std::vector<QByteArray> Lines(const QByteArray& bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    LineReader r(&buf);
+    std::vector<QByteArray> out;
+    QByteArray line;
+    while (r.ReadLine(line)) out.push_back(line);
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_FALSE(r.ReadLine(line)); // never past the end
+    return out;
+}
+
+struct RuleCase {
+    const char* name;
+    QByteArray input;
+    std::vector<QByteArray> lines;
+};
+
+} // namespace
+
+TEST(ReadingRule, Table)
+{
+    const QByteArray big(65535, 'x'); // puts CR as the last byte of the first read chunk
+    const std::vector<RuleCase> cases = {
+        {"empty file", "", {}},
+        {"last line without line end", "abc", {"abc"}},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"lone CR ends a line", "a\rb", {"a", "b"}},
+        {"lone LF belongs to the line", "a\nb\r\n", {"a\nb"}},
+        {"LF after a CR LF starts the next line", "a\r\n\nb\r\n", {"a", "\nb"}},
+        {"empty lines", "\r\n\r\n", {"", ""}},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"end mark line ends the input", "id\r\nrec\r\n\x1A\r\nafter\r\n", {"id", "rec"}},
+        {"end mark inside a line", "id\r\nre\x1A" "c\r\n", {"id", "re"}},
+        {"only the end mark", "\x1A\r\n", {}},
+        {"end mark right after CR", "a\r\x1A\nb", {"a"}},
+        {"CR LF split between read chunks", big + "\r\ny\r\n", {big, "y"}},
+        {"end mark at a chunk start", big + "\r\x1A" "z", {big}},
+        {"8-bit bytes kept", "\xE9t\xE9\r\n", {"\xE9t\xE9"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Lines(c.input), c.lines) << c.name;
+}
+
+TEST(ReadingRule, HeaderLinePassesOverComments)
+{
+    struct Case {
+        QByteArray input;
+        bool found;
+        QString header;
+        QByteArray next;
+    } cases[] = {
+        {"// a\r\n// b\r\nU,ARQ4,1\r\nrec\r\n\x1A\r\n", true, "U,ARQ4,1", "rec"},
+        {"U,ARQ4,1\r\n// not a comment here\r\n", true, "U,ARQ4,1", "// not a comment here"},
+        {"// only\r\n// comments\r\n", false, "", ""},
+        {"// c\r\n\x1A\r\nU,ARQ4,1\r\n", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        QBuffer buf;
+        buf.setData(c.input);
+        buf.open(QIODevice::ReadOnly);
+        LineReader r(&buf);
+        QString header;
+        EXPECT_EQ(r.ReadHeaderLine(header), c.found) << c.input.constData();
+        EXPECT_EQ(header, c.header);
+        QByteArray next;
+        r.ReadLine(next);
+        EXPECT_EQ(next, c.next);
+    }
+}
+
+using kxtest::DataEnv;
+
+TEST_F(DataEnv, DataFileInNeverCreatesAFile)
+{
+    const QString missing = DataFile("missing.kdf");
+    DataFileIn in(missing);
+    EXPECT_FALSE(in.IsOpen());
+    QByteArray line;
+    EXPECT_FALSE(in.Lines().ReadLine(line));
+    EXPECT_FALSE(QFile::exists(missing));
+
+    DataFileIn folder(kx::App().DataPath);
+    EXPECT_FALSE(folder.Lines().ReadLine(line));
+}

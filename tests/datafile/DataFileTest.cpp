@@ -1,0 +1,258 @@
+#include "datafile/DataFile.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::DataEnv;
+using kxtest::ReadBytes;
+using kxtest::WriteBytes;
+
+namespace {
+// A valid locator record of 32 characters dated ddmmyy.
+QByteArray Loc(const char* ddmmyy)
+{
+    const QByteArray line = QByteArray(ddmmyy) + "1200001003011000000000000P";
+    EXPECT_EQ(line.size(), 32);
+    return line;
+}
+} // namespace
+
+TEST(DataFileHeader, ParseTable)
+{
+    struct Case {
+        QString line;
+        QString kind;
+        bool tx, sg, identity;
+        QString user, model, serial;
+    } cases[] = {
+        {"Survey Team,ARQ4,12345678", "Locator", false, false, true, "Survey Team", "ARQ4", "12345678"},
+        {"T,Bob,EVN,00001234", "EVN", true, false, true, "Bob", "EVN", "00001234"},
+        {"G,Ann,TKW,00005678", "TKW", false, true, true, "Ann", "TKW", "00005678"},
+        {",ARQ2,1", "Locator", false, false, true, "", "ARQ2", "1"},
+        // A comma in the user name stays in the user name.
+        {"Smith, J,ARQ4,123", "Locator", false, false, true, "Smith, J", "ARQ4", "123"},
+        {"T,Smith, J, Jr,EVN,99", "EVN", true, false, true, "Smith, J, Jr", "EVN", "99"},
+        // A locator user name holding a transmitter's model code makes a transmitter line.
+        {"T,EVN crew,ARQ4,7", "EVN", true, false, true, "EVN crew", "ARQ4", "7"},
+        // Too few fields: the kind is told, the identity is not.
+        {"EVN crew,ARQ4,7", "EVN", true, false, false, "", "", ""},
+        {"Bob,ARQ4", "Locator", false, false, false, "", "", ""},
+        {"", "Locator", false, false, false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const DataFileHeader h = ParseDataFileHeader(c.line);
+        EXPECT_EQ(h.kindText, c.kind) << c.line.toStdString();
+        EXPECT_EQ(h.isTransmitter, c.tx) << c.line.toStdString();
+        EXPECT_EQ(h.isSignalGenerator, c.sg) << c.line.toStdString();
+        EXPECT_EQ(h.hasIdentity, c.identity) << c.line.toStdString();
+        EXPECT_EQ(h.user, c.user) << c.line.toStdString();
+        EXPECT_EQ(h.model, c.model) << c.line.toStdString();
+        EXPECT_EQ(h.serialNo, c.serial) << c.line.toStdString();
+    }
+}
+
+TEST(DataFileHeader, MakeAndParseAgree)
+{
+    EXPECT_EQ(MakeDataFileHeader(" Survey Team ", "ARQ4 ", " 12345678", false, false), "Survey Team,ARQ4,12345678");
+    EXPECT_EQ(MakeDataFileHeader("Bob", "EVN", "1", true, false), "T,Bob,EVN,1");
+    EXPECT_EQ(MakeDataFileHeader("Ann", "TKW", "2", false, true), "G,Ann,TKW,2");
+    const DataFileHeader h = ParseDataFileHeader(MakeDataFileHeader("a,b", "EVN", "9", true, false));
+    EXPECT_EQ(h.user, "a,b");
+    EXPECT_EQ(h.serialNo, "9");
+}
+
+TEST_F(DataEnv, ReadDataFileHeaderSetsIdentityAndKind)
+{
+    const QString path = DataFile("g.kdf");
+    ASSERT_TRUE(WriteBytes(path, "// note\r\nG,Ann,TKW,00005678\r\n0503191430071A00\r\n\x1A\r\n"));
+    ASSERT_TRUE(ReadDataFileHeader(path));
+    const AppState& a = App();
+    EXPECT_TRUE(a.IsSignalGenerator);
+    EXPECT_FALSE(a.IsTransmitter);
+    EXPECT_EQ(a.DeviceKindText, "TKW");
+    EXPECT_EQ(a.DeviceUser, "Ann");
+    EXPECT_EQ(a.DeviceModel, "TKW");
+    EXPECT_EQ(a.DeviceSerialNo, "00005678");
+}
+
+TEST_F(DataEnv, ReadDataFileHeaderFailuresChangeNothingAndCreateNothing)
+{
+    AppState& a = App();
+    a.DeviceUser = "U";
+    a.DeviceModel = "M";
+    a.DeviceSerialNo = "S";
+    a.IsTransmitter = true;
+
+    const QString missing = DataFile("missing.kdf");
+    EXPECT_FALSE(ReadDataFileHeader(missing));
+    EXPECT_FALSE(QFile::exists(missing));
+    const QString comments = DataFile("c.kdf");
+    ASSERT_TRUE(WriteBytes(comments, "// a\r\n// b\r\n"));
+    EXPECT_FALSE(ReadDataFileHeader(comments));
+    EXPECT_TRUE(a.IsTransmitter);
+
+    // Too few fields: the kind follows the line, the identity stays.
+    const QString shortLine = DataFile("s.kdf");
+    ASSERT_TRUE(WriteBytes(shortLine, "Bob,ARQ4\r\n\x1A\r\n"));
+    EXPECT_FALSE(ReadDataFileHeader(shortLine));
+    EXPECT_FALSE(a.IsTransmitter);
+    EXPECT_EQ(a.DeviceKindText, "Locator");
+    EXPECT_EQ(a.DeviceUser, "U");
+    EXPECT_EQ(a.DeviceModel, "M");
+    EXPECT_EQ(a.DeviceSerialNo, "S");
+}
+
+TEST_F(DataEnv, FileLocked)
+{
+    const QString missing = DataFile("none.kdf");
+    EXPECT_FALSE(FileLocked(missing));
+    EXPECT_FALSE(QFile::exists(missing)); // asking creates nothing
+    const QString plain = DataFile("x.kdf");
+    ASSERT_TRUE(WriteBytes(plain, "U,ARQ4,1\r\n"));
+    EXPECT_FALSE(FileLocked(plain));
+    EXPECT_EQ(ReadBytes(plain), "U,ARQ4,1\r\n");
+    EXPECT_TRUE(FileLocked(App().DataPath)); // a folder cannot be opened for reading and writing
+}
+
+TEST_F(DataEnv, HasRecordsTable)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool has;
+    } cases[] = {
+        {"identity and end mark only", "U,ARQ4,1\r\n\x1A\r\n", false},
+        {"one record", "U,ARQ4,1\r\n" + Loc("050319") + "\r\n\x1A\r\n", true},
+        {"comments then identity", "// a\r\nU,ARQ4,1\r\n\x1A\r\n", false},
+        {"comments then identity and record", "// a\r\nU,ARQ4,1\r\nx\r\n\x1A\r\n", true},
+        {"records only after the end mark", "U,ARQ4,1\r\n\x1A\r\n" + Loc("050319") + "\r\n", false},
+        {"comments only", "// a\r\n// b\r\n", false},
+        {"empty", "", false},
+        {"identity without end mark", "U,ARQ4,1", false},
+    };
+    for (const auto& c : cases) {
+        App().DataFileName = "t.kdf";
+        ASSERT_TRUE(WriteBytes(DataFile("t.kdf"), c.bytes));
+        EXPECT_EQ(DataFileHasRecords(), c.has) << c.name;
+        ASSERT_TRUE(WriteBytes(App().TempFilePath, c.bytes));
+        EXPECT_EQ(TempFileHasRecords(), c.has) << c.name;
+    }
+    App().DataFileName = "missing.kdf";
+    EXPECT_FALSE(DataFileHasRecords());
+    EXPECT_FALSE(QFile::exists(DataFile("missing.kdf")));
+}
+
+TEST(RecordLineTests, LocatorLineTest)
+{
+    struct Case {
+        QString line;
+        int result;
+    } cases[] = {
+        {QString(31, '0'), 1},
+        {QString(32, '0'), 0},
+        {QString("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu+-."), 0},
+        {QString(57, 'a').replace(10, 3, "+-."), 0},
+        {QString(31, '0') + " ", 1},
+        {QString(40, '0').replace(20, 1, ","), 1},
+        {QString(40, '0').replace(5, 1, "/"), 1},
+        {QString(40, '0').replace(5, 1, QChar(0xE9)), 1},
+        {"Survey Team,ARQ4,12345678", 1},
+        {"", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsInvalidRecordLine(c.line), c.result) << c.line.toStdString();
+}
+
+TEST_F(DataEnv, TransmitterLineTest)
+{
+    struct Case {
+        QString line;
+        bool valid;
+    } cases[] = {
+        {"0503191430071A00", true},
+        {"050319143007FFFF", true},
+        {"0503191430070000", true},
+        {"050319143007a000", false}, // lower-case hex
+        {"050319143007G000", false},
+        {"05031914300A1A00", false}, // hex among the date digits
+        {"0503191430071A0", false},  // 15 characters
+        {"0503191430071A000", false},
+        {"", false},
+    };
+    App().DeviceKindText = "EVN";
+    for (const auto& c : cases) EXPECT_EQ(IsValidTransmitterRecord(c.line, "ctx"), c.valid) << c.line.toStdString();
+    const QString log = Log();
+    EXPECT_TRUE(log.contains("     ctx - 050319143007a000 was detected as invalid.\r\n"));
+    EXPECT_EQ(log.count("was detected as invalid."), 6);
+
+    // With a locator nothing passes and nothing is logged.
+    App().DeviceKindText = "Locator";
+    EXPECT_FALSE(IsValidTransmitterRecord(QString("0503191430071A00"), "ctx"));
+    EXPECT_EQ(Log().count("was detected as invalid."), 6);
+}
+
+namespace {
+struct MonthCase {
+    const char* name;
+    QByteArray bytes;
+    bool transmitter;
+    QString first, last;
+};
+} // namespace
+
+TEST_F(DataEnv, FirstAndLastMonthTable)
+{
+    const QByteArray locId = "U,ARQ4,1\r\n";
+    const QByteArray txId = "T,U,EVN,1\r\n";
+    const MonthCase cases[] = {
+        {"locator", locId + Loc("050319") + "\r\n" + Loc("170419") + "\r\n" + Loc("020519") + "\r\n\x1A\r\n", false,
+         "03,19,05", "05,19"},
+        {"no records", locId + "\x1A\r\n", false, ",,", ","},
+        {"invalid lines passed over", locId + "#LD01/03/19\r\nshort\r\n" + Loc("050319") + "\r\n" + Loc("060419") +
+                                          "\r\nbad line\r\n\x1A\r\n",
+         false, "03,19,05", "04,19"},
+        {"no valid locator line", locId + "short\r\nbad\r\n\x1A\r\n", false, ",,", ","},
+        {"comment lines before the identity", "// c\r\n" + locId + Loc("050319") + "\r\n\x1A\r\n", false, "03,19,05",
+         "03,19"},
+        {"records after the end mark are invisible",
+         locId + Loc("050319") + "\r\n\x1A\r\n" + Loc("011219") + "\r\n", false, "03,19,05", "03,19"},
+        {"transmitter", txId + "0503191430071A00\r\n1104191430071A00\r\n\x1A\r\n", true, "03,19,05", "04,19"},
+        {"transmitter first line taken as it is", txId + "xx\r\n0503191430071A00\r\n\x1A\r\n", true, ",,xx", "03,19"},
+        {"transmitter invalid last lines", txId + "0503191430071A00\r\nbad\r\n\x1A\r\n", true, "03,19,05", "03,19"},
+        {"transmitter without valid lines", txId + "bad\r\n\x1A\r\n", true, "d,,ba", ","},
+    };
+    for (const auto& c : cases) {
+        App().DataFileName = "m.kdf";
+        ASSERT_TRUE(WriteBytes(DataFile("m.kdf"), c.bytes));
+        App().IsTransmitter = c.transmitter;
+        App().DeviceKindText = c.transmitter ? "EVN" : "Locator";
+        EXPECT_EQ(GetFirstDataMonth(), c.first) << c.name;
+        EXPECT_EQ(GetLastDataMonth(), c.last) << c.name;
+    }
+    // The identity line is never reported as an invalid record.
+    EXPECT_FALSE(Log().contains("T,U,EVN,1"));
+    EXPECT_TRUE(Log().contains(" - bad was detected as invalid."));
+}
+
+TEST_F(DataEnv, FirstMonthWithPosition)
+{
+    const auto hasFix = [](QStringView line) { return line.size() > 32 && line[32] != '0'; };
+    const QByteArray noFix = Loc("040319") + "00000000000000000000000";
+    const QByteArray fix = Loc("060319") + "5130.12345N00010.12345W";
+    App().DataFileName = "p.kdf";
+    ASSERT_TRUE(WriteBytes(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\nbad line\r\n" + fix + "\r\n\x1A\r\n"));
+    EXPECT_EQ(GetFirstDataMonth(hasFix), "03,19,06");
+    EXPECT_EQ(GetFirstDataMonth(), "03,19,04");
+
+    ASSERT_TRUE(WriteBytes(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\n\x1A\r\n"));
+    EXPECT_EQ(GetFirstDataMonth(hasFix), ",,");
+}
+
+TEST_F(DataEnv, MonthsOfMissingFile)
+{
+    App().DataFileName = "gone.kdf";
+    EXPECT_EQ(GetFirstDataMonth(), ",,");
+    EXPECT_EQ(GetLastDataMonth(), ",");
+    EXPECT_FALSE(QFile::exists(DataFile("gone.kdf")));
+}

@@ -1,0 +1,110 @@
+#include "datafile/DataFileWriter.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::DataEnv;
+using kxtest::ReadBytes;
+using kxtest::WriteBytes;
+
+namespace {
+QByteArray Rec(const char* ddmmyy) { return QByteArray(ddmmyy) + "1200001003011000000000000P"; }
+} // namespace
+
+class WriteOut : public DataEnv {
+protected:
+    void SetUp() override
+    {
+        DataEnv::SetUp();
+        App().DataFileName = "X.kdf";
+        App().TransferFromDate = "05-03-19";
+    }
+};
+
+TEST_F(WriteOut, LocatorDropsLinesBeforeTheFromDate)
+{
+    const QByteArray temp = "U,ARQ4,1\r\n#LD01/03/19\r\n" + Rec("040319") + "\r\n" + Rec("050319") + "\r\n" +
+                            Rec("311218") + "\r\n\r\nsh\r\n" + Rec("010420") + "\r\n" + Rec("320319") + "\r\n\x1A" +
+                            Rec("010101");
+    ASSERT_TRUE(WriteBytes(App().TempFilePath, temp));
+    const WriteOutResult r = WriteDataFileFromTemp();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.path, DataFile("X.kdf"));
+    // Undated lines (and an impossible date) are copied; later days are kept past any To date.
+    EXPECT_EQ(ReadBytes(r.path), "U,ARQ4,1\r\n#LD01/03/19\r\n" + Rec("050319") + "\r\n\r\nsh\r\n" + Rec("010420") +
+                                     "\r\n" + Rec("320319") + "\r\n\x1A\r\n");
+    EXPECT_EQ(ReadBytes(App().TempFilePath), temp); // the caller removes it
+    EXPECT_EQ(DataFolderFiles(), (QStringList{"X.kdf", "~tmp"}));
+}
+
+TEST_F(WriteOut, IdentityAndEndMarkAlwaysWritten)
+{
+    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("010319") + "\x1A"));
+    const WriteOutResult r = WriteDataFileFromTemp();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadBytes(r.path), "U,ARQ4,1\r\n\x1A\r\n");
+}
+
+TEST_F(WriteOut, TransmitterCopiesEveryLine)
+{
+    App().DeviceKindText = "EVN";
+    ASSERT_TRUE(WriteBytes(App().TempFilePath, "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A"));
+    const WriteOutResult r = WriteDataFileFromTemp();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadBytes(r.path), "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A\r\n");
+}
+
+TEST_F(WriteOut, NeverReplacesAnExistingFile)
+{
+    ASSERT_TRUE(WriteBytes(DataFile("X.kdf"), "old"));
+    ASSERT_TRUE(WriteBytes(DataFile("X (2).kdf"), "old 2"));
+    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A"));
+    const WriteOutResult r = WriteDataFileFromTemp();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.path, DataFile("X (3).kdf"));
+    EXPECT_EQ(App().DataFileName, "X (3).kdf");
+    EXPECT_EQ(ReadBytes(DataFile("X.kdf")), "old");
+    EXPECT_EQ(ReadBytes(DataFile("X (2).kdf")), "old 2");
+    EXPECT_EQ(ReadBytes(r.path), "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A\r\n");
+}
+
+TEST_F(WriteOut, IncompleteIsMarkedInNameAndFile)
+{
+    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n0503"));
+    const WriteOutResult r = WriteDataFileFromTemp("the device powered down.");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.path, DataFile("X [Incomplete].kdf"));
+    EXPECT_EQ(App().DataFileName, "X [Incomplete].kdf");
+    EXPECT_EQ(ReadBytes(r.path), "// Incomplete transfer: the device powered down.\r\nU,ARQ4,1\r\n" + Rec("050319") +
+                                     "\r\n0503\r\n\x1A\r\n");
+}
+
+TEST_F(WriteOut, FailuresLeaveNoFile)
+{
+    // No temporary file.
+    WriteOutResult r = WriteDataFileFromTemp();
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+
+    // A name that cannot be made: nothing half-written stays behind.
+    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n\x1A"));
+    App().DataFileName = "no such folder/X.kdf";
+    r = WriteDataFileFromTemp();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp"});
+    EXPECT_EQ(App().DataFileName, "no such folder/X.kdf");
+}
+
+TEST(RecordDateTest, Table)
+{
+    EXPECT_EQ(RecordDate("050319rest"), QDate(2019, 3, 5));
+    EXPECT_EQ(RecordDate("311299"), QDate(2099, 12, 31));
+    EXPECT_FALSE(RecordDate("32031912").isValid());
+    EXPECT_FALSE(RecordDate("290219").isValid()); // 2019 is no leap year
+    EXPECT_FALSE(RecordDate("05031").isValid());
+    EXPECT_FALSE(RecordDate("05-319").isValid());
+    EXPECT_FALSE(RecordDate("#LD01/").isValid());
+}

@@ -1,0 +1,157 @@
+#include "datafile/OpenDataFile.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::DataEnv;
+using kxtest::WriteBytes;
+
+namespace {
+const QByteArray kLocatorFile = "// made by hand\r\nSurvey Team,ARQ4,12345678\r\n0503191200001003011000000000000P\r\n\x1A\r\n";
+const QByteArray kTransmitterFile = "T,Bob,EVN,00001234\r\n0503191430071A00\r\n\x1A\r\n";
+const QByteArray kEmptyFile = "Survey Team,ARQ4,12345678\r\n\x1A\r\n";
+} // namespace
+
+class OpenFile : public DataEnv {
+protected:
+    void SetUp() override
+    {
+        DataEnv::SetUp();
+        other = dir.path() + "/Elsewhere";
+        QDir().mkpath(other);
+        App().DataFileName = "previous.kdf";
+    }
+    OpenFileResult Open()
+    {
+        return OpenDataFile([this] { ++disconnects; });
+    }
+    QString other;
+    int disconnects = 0;
+};
+
+TEST_F(OpenFile, CancelledDialogChangesNothing)
+{
+    const QString dataPath = App().DataPath;
+    services.dialogs.answers.push_back(std::nullopt);
+    const OpenFileResult r = Open();
+    EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Cancelled);
+    EXPECT_EQ(Status().Text(), "");
+    EXPECT_EQ(App().DataPath, dataPath);
+    EXPECT_EQ(App().DataFileName, "previous.kdf");
+    EXPECT_EQ(disconnects, 0);
+    ASSERT_EQ(services.dialogs.requests.size(), 1u);
+    EXPECT_EQ(services.dialogs.requests[0].kind, "open");
+    EXPECT_EQ(services.dialogs.requests[0].initDir, dataPath);
+    EXPECT_EQ(services.dialogs.requests[0].filter, "Kestrix Data Files (*.kdf)");
+}
+
+TEST_F(OpenFile, ChosenFileBecomesCurrentWhereItIs)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool transmitterView;
+        DeviceFields fields;
+    } cases[] = {
+        {"L.kdf", kLocatorFile, false, {"ARQ4", "12345678", "Survey Team"}},
+        {"T.kdf", kTransmitterFile, true, {"EVN", "00001234", "Bob"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = other + "/" + c.name;
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        services.dialogs.answers.push_back(path);
+        disconnects = 0;
+        const OpenFileResult r = Open();
+        EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened) << c.name;
+        EXPECT_EQ(App().DataPath, other);
+        EXPECT_EQ(App().DataFileName, c.name);
+        EXPECT_EQ(disconnects, 1);
+        EXPECT_EQ(Status().Text(), QString("File '") + c.name + "' successfully opened");
+        EXPECT_TRUE(r.resetProgress);
+        EXPECT_TRUE(r.hideMainWindow);
+        EXPECT_TRUE(r.buttons.viewCurrent);
+        EXPECT_TRUE(r.buttons.exportCsv);
+        EXPECT_EQ(r.buttons.exportKml, !c.transmitterView) << c.name;
+        EXPECT_EQ(r.transmitterView, c.transmitterView);
+        EXPECT_EQ(r.fields.model, c.fields.model);
+        EXPECT_EQ(r.fields.serialNo, c.fields.serialNo);
+        EXPECT_EQ(r.fields.user, c.fields.user);
+        EXPECT_TRUE(services.prompter.shown.empty());
+    }
+}
+
+TEST_F(OpenFile, FileWithoutRecordsChangesNothing)
+{
+    const QString dataPath = App().DataPath;
+    ASSERT_TRUE(WriteBytes(other + "/E.kdf", kEmptyFile));
+    services.dialogs.answers.push_back(other + "/E.kdf");
+    const OpenFileResult r = Open();
+    EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData);
+    EXPECT_EQ(services.prompter.Texts(), QStringList{"This file contains no data, please choose another"});
+    EXPECT_EQ(Status().Text(), "Choose a file...");
+    EXPECT_EQ(App().DataPath, dataPath);
+    EXPECT_EQ(App().DataFileName, "previous.kdf");
+    EXPECT_EQ(disconnects, 0);
+}
+
+TEST_F(OpenFile, CommandLine)
+{
+    struct Case {
+        const char* name;
+        QString commandLine; // %D = data folder, %O = other folder
+        bool opened;
+        QString folder;
+    } cases[] = {
+        {"quoted full path", "\"%O/L.kdf\"", true, "%O"},
+        {"unquoted full path keeps its last character", "%O/L.kdf", true, "%O"},
+        {"bare name is looked for in the data folder", "\"D.kdf\"", true, "%D"},
+        {"missing file", "\"%O/none.kdf\"", false, ""},
+    };
+    const QString data = App().DataPath;
+    ASSERT_TRUE(WriteBytes(other + "/L.kdf", kLocatorFile));
+    ASSERT_TRUE(WriteBytes(data + "/D.kdf", kLocatorFile));
+    for (const auto& c : cases) {
+        App().DataPath = data;
+        App().DataFileName = "previous.kdf";
+        services.prompter.shown.clear();
+        App().CommandLine = QString(c.commandLine).replace("%O", other).replace("%D", data);
+        const OpenFileResult r = Open();
+        EXPECT_TRUE(App().CommandLine.isEmpty()) << c.name;
+        EXPECT_TRUE(services.dialogs.requests.empty()) << c.name;
+        if (c.opened) {
+            EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened) << c.name;
+            EXPECT_EQ(App().DataPath, QString(c.folder).replace("%O", other).replace("%D", data)) << c.name;
+            EXPECT_TRUE(QFile::exists(App().DataPath + "/" + App().DataFileName)) << c.name;
+        } else {
+            EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData) << c.name;
+            EXPECT_TRUE(services.prompter.Saw("This file contains no data")) << c.name;
+            EXPECT_FALSE(QFile::exists(other + "/none.kdf"));
+            EXPECT_FALSE(QFile::exists(data + "/none.kdf"));
+            EXPECT_EQ(App().DataFileName, "previous.kdf");
+        }
+    }
+}
+
+TEST_F(OpenFile, ViewCurrent)
+{
+    App().DataFileName = "T.kdf";
+    ASSERT_TRUE(WriteBytes(DataFile("T.kdf"), kTransmitterFile));
+    OpenFileResult r = ViewCurrentFile();
+    EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened);
+    EXPECT_FALSE(r.hideMainWindow);
+    EXPECT_TRUE(r.transmitterView);
+    EXPECT_FALSE(r.buttons.exportKml);
+    EXPECT_TRUE(r.buttons.viewCurrent && r.buttons.exportCsv);
+    EXPECT_EQ(r.fields.user, "Bob");
+    EXPECT_EQ(Status().Text(), "File 'T.kdf' successfully opened");
+    EXPECT_TRUE(services.dialogs.requests.empty());
+
+    // A transfer that found nothing leaves a name without a file behind.
+    App().DataFileName = "never written.kdf";
+    r = ViewCurrentFile();
+    EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData);
+    EXPECT_EQ(services.prompter.Texts(), QStringList{"This file contains no data, please choose another"});
+    EXPECT_FALSE(QFile::exists(DataFile("never written.kdf")));
+}

@@ -1,0 +1,586 @@
+#include "link/ReceiveHandler.h"
+
+#include "TestEnv.h"
+#include "datafile/DataFileReader.h"
+
+#include <QEventLoop>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+
+using namespace kx;
+using kxtest::DataEnv;
+using kxtest::ReadBytes;
+using kxtest::WriteBytes;
+
+namespace {
+
+QByteArray Rec(const char* ddmmyy, char mark = 'P')
+{
+    return QByteArray(ddmmyy) + "120000100301100000000000" + mark + "0";
+}
+
+QByteArray Lines(std::initializer_list<QByteArray> lines)
+{
+    QByteArray out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// Cuts a stream into blocks of random sizes from 1 to maxSize.
+std::vector<QByteArray> Chunks(const QByteArray& stream, unsigned seed, int maxSize)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> size(1, maxSize);
+    std::vector<QByteArray> out;
+    for (qsizetype pos = 0; pos < stream.size();) {
+        const int n = size(rng);
+        out.push_back(stream.mid(pos, n));
+        pos += n;
+    }
+    return out;
+}
+
+const QString kStamp = "06032019100000";
+
+} // namespace
+
+namespace kx {
+void PrintTo(TransferOutcome o, std::ostream* os)
+{
+    static const char* names[] = {"Complete", "NoData", "Aborted", "PowerDown", "TimedOut", "PortError", "WriteFailed"};
+    *os << names[int(o)];
+}
+} // namespace kx
+
+class Receive : public DataEnv {
+protected:
+    void SetUp() override
+    {
+        DataEnv::SetUp();
+        services.clock.Set(QDateTime(QDate(2019, 3, 6), QTime(10, 0, 0)));
+        handler = std::make_unique<ReceiveHandler>();
+        QObject::connect(handler.get(), &ReceiveHandler::finished, [this](const TransferEnd& e) {
+            ends.push_back(e);
+            events << "finished";
+        });
+        QObject::connect(handler.get(), &ReceiveHandler::disconnectRequested, [this] { events << "disconnect"; });
+        QObject::connect(handler.get(), &ReceiveHandler::monitorText, [this](const QString& t) { monitor << t; });
+        QObject::connect(handler.get(), &ReceiveHandler::progress, [this](int v) { progress.push_back(v); });
+        MainPortAccess port;
+        port.send = [this](const QByteArray& b) {
+            sent.push_back(b);
+            return sendOk;
+        };
+        port.setDtr = [this](bool on) { dtr.push_back(on); };
+        port.clearInput = [this] { ++inputClears; };
+        session = std::make_unique<TransferSession>(*handler, port);
+        fields = {"ARQ4", "12345678", "Survey Team"};
+    }
+
+    void UseTransmitter()
+    {
+        App().IsTransmitter = true;
+        App().DeviceKindText = "Transmitter";
+        fields = {"EVN", "00001234", "Bob"};
+    }
+    void UseSignalGenerator()
+    {
+        App().IsSignalGenerator = true;
+        App().DeviceKindText = "TKW";
+        fields = {"TKW", "00005678", "Ann"};
+    }
+
+    void Start()
+    {
+        ASSERT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+                  TransferSession::StartResult::Started);
+    }
+    // Feeds every block; nothing may end before the last one.
+    void FeedAll(const std::vector<QByteArray>& blocks)
+    {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (i + 1 == blocks.size()) {
+                ASSERT_TRUE(ends.empty()) << "ended before the last block";
+            }
+            handler->Feed(blocks[i]);
+        }
+    }
+
+    QString Name(const QString& prefix = {}) const
+    {
+        return prefix + fields.serialNo + " " + fields.model + " " + fields.user + " [From 05-03-19 to 07-03-19] [" +
+               kStamp + "]";
+    }
+    QByteArray Identity() const
+    {
+        QByteArray id = (fields.user + "," + fields.model + "," + fields.serialNo).toLatin1();
+        if (App().IsTransmitter) id.prepend("T,");
+        if (App().IsSignalGenerator) id.prepend("G,");
+        return id;
+    }
+    const TransferEnd& End()
+    {
+        EXPECT_EQ(ends.size(), 1u);
+        static const TransferEnd none{};
+        return ends.empty() ? none : ends.back();
+    }
+
+    std::unique_ptr<ReceiveHandler> handler;
+    std::unique_ptr<TransferSession> session;
+    DeviceFields fields;
+    std::vector<TransferEnd> ends;
+    QStringList events, monitor;
+    std::vector<int> progress;
+    std::vector<QByteArray> sent;
+    std::vector<bool> dtr;
+    int inputClears = 0;
+    bool sendOk = true;
+};
+
+TEST_F(Receive, StartSendsTheRequest)
+{
+    Start();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "#DD05/03/19:07/03/19");
+    EXPECT_EQ(sent[0].size(), 20);
+    EXPECT_EQ(dtr, (std::vector<bool>{false, true}));
+    EXPECT_EQ(inputClears, 1);
+    const AppState& a = App();
+    EXPECT_EQ(a.TransferFromDate, "05-03-19");
+    EXPECT_EQ(a.TransferToDate, "07-03-19");
+    EXPECT_EQ(a.DataFileName, Name() + ".kdf");
+    EXPECT_TRUE(a.TransferRequested);
+    EXPECT_FALSE(a.TransferActive);
+    EXPECT_EQ(a.MonitorRxCount, 0);
+    EXPECT_EQ(progress, std::vector<int>{0});
+    EXPECT_TRUE(Status().tmrDLStatusFlash.isActive());
+    EXPECT_TRUE(handler->InactivityTimerActive());
+    EXPECT_EQ(ReadBytes(a.TempFilePath), "");
+    EXPECT_TRUE(QFile::exists(a.TempFilePath));
+
+    // A second start while this one runs does nothing.
+    EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+              TransferSession::StartResult::Busy);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST(TransferDates, RangeCheckAndTexts)
+{
+    const auto before = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), QDate(2019, 3, 4));
+    EXPECT_TRUE(before.raiseMinimum);
+    EXPECT_EQ(before.endError, "End date can not be before start date. End date set to start date.");
+    for (const QDate& end : {QDate(2019, 3, 5), QDate(2019, 3, 6)}) {
+        const auto ok = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), end);
+        EXPECT_FALSE(ok.raiseMinimum);
+        EXPECT_TRUE(ok.endError.isEmpty());
+    }
+    EXPECT_EQ(TransferSession::TransferDateText(QDate(2019, 3, 1)), "01-03-19");
+    EXPECT_EQ(TransferSession::TransferDateText(QDate(2100, 12, 31)), "31-12-00");
+    EXPECT_EQ(TransferSession::TransferCommand("01-03-19", "05-03-19"), "#DD01/03/19:05/03/19");
+}
+
+TEST_F(Receive, FailedStartUndoesEverything)
+{
+    struct Case {
+        const char* name;
+        bool sendOk;
+        bool missingFolder;
+    } cases[] = {{"request cannot be sent", false, false}, {"temporary file cannot be created", true, true}};
+    const QString dataPath = App().DataPath;
+    for (const auto& c : cases) {
+        App().DataPath = c.missingFolder ? dataPath + "/gone" : dataPath;
+        App().DataFileName = "previous.kdf";
+        App().TransferFromDate = "01-01-19";
+        sendOk = c.sendOk;
+        services.prompter.shown.clear();
+        dtr.clear();
+        EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+                  TransferSession::StartResult::Failed)
+            << c.name;
+        EXPECT_EQ(services.prompter.Texts(), QStringList{kTransferProblemMessage}) << c.name;
+        EXPECT_EQ(App().DataFileName, "previous.kdf") << c.name;
+        EXPECT_EQ(App().TransferFromDate, "01-01-19") << c.name;
+        EXPECT_FALSE(App().TransferRequested) << c.name;
+        EXPECT_FALSE(App().TransferActive) << c.name;
+        EXPECT_FALSE(Status().tmrDLStatusFlash.isActive()) << c.name;
+        EXPECT_FALSE(handler->InactivityTimerActive()) << c.name;
+        EXPECT_FALSE(handler->Busy()) << c.name;
+        EXPECT_EQ(dtr.back(), true) << c.name;
+        EXPECT_FALSE(QFile::exists(App().TempFilePath)) << c.name;
+    }
+    EXPECT_TRUE(Log().contains("Transfer not started"));
+    // The next start works again.
+    App().DataPath = dataPath;
+    sendOk = true;
+    Start();
+}
+
+TEST_F(Receive, LocatorTransferInRandomChunks)
+{
+    QByteArray records;
+    for (int i = 0; i < 60; ++i) records += Rec(i % 3 ? "050319" : "060319") + "\r\n";
+    const QByteArray stream =
+        Lines({"#LD04/03/19", Rec("040319"), Rec("010219")}) + records + Lines({Rec("080319")}) + "\x1A";
+    const QByteArray expected = Identity() + "\r\n" + Lines({"#LD04/03/19"}) + records + Lines({Rec("080319")}) +
+                                "\x1A\r\n";
+
+    struct Case {
+        unsigned seed;
+        int maxChunk;
+    } cases[] = {{1, 1}, {2, 7}, {3, 40}, {4, 97}, {5, 500}, {6, 100000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << " max " << c.maxChunk);
+        ends.clear();
+        monitor.clear();
+        progress.clear();
+        for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
+        Start();
+        FeedAll(Chunks(stream, c.seed, c.maxChunk));
+
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::Complete);
+        EXPECT_EQ(e.dataFilePath, DataFile(Name() + ".kdf"));
+        EXPECT_EQ(ReadBytes(e.dataFilePath), expected);
+        EXPECT_EQ(DataFolderFiles(), QStringList{Name() + ".kdf"}); // the temporary file is gone
+        EXPECT_FALSE(e.incomplete);
+        EXPECT_TRUE(e.openDataView);
+        EXPECT_FALSE(e.transmitterView);
+        EXPECT_TRUE(e.giveControlsBack);
+        EXPECT_TRUE(e.showAnalyseTab);
+        EXPECT_TRUE(e.setButtons && e.buttons.viewCurrent && e.buttons.exportCsv && e.buttons.exportKml);
+        ASSERT_TRUE(e.fields.has_value());
+        EXPECT_EQ(e.fields->user, "Survey Team");
+        EXPECT_TRUE(monitor.front().startsWith(QString::fromLatin1(Identity()) + "\r\n"));
+        EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
+        EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
+        EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
+        EXPECT_FALSE(handler->InactivityTimerActive());
+        EXPECT_FALSE(App().TransferActive);
+        EXPECT_TRUE(services.prompter.shown.empty());
+    }
+}
+
+TEST_F(Receive, TransmitterAndSignalGeneratorKeepEveryLine)
+{
+    const QByteArray stream = Lines({"0103191200001A00", "0503191200002000", "bad"}) + "\x1A";
+    for (bool signalGenerator : {false, true}) {
+        SCOPED_TRACE(signalGenerator ? "signal generator" : "transmitter");
+        ResetAppState();
+        App().DataPath = dir.path() + "/Data";
+        App().LogFilePath = dir.path() + "/KXTLog.log";
+        ends.clear();
+        if (signalGenerator)
+            UseSignalGenerator();
+        else
+            UseTransmitter();
+        Start();
+        FeedAll(Chunks(stream, 7, 5));
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::Complete);
+        EXPECT_EQ(e.dataFilePath, DataFile(Name(signalGenerator ? "G - " : "T- ") + ".kdf"));
+        EXPECT_EQ(ReadBytes(e.dataFilePath), Identity() + "\r\n" + stream.chopped(1) + "\x1A\r\n");
+        EXPECT_TRUE(Identity().startsWith(signalGenerator ? "G," : "T,"));
+        EXPECT_TRUE(e.transmitterView);
+        EXPECT_FALSE(e.buttons.exportKml);
+        EXPECT_TRUE(e.buttons.exportCsv);
+        EXPECT_EQ(App().DeviceKindText, signalGenerator ? "TKW" : "EVN");
+    }
+}
+
+TEST_F(Receive, OnlyTheEndMark)
+{
+    Start();
+    handler->Feed("\x1A");
+    const TransferEnd& e = End();
+    EXPECT_EQ(e.outcome, TransferOutcome::NoData);
+    EXPECT_TRUE(e.dataFilePath.isEmpty());
+    EXPECT_EQ(services.prompter.Texts(), QStringList{"There was no data to download for this date range."});
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+    // View Current and the CSV export are enabled all the same.
+    EXPECT_TRUE(e.setButtons && e.buttons.viewCurrent && e.buttons.exportCsv && e.buttons.exportKml);
+    EXPECT_TRUE(e.giveControlsBack);
+    EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
+    EXPECT_EQ(Status().Text(), "File download complete");
+}
+
+TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
+{
+    const QByteArray r1 = Rec("050319"), r2 = Rec("060319");
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> blocks;
+        QByteArray records; // what the data file holds after the identity line
+    } cases[] = {
+        {"in the end-mark block", {r1 + "\r\n" + r2.left(10), r2.mid(10) + "\r\nABORT\x1A"},
+         Lines({r1, r2, "ABORT"})},
+        {"in an earlier block", {r1 + "\r\nABORT\r\n", r2 + "\r\n\x1A"}, Lines({r1, "ABORT", r2})},
+        {"split across blocks", {r1 + "\r\nAB", "ORT\r\n\x1A"}, Lines({r1, "ABORT"})},
+        {"after the end mark in the same block", {r1 + "\r\n\x1A" "ABORT"}, Lines({r1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
+        Start();
+        FeedAll(c.blocks);
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
+        EXPECT_TRUE(e.incomplete);
+        EXPECT_EQ(e.dataFilePath, DataFile(Name() + " [Incomplete].kdf"));
+        EXPECT_EQ(ReadBytes(e.dataFilePath), "// Incomplete transfer: the device aborted the transfer.\r\n" + Identity() +
+                                                 "\r\n" + c.records + "\x1A\r\n");
+        EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
+        EXPECT_EQ(App().DataFileName, Name() + " [Incomplete].kdf");
+        EXPECT_EQ(Status().Text(), "File download aborted. Incomplete data written to file");
+        EXPECT_FALSE(e.openDataView);
+        EXPECT_TRUE(e.giveControlsBack);
+    }
+}
+
+TEST_F(Receive, PowerDownKeepsWhatArrived)
+{
+    const QByteArray r1 = Rec("050319"), r2 = Rec("060319"), r3 = Rec("070319");
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> blocks;
+        QByteArray records;
+    } cases[] = {
+        {"mid-stream with records in the same block", {r1 + "\r\n" + r2.left(5), r2.mid(5) + "\r\n" + r3 + "\r\n#PDxx"},
+         Lines({r1, r2, r3})},
+        {"at the start of a block", {r1 + "\r\n", "#PD"}, Lines({r1})},
+        {"split # | PD", {r1 + "\r\n" + r2 + "\r\n#", "PD"}, Lines({r1, r2})},
+        {"split #P | D", {r1 + "\r\n#P", "D\r\n"}, Lines({r1})},
+        {"inside a cut record", {r1 + "\r\n" + r2.left(9) + "#P", "D"}, Lines({r1, r2.left(9)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        events.clear();
+        services.prompter.shown.clear();
+        for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
+        Start();
+        FeedAll(c.blocks);
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::PowerDown);
+        EXPECT_TRUE(e.transferRan);
+        EXPECT_EQ(events, (QStringList{"disconnect", "finished"}));
+        EXPECT_TRUE(e.incomplete);
+        EXPECT_EQ(ReadBytes(e.dataFilePath),
+                  "// Incomplete transfer: the device powered down.\r\n" + Identity() + "\r\n" + c.records + "\x1A\r\n");
+        EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
+        EXPECT_TRUE(e.statusRed);
+        EXPECT_EQ(Status().Text(), "The Locator has powered down. Any downloads may not have completed.");
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_TRUE(services.prompter.Saw(Name() + " [Incomplete].kdf"));
+        EXPECT_TRUE(e.setButtons);
+        EXPECT_FALSE(e.buttons.viewCurrent || e.buttons.exportCsv || e.buttons.exportKml);
+        EXPECT_TRUE(e.giveControlsBack);
+        EXPECT_FALSE(App().TransferActive || App().TransferRequested);
+        EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
+        EXPECT_FALSE(handler->InactivityTimerActive());
+    }
+}
+
+TEST_F(Receive, PowerDownWithoutRecords)
+{
+    // Before anything arrived: nothing to keep.
+    Start();
+    handler->Feed("#PD");
+    EXPECT_EQ(End().outcome, TransferOutcome::PowerDown);
+    EXPECT_TRUE(End().transferRan);
+    EXPECT_TRUE(End().dataFilePath.isEmpty());
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+    EXPECT_TRUE(services.prompter.shown.empty());
+
+    // No transfer under way: the device is disconnected all the same.
+    ends.clear();
+    events.clear();
+    handler->Feed("xx#PDyy");
+    EXPECT_EQ(End().outcome, TransferOutcome::PowerDown);
+    EXPECT_FALSE(End().transferRan);
+    EXPECT_FALSE(End().giveControlsBack);
+    EXPECT_TRUE(End().statusRed);
+    EXPECT_EQ(events, (QStringList{"disconnect", "finished"}));
+    EXPECT_TRUE(monitor.isEmpty());
+}
+
+TEST_F(Receive, EndMarkThenPowerDownInOneBlock)
+{
+    const QByteArray r1 = Rec("050319");
+    Start();
+    handler->Feed(r1 + "\r\n\x1A#PD");
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(ReadBytes(ends[0].dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+    EXPECT_EQ(ends[1].outcome, TransferOutcome::PowerDown);
+    EXPECT_FALSE(ends[1].transferRan);
+}
+
+TEST_F(Receive, BytesAfterTheEndMarkAndLaterBlocksAreNotStored)
+{
+    const QByteArray r1 = Rec("050319");
+    Start();
+    FeedAll({r1 + "\r\n" + "\x1A" + Rec("060319") + "\r\n"});
+    EXPECT_EQ(ReadBytes(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+    const qsizetype shown = monitor.size();
+    handler->Feed(Rec("070319") + "\r\n");
+    EXPECT_EQ(monitor.size(), shown); // neither stored nor shown
+    EXPECT_EQ(ends.size(), 1u);
+    EXPECT_EQ(DataFolderFiles(), QStringList{Name() + ".kdf"});
+}
+
+TEST_F(Receive, NulBytesAreDropped)
+{
+    const QByteArray r1 = Rec("050319");
+    Start();
+    QByteArray first = r1.left(8) + QByteArray(3, '\0') + r1.mid(8) + "\r\n";
+    handler->Feed(QByteArray(4, '\0')); // nothing but NULs: nothing happens
+    EXPECT_TRUE(monitor.isEmpty());
+    EXPECT_TRUE(App().TransferRequested);
+    FeedAll({first, QByteArray("\0\x1A", 2)});
+    EXPECT_EQ(End().outcome, TransferOutcome::Complete);
+    EXPECT_EQ(ReadBytes(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+}
+
+TEST_F(Receive, ProgressStartsAgainAfterItsMaximum)
+{
+    QByteArray block;
+    while (block.size() < 90000) block += Rec("050319") + "\r\n";
+    Start();
+    FeedAll({block, block, "\x1A"});
+    const int first = int(Identity().size() + 2 + block.size());
+    EXPECT_EQ(progress, (std::vector<int>{0, first, 0, 1, ReceiveHandler::kProgressMax}));
+    EXPECT_EQ(End().outcome, TransferOutcome::Complete);
+}
+
+TEST_F(Receive, InactivityEndsTheTransfer)
+{
+    // Something arrived: it is kept.
+    Start();
+    handler->Feed(Rec("050319") + "\r\n" + Rec("060319").left(12));
+    handler->OnInactivityTimeout();
+    const TransferEnd& e = End();
+    EXPECT_EQ(e.outcome, TransferOutcome::TimedOut);
+    EXPECT_TRUE(e.giveControlsBack);
+    EXPECT_TRUE(e.incomplete);
+    EXPECT_TRUE(e.setButtons && e.buttons.viewCurrent && e.buttons.exportKml);
+    EXPECT_EQ(ReadBytes(e.dataFilePath), "// Incomplete transfer: nothing more arrived from the device.\r\n" + Identity() +
+                                             "\r\n" + Lines({Rec("050319"), Rec("060319").left(12)}) + "\x1A\r\n");
+    EXPECT_TRUE(services.prompter.Saw("stopped sending data"));
+    EXPECT_TRUE(services.prompter.Saw(Name() + " [Incomplete].kdf"));
+    EXPECT_EQ(Status().Text(), "File download stopped. Incomplete data written to file");
+    EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
+    EXPECT_FALSE(handler->Busy());
+
+    // No answer at all.
+    ends.clear();
+    services.prompter.shown.clear();
+    Start();
+    handler->OnInactivityTimeout();
+    EXPECT_EQ(End().outcome, TransferOutcome::TimedOut);
+    EXPECT_TRUE(End().dataFilePath.isEmpty());
+    EXPECT_FALSE(End().setButtons);
+    EXPECT_EQ(services.prompter.Texts(), QStringList{"The device did not answer the transfer request."});
+    EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
+
+    // Once idle the timer has nothing to end.
+    ends.clear();
+    handler->OnInactivityTimeout();
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(Receive, InactivityTimerRunsOnTheEventLoop)
+{
+    handler->SetInactivityTimeout(20);
+    EXPECT_EQ(handler->InactivityTimeout(), 20);
+    Start();
+    handler->Feed(Rec("050319") + "\r\n");
+    QEventLoop loop;
+    QObject::connect(handler.get(), &ReceiveHandler::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a safety net, not a measurement
+    loop.exec();
+    EXPECT_EQ(End().outcome, TransferOutcome::TimedOut);
+}
+
+TEST_F(Receive, PortErrors)
+{
+    Start();
+    handler->Feed(Rec("050319") + "\r\n");
+    handler->HandlePortError(9, true);
+    EXPECT_EQ(End().outcome, TransferOutcome::PortError);
+    EXPECT_EQ(events, (QStringList{"disconnect", "finished"}));
+    EXPECT_TRUE(End().incomplete);
+    EXPECT_TRUE(End().giveControlsBack);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.Texts()[0].startsWith("Comms error: 9\r\n\r\n"));
+    EXPECT_TRUE(QFile::exists(End().dataFilePath));
+
+    // Outside a transfer: the bare message.
+    ends.clear();
+    events.clear();
+    services.prompter.shown.clear();
+    handler->HandlePortError(1006, false);
+    EXPECT_EQ(services.prompter.Texts(), QStringList{"Comms error: 1006"});
+    EXPECT_FALSE(End().transferRan);
+    EXPECT_FALSE(End().giveControlsBack);
+    EXPECT_EQ(events, QStringList{"finished"});
+}
+
+TEST_F(Receive, BlocksWithNothingUnderWayAreDropped)
+{
+    handler->Feed(Rec("050319") + "\r\n\x1A");
+    EXPECT_TRUE(monitor.isEmpty());
+    EXPECT_TRUE(ends.empty());
+    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+}
+
+TEST_F(Receive, SelfTestCapture)
+{
+    const QString capture = DataFile("~LastSTPass.tmp");
+    int captured = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
+    ASSERT_TRUE(handler->BeginSelfTestCapture(capture));
+    EXPECT_TRUE(App().SelfTestCapture);
+    EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+              TransferSession::StartResult::Busy);
+
+    const QByteArray r1 = Rec("050319");
+    handler->Feed(r1 + "\r\n" + r1.left(4));
+    EXPECT_EQ(captured, 0);
+    handler->Feed(r1.mid(4) + "\r\n\x1Atail");
+    EXPECT_EQ(captured, 1);
+    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_EQ(ReadBytes(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_TRUE(monitor.isEmpty());
+    EXPECT_TRUE(ends.empty());
+
+    handler->Feed("later");
+    EXPECT_EQ(ReadBytes(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+}
+
+TEST_F(Receive, FailedWriteKeepsTheReceivedData)
+{
+    Start();
+    App().DataFileName = "no such folder/x.kdf";
+    handler->Feed(Rec("050319") + "\r\n\x1A");
+    EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
+    EXPECT_TRUE(End().giveControlsBack);
+    EXPECT_TRUE(services.prompter.Saw("could not be written"));
+    EXPECT_TRUE(services.prompter.Saw("~tmp-unsaved"));
+    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
+    EXPECT_EQ(ReadBytes(DataFile("~tmp-unsaved")), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
+}
+
+TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)
+{
+    for (int i = 0; i < 2; ++i) {
+        Start();
+        handler->Feed(Rec("050319") + "\r\n\x1A");
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1].dataFilePath, DataFile(Name() + " (2).kdf"));
+    EXPECT_EQ(DataFolderFiles(), (QStringList{Name() + " (2).kdf", Name() + ".kdf"}));
+    EXPECT_EQ(Status().Text(), "File '" + Name() + " (2).kdf' successfully opened");
+}
