@@ -344,6 +344,7 @@ void LinkController::OnFirmwareVersion(const QByteArray& reply)
             if (!Current(g)) return;
             if (!goOn) {
                 Abort();
+                ports_.probePort.Close();
                 SetPhase(Phase::Idle);
                 return;
             }

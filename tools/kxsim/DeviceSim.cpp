@@ -262,6 +262,14 @@ void DeviceSim::Execute(const Command& c, qsizetype length)
     const QByteArray whole = input_.left(length);
     input_.remove(0, length);
     Log(whole);
+    if (!cfg_.unplugOn.isEmpty() && whole.startsWith(cfg_.unplugOn)) {
+        Unplug();
+        return;
+    }
+    if (const auto o = cfg_.replyOverrides.find(c.prefix); o != cfg_.replyOverrides.end()) {
+        Reply(o->second);
+        return;
+    }
     const Handler h = c.handler; // the table may grow inside a handler
     h(*this, whole.mid(c.prefix.size()));
 }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -68,6 +69,9 @@ struct SimConfig {
     int splitPieces = 1;     // a reply in this many pieces...
     int splitGapMs = 30;     // ...this far apart
     int commandGapMs = 150;  // a command that could still grow ("#A" / "#AE") waits this long
+    // Replies given instead of the device's own, by command prefix (for garbled answers).
+    std::map<QByteArray, QByteArray> replyOverrides;
+    QByteArray unplugOn;     // the device is unplugged as soon as this command arrives
 
     StreamOptions stream;
 };

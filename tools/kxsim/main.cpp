@@ -104,6 +104,8 @@ int main(int argc, char** argv)
         {"stop-at", "Record stream: stop without end mark after this many bytes.", "n", "-1"},
         {"unplug-at", "Record stream: unplug after this many bytes.", "n", "-1"},
         {"all-records", "Record stream: ignore the dates asked for."},
+        {"reply", "Answer command CMD with TEXT instead (repeatable).", "CMD=TEXT"},
+        {"unplug-on", "Unplug as soon as this command arrives.", "command"},
         {"quiet", "Do not print the commands received."},
     };
     for (const auto& o : opts) p.addOption(o);
@@ -161,6 +163,12 @@ int main(int argc, char** argv)
     c.stream.stopAt = p.value("stop-at").toLongLong();
     c.stream.unplugAt = p.value("unplug-at").toLongLong();
     c.stream.ignoreRange = p.isSet("all-records");
+    for (const QString& r : p.values("reply")) {
+        const qsizetype eq = r.indexOf('=');
+        if (eq <= 0) return fail("--reply wants CMD=TEXT");
+        c.replyOverrides[r.left(eq).toLatin1()] = Unescape(r.mid(eq + 1));
+    }
+    c.unplugOn = p.value("unplug-on").toLatin1();
 
     DeviceSim sim(c);
     QString err;
