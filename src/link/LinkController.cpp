@@ -74,7 +74,8 @@ void LinkController::SetConnectedState(bool connected)
 
 void LinkController::SetConnectedStateImpl(bool connected, bool portsWereOpen)
 {
-    if (!connected && portsWereOpen) {
+    // A disconnect also ends a scan or connect sequence that sits between two ports.
+    if (!connected && (portsWereOpen || phase_ != Phase::Idle)) {
         Abort();
         ports_.mainPort.Close();
         ports_.probePort.Close();

@@ -7,6 +7,7 @@
 #include "FakeLinkView.h"
 #include "LinkTestSupport.h"
 #include "SimHost.h"
+#include "app/AppLog.h"
 #include "app/AppState.h"
 #include "link/LinkController.h"
 #include "platform/Services.h"
@@ -365,7 +366,7 @@ TEST_F(LinkControllerTest, ClockCheckAndCorrection)
         if (k.logged.isEmpty()) {
             EXPECT_FALSE(log.contains("minute(s)") || log.contains("day(s)")) << log.toStdString();
         } else {
-            EXPECT_TRUE(log.contains("05/03/24  12:00:30       " + k.logged)) << log.toStdString();
+            EXPECT_TRUE(log.contains(kx::AppLogLine(pcNow, k.logged) + "\r\n")) << log.toStdString();
         }
         if (k.message.isEmpty()) {
             EXPECT_EQ(Shown().size(), 1);
@@ -424,8 +425,8 @@ TEST_F(LinkControllerTest, SettingsButtonsSendExactBytes)
                           "Setting Alarm Zone Depth"})
         EXPECT_TRUE(view.statusHistory.contains(s)) << s;
     EXPECT_EQ(App().DeviceUser, "New User" + QString(24, ' '));
-    EXPECT_TRUE(LogText().contains("     Date was set to: 05/03/24 Serial Number: 00012345\r\n"));
-    EXPECT_TRUE(LogText().contains("     Time was set to: 12:00:30 Serial Number: 00012345\r\n"));
+    EXPECT_TRUE(LogText().contains(kx::AppLogLine(pcNow, "Date was set to: 05/03/24 Serial Number: 00012345") + "\r\n"));
+    EXPECT_TRUE(LogText().contains(kx::AppLogLine(pcNow, "Time was set to: 12:00:30 Serial Number: 00012345") + "\r\n"));
     QByteArray identity;
     dev.Call([&](kx::sim::DeviceSim& d) { identity = d.IdentityReply(); });
     EXPECT_TRUE(identity.startsWith("#XNew User_"));
@@ -518,6 +519,25 @@ TEST_F(LinkControllerTest, UnplugDuringTheConnectSequence)
     EXPECT_TRUE(view.model.isEmpty());
     EXPECT_FALSE(link->Ports().probePort.IsOpen());
     EXPECT_FALSE(link->Ports().mainPort.IsOpen());
+}
+
+TEST_F(LinkControllerTest, DisconnectDuringTheConnectSequenceStopsIt)
+{
+    SimConfig c = Device();
+    c.replyDelayMs = 100;
+    SimHost& dev = AddDevice(c);
+    services.prompter.answers = {Answer::Yes, Answer::Yes};
+    link->RescanForDevice();
+    ASSERT_TRUE(WaitFor([&] { return dev.Commands().size() == 2; })); // "#&Z" is being answered
+    EXPECT_TRUE(view.connected); // Disconnect is enabled from the acceptance on
+    link->DisconnectDevice();
+    EXPECT_EQ(link->CurrentPhase(), Phase::Idle);
+    EXPECT_FALSE(view.connected);
+    QTest::qWait(300);
+    EXPECT_EQ(dev.Commands(), (Commands{"#X", "#&Z"}));
+    EXPECT_FALSE(link->Ports().probePort.IsOpen());
+    EXPECT_FALSE(link->Ports().mainPort.IsOpen());
+    EXPECT_EQ(link->CurrentPhase(), Phase::Idle);
 }
 
 TEST_F(LinkControllerTest, RescanWhileConnectedStartsAfresh)
