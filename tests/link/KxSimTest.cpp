@@ -5,6 +5,7 @@
 #include "platform/SerialPort.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,36 @@ TEST_F(KxSimStreamTest, StopCommandAbortsAPacedStream)
     EXPECT_EQ(body.size() % 59, 0); // whole lines only: one write per line
     EXPECT_EQ(body, Expected(first, first.addDays(400)).left(body.size()));
     EXPECT_EQ(sim->Commands().last(), "#A");
+}
+
+TEST(KxSimProgramTest, PrintsItsPortAndAnswers)
+{
+    kxtest::EnsureQtApp();
+    QProcess sim;
+    sim.start(KX_BINARY_DIR "/tools/kxsim/kxsim",
+              {"--kind", "transmitter", "--user", "Demo", "--serial", "77", "--extra", "9", "--noise", "\\x01"});
+    ASSERT_TRUE(sim.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains('\n');
+    }));
+    const QString path = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+    SerialPort port;
+    ASSERT_EQ(port.Open(path), SerialPort::OpenResult::Ok) << path.toStdString();
+    port.Write("#X");
+    QByteArray got;
+    ASSERT_TRUE(WaitFor([&] {
+        got += port.ReadAll();
+        return got.size() >= 52;
+    }));
+    EXPECT_EQ(got, "\x01#X9Demo" + QByteArray(28, '_') + "EVN_____77______");
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("received: #X");
+    }));
+    sim.kill();
+    sim.waitForFinished();
 }
 
 TEST(RecordGeneratorTest, LocatorRecordsAreValidFixedColumnLines)

@@ -86,8 +86,8 @@ int main(int argc, char** argv)
         {"firmware", "Firmware version.", "text", "5255-3"},
         {"records", "Record store from a data file or a file of record lines.", "file"},
         {"generate", "Generate this many records instead.", "n"},
-        {"generate-start", "First generated record's time, \"dd/mm/yy hh:mm:ss\".", "when",
-         "01/03/19 08:00:00"},
+        {"generate-start", "First generated record's time, \"dd/mm/yy hh:mm:ss\" (default: a week ago).",
+         "when"},
         {"seed", "Seed for generated records and chunk sizes.", "n", "1"},
         {"silent", "Never answer."},
         {"noise", "Bytes sent before every reply.", "text"},
@@ -141,7 +141,9 @@ int main(int argc, char** argv)
         QString err;
         if (!LoadRecordFile(p.value("records"), &c.records, &err)) return fail(p.value("records") + ": " + err);
     } else if (p.isSet("generate")) {
-        const QDateTime start = ParseWhen(p.value("generate-start"));
+        const QDateTime start = p.isSet("generate-start")
+                                    ? ParseWhen(p.value("generate-start"))
+                                    : QDateTime(QDate::currentDate().addDays(-7), QTime(8, 0));
         if (!start.isValid()) return fail("cannot read --generate-start");
         const int n = p.value("generate").toInt();
         c.records = c.kind == Kind::Locator ? GenerateLocatorRecords(n, start, seed)
