@@ -41,9 +41,8 @@ struct AppState {
     bool IsTransmitter = false;
     bool IsSignalGenerator = false;
     bool NoDataDevice = false;
-    // Everything the probe port held after the firmware version query of the last connection;
-    // empty while no device is connected (the About window shows it).
-    QString FirmwareVersionReply;
+    QString FirmwareVersionReply;   // the whole reply to "#FV" of the last connection; empty after Disconnect
+    QString OfferedFirmwareVersion; // the version the firmware check offers
 
     // Identity read from a data file header or used to build a file name
     QString DeviceUser, DeviceModel, DeviceSerialNo;

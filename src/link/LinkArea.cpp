@@ -1,1 +1,0 @@
-// keeps the area library non-empty until its sources arrive

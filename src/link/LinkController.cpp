@@ -1,0 +1,450 @@
+#include "link/LinkController.h"
+
+#include "app/AppLog.h"
+#include "app/AppState.h"
+#include "app/StatusLine.h"
+#include "platform/Services.h"
+
+#include <cstdlib>
+
+namespace kx {
+
+namespace {
+constexpr unsigned kRed = 0xFF0000;
+constexpr unsigned kDarkGrey = 0x404040;
+} // namespace
+
+LinkController::LinkController(LinkView& view, QObject* parent) : QObject(parent), view_(view), ports_(this)
+{
+    candidatePorts = [] { return SerialPort::Candidates(); };
+    probeTimer_.setSingleShot(true);
+    connect(&probeTimer_, &QTimer::timeout, this, &LinkController::FinishProbeQuery);
+    connect(&ports_.probePort, &SerialPort::readyRead, this, &LinkController::OnProbeReadyRead);
+    connect(&ports_.probePort, &SerialPort::lost, this, [this] {
+        if (phase_ == Phase::Scanning) {
+            // The candidate vanished under the scan: go on with the next one.
+            probeTimer_.stop();
+            probeGathering_ = false;
+            ++generation_;
+            QTimer::singleShot(0, this, [this, g = generation_] {
+                if (Current(g)) ScanNextPort();
+            });
+        } else if (phase_ == Phase::Connecting) {
+            ConnectionLost();
+        }
+    });
+    connect(&ports_.mainPort, &SerialPort::lost, this, &LinkController::ConnectionLost);
+}
+
+LinkController::~LinkController()
+{
+    ++generation_;
+    ports_.CancelSends();
+}
+
+void LinkController::SetPhase(Phase p)
+{
+    if (phase_ == p) return;
+    phase_ = p;
+    emit phaseChanged(p);
+}
+
+void LinkController::ShowStatus(const QString& text, unsigned rgb)
+{
+    view_.SetStatusColour(rgb);
+    kx::Status().SetText(text);
+}
+
+// Ends whatever the state machine was waiting for; late timers and callbacks see a new
+// generation and do nothing.
+void LinkController::Abort()
+{
+    ++generation_;
+    probeTimer_.stop();
+    probeGathering_ = false;
+    probeComplete_ = nullptr;
+    probeDone_ = nullptr;
+    ports_.CancelSends();
+}
+
+void LinkController::SetConnectedState(bool connected)
+{
+    SetConnectedStateImpl(connected, ports_.mainPort.IsOpen() || ports_.probePort.IsOpen());
+}
+
+void LinkController::SetConnectedStateImpl(bool connected, bool portsWereOpen)
+{
+    // A disconnect also ends a scan or connect sequence that sits between two ports.
+    if (!connected && (portsWereOpen || phase_ != Phase::Idle)) {
+        Abort();
+        ports_.mainPort.Close();
+        ports_.probePort.Close();
+        SetPhase(Phase::Idle);
+    }
+    view_.SetConnectedState(connected, !connected && portsWereOpen);
+}
+
+// ---- Probe query ---------------------------------------------------------------------------
+
+void LinkController::ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete,
+                                Reply done)
+{
+    probeReply_.clear();
+    probeComplete_ = std::move(complete);
+    probeDone_ = std::move(done);
+    probeGathering_ = true;
+    probeSent_ = false;
+    ports_.SendOnProbePort(command, [this, g = generation_] {
+        if (!Current(g)) return;
+        probeSent_ = true;
+        probeTimer_.start(ports_.timings.probeReplyWaitMs);
+        OnProbeReadyRead();
+    });
+}
+
+void LinkController::OnProbeReadyRead()
+{
+    // Outside a query the bytes stay in the port, as the next query's first read takes them.
+    if (!probeGathering_) return;
+    probeReply_ += ports_.probePort.ReadAll();
+    if (probeSent_ && probeComplete_ && probeComplete_(probeReply_)) FinishProbeQuery();
+}
+
+void LinkController::FinishProbeQuery()
+{
+    if (!probeGathering_) return;
+    probeReply_ += ports_.probePort.ReadAll();
+    probeTimer_.stop();
+    probeGathering_ = false;
+    Reply done = std::move(probeDone_);
+    probeComplete_ = nullptr;
+    probeDone_ = nullptr;
+    if (done) done(probeReply_);
+}
+
+// ---- Scan ----------------------------------------------------------------------------------
+
+void LinkController::RescanForDevice()
+{
+    if (phase_ == Phase::Scanning || phase_ == Phase::Connecting) return;
+    App().NoDataDevice = false;
+    SetConnectedState(false);
+    view_.SetScanEnabled(false);
+    ConnectDevice();
+}
+
+void LinkController::ConnectDevice()
+{
+    SetPhase(Phase::Scanning);
+    ScanPortsForDevice();
+}
+
+void LinkController::ScanPortsForDevice()
+{
+    App().ComPortName.clear();
+    App().DeviceFound = false;
+    ShowStatus("Looking for communications port. Please wait...", kRed);
+    candidates_ = candidatePorts ? candidatePorts() : QStringList{};
+    nextCandidate_ = 0;
+    QTimer::singleShot(0, this, [this, g = generation_] {
+        if (Current(g)) ScanNextPort();
+    });
+}
+
+void LinkController::ScanNextPort()
+{
+    if (App().DeviceFound || nextCandidate_ >= candidates_.size()) {
+        EndScan();
+        return;
+    }
+    probing_ = candidates_[nextCandidate_++];
+    ShowStatus("Checking com port " + probing_ + "...", kRed);
+    QString error;
+    const auto result = ports_.probePort.Open(probing_, &error);
+    if (result != SerialPort::OpenResult::Ok) {
+        if (result == SerialPort::OpenResult::NotFound)
+            ShowStatus("Port " + probing_ + " not valid.", kRed);
+        else if (result == SerialPort::OpenResult::NoPermission)
+            ShowStatus("Port " + probing_ + " cannot be opened: no permission. Is your user in the dialout group?",
+                       kRed);
+        QTimer::singleShot(0, this, [this, g = generation_] {
+            if (Current(g)) ScanNextPort();
+        });
+        return;
+    }
+    ports_.probePort.SetRts(true);
+    ProbeQuery(CmdIdentify(), IdentityReplyComplete, [this](const QByteArray& r) { OnIdentity(r); });
+}
+
+void LinkController::OnIdentity(const QByteArray& reply)
+{
+    const quint64 g = generation_;
+    const auto id = ParseDeviceIdentity(reply);
+    if (id) {
+        AppState& a = App();
+        a.IsTransmitter = id->kind == DeviceKind::Transmitter;
+        a.IsSignalGenerator = id->kind == DeviceKind::SignalGenerator;
+        a.DeviceKindText = DeviceKindText(id->kind);
+        // Transmitters, generators and RQ2-range locators have no alarm zone and no KML export.
+        const bool zone = id->kind == DeviceKind::Locator && !IsRq2Model(id->model);
+        view_.EnableAlarmZoneLabel(zone);
+        view_.EnableAlarmZoneDepth(zone);
+        view_.SetExportKmlEnabled(zone);
+
+        const bool use = Svc().prompter->AskYesNo("Device type " + id->model.trimmed() + ", Serial Number " +
+                                                  id->serialNo.trimmed() + ". Use this connection?");
+        if (!Current(g)) return;
+        if (use) {
+            view_.SetDeviceFields(id->model, id->serialNo, id->user);
+            view_.SetUserCharsText(UserCharsText(int(id->user.size())));
+            a.DeviceFound = true;
+            a.ComPortName = probing_;
+            ShowStatus("Port found...", kDarkGrey);
+            ShowStatus("Using port number " + probing_, kDarkGrey);
+            SetConnectedStateImpl(true, false);
+        }
+    }
+    ports_.probePort.Close();
+    QTimer::singleShot(0, this, [this, g] {
+        if (Current(g)) ScanNextPort();
+    });
+}
+
+void LinkController::EndScan()
+{
+    ports_.probePort.Close();
+    if (App().DeviceFound) {
+        StartConnectSequence();
+        return;
+    }
+    const quint64 g = generation_;
+    const bool again = Svc().prompter->AskYesNo("No Locator/Transmitter found. Search again?");
+    if (!Current(g)) return;
+    if (again) {
+        ConnectDevice();
+        return;
+    }
+    SetPhase(Phase::Idle);
+    SetConnectedState(false);
+}
+
+// ---- Connect sequence ----------------------------------------------------------------------
+
+void LinkController::StartConnectSequence()
+{
+    SetPhase(Phase::Connecting);
+    AppState& a = App();
+    if (ports_.probePort.Open(a.ComPortName) != SerialPort::OpenResult::Ok) {
+        ConnectionLost();
+        return;
+    }
+    a.DeviceFound = false;
+    const QString model = view_.Model();
+    if (IsNoDataModel(model)) a.NoDataDevice = true;
+    view_.EnableTransferControls(!a.NoDataDevice);
+    if (LocatorRange(model) == "RQ4")
+        ProbeQuery(CmdAlarmZoneQuery(), AlarmZoneReplyComplete, [this](const QByteArray& r) { OnAlarmZone(r); });
+    else
+        QueryClock();
+}
+
+void LinkController::OnAlarmZone(const QByteArray& reply)
+{
+    const AlarmZoneReading z = ParseAlarmZoneReply(reply);
+    switch (z.result) {
+    case AlarmZoneReading::Result::Depth:
+        view_.SelectAlarmZoneDepth(z.depth);
+        view_.EnableAlarmZoneDepth(true);
+        break;
+    case AlarmZoneReading::Result::CannotSet:
+        view_.EnableAlarmZoneDepth(false);
+        break;
+    case AlarmZoneReading::Result::NoReply:
+        break;
+    }
+    QueryClock();
+}
+
+void LinkController::QueryClock()
+{
+    ProbeQuery(CmdClockQuery(), ClockReplyComplete, [this](const QByteArray& r) { OnClock(r); });
+}
+
+void LinkController::OnClock(const QByteArray& reply)
+{
+    const quint64 g = generation_;
+    const ClockReading c = ParseClockReply(reply);
+    if (!c.markers) {
+        QueryFirmwareVersion();
+        return;
+    }
+    if (c.stopped) {
+        Svc().prompter->Message(StoppedClockMessage());
+        if (!Current(g)) return;
+        const QTime now = Svc().clock->Now().time();
+        kx::Status().SetText("Setting time");
+        ports_.SendOnProbePort(CmdSetTime(now), [this, g] {
+            if (Current(g)) QueryFirmwareVersion();
+        });
+        return;
+    }
+    if (!c.Readable()) {
+        // A garbled reply must not set the device's clock to nonsense, nor stop the connection.
+        WriteLog("The device clock could not be read (date \"" + c.dateText + "\", time \"" + c.timeText +
+                 "\"); the clock was not checked.");
+        QueryFirmwareVersion();
+        return;
+    }
+    const ClockDifference d = CompareClock(Svc().clock->Now(), c.time, c.date);
+    if (std::abs(d.minutes) > 2) {
+        SyncDeviceTime(d.minutes);
+        if (!Current(g)) return;
+    }
+    if (d.days != 0) {
+        SyncDeviceDate(d.days);
+        if (!Current(g)) return;
+    }
+    QueryFirmwareVersion();
+}
+
+void LinkController::SyncDeviceTime(int minutes)
+{
+    ports_.WriteToProbePort(CmdSetTime(Svc().clock->Now().time()));
+    const QString kind = App().DeviceKindText;
+    const QString report = TimeCorrectionReport(minutes, kind);
+    WriteLog(report);
+    Svc().prompter->Message(TimeCorrectionMessage(report, kind));
+}
+
+void LinkController::SyncDeviceDate(qint64 days)
+{
+    ports_.WriteToProbePort(CmdSetDate(Svc().clock->Now().date()));
+    const QString kind = App().DeviceKindText;
+    const QString report = DateCorrectionReport(days, kind);
+    WriteLog(report);
+    Svc().prompter->Message(DateCorrectionMessage(report, kind));
+}
+
+void LinkController::QueryFirmwareVersion()
+{
+    ports_.probePort.ReadAll();
+    // The version has no end mark: the reply is whatever came within the wait.
+    ProbeQuery(CmdFirmwareVersion(), nullptr, [this](const QByteArray& r) { OnFirmwareVersion(r); });
+}
+
+void LinkController::OnFirmwareVersion(const QByteArray& reply)
+{
+    const quint64 g = generation_;
+    AppState& a = App();
+    a.FirmwareVersionReply = QString::fromLatin1(reply);
+    view_.SetFirmwareVersionText(FirmwareVersionShown(a.FirmwareVersionReply, a.IsTransmitter || a.IsSignalGenerator));
+    if (LocatorRange(view_.Model()) == "RQ4") {
+        a.OfferedFirmwareVersion = a.EmbeddedFirmwareVersion;
+        if (checkFirmwareVersion) {
+            const bool goOn = checkFirmwareVersion();
+            if (!Current(g)) return;
+            if (!goOn) {
+                Abort();
+                ports_.probePort.Close();
+                SetPhase(Phase::Idle);
+                return;
+            }
+        }
+    }
+    ports_.probePort.Close();
+    OpenMainPort(a.ComPortName);
+}
+
+void LinkController::OpenMainPort(const QString& path)
+{
+    if (ports_.mainPort.Open(path) != SerialPort::OpenResult::Ok) {
+        ConnectionLost();
+        return;
+    }
+    ports_.mainPort.SetDtr(false);
+    view_.ShowMainPortOpen();
+    ports_.mainPort.SetDtr(true);
+    SetPhase(Phase::Connected);
+}
+
+void LinkController::ConnectionLost()
+{
+    Abort();
+    ports_.mainPort.Close();
+    ports_.probePort.Close();
+    SetPhase(Phase::Idle);
+    SetConnectedStateImpl(false, true);
+    view_.DisableDataFileButtons();
+    App().FirmwareVersionReply.clear();
+    emit deviceLost();
+    Svc().prompter->Message("The connection to the " + App().DeviceKindText + " on port " + App().ComPortName +
+                                " was lost.\r\n\r\nPlease reconnect it and click Scan.",
+                            {}, Icon::Warning);
+}
+
+// ---- Disconnect and device settings --------------------------------------------------------
+
+void LinkController::DisconnectDevice()
+{
+    if (!Svc().prompter->AskYesNo("Are you sure you want to disconnect?")) return;
+    SetConnectedState(false);
+    view_.DisableDataFileButtons();
+    App().FirmwareVersionReply.clear();
+    Svc().prompter->Message("You may now disconnect the " + App().DeviceKindText + " from the USB port");
+    view_.SetScanEnabled(true);
+}
+
+void LinkController::SetDeviceDate()
+{
+    if (!ports_.mainPort.IsOpen()) return;
+    kx::Status().SetText("Setting Date");
+    const QDate today = Svc().clock->Now().date();
+    const QString date = DeviceDateText(today);
+    ports_.SendOnMainPort(CmdSetDate(today), [this, date] {
+        kx::Status().SetText("Date set");
+        WriteLog("Date was set to: " + date + " Serial Number: " + view_.SerialNo());
+    }, ports_.timings.settingsPauseMs);
+}
+
+void LinkController::SetDeviceTime()
+{
+    if (!ports_.mainPort.IsOpen()) return;
+    const QTime now = Svc().clock->Now().time();
+    const QString time = DeviceTimeText(now);
+    kx::Status().SetText("Setting time");
+    ports_.SendOnMainPort(CmdSetTime(now), [this, time] {
+        kx::Status().SetText("Time set");
+        WriteLog("Time was set to: " + time + " Serial Number: " + view_.SerialNo());
+    }, ports_.timings.settingsPauseMs);
+}
+
+void LinkController::SetDeviceUser()
+{
+    if (!ports_.mainPort.IsOpen()) return;
+    App().DeviceUser = PadUserName(view_.User());
+    kx::Status().SetText("Setting User");
+    ports_.SendOnMainPort(CmdSetUser(App().DeviceUser), [] { kx::Status().SetText("User Set"); });
+}
+
+void LinkController::SetAlarmZoneDepth()
+{
+    if (!ports_.mainPort.IsOpen()) return;
+    kx::Status().SetText("Setting Alarm Zone Depth");
+    const std::optional<int> depth = view_.SelectedAlarmZoneDepth();
+    if (!depth) return; // nothing chosen: nothing to send
+    if (*depth == 4) {
+        Svc().prompter->Message("Alarm Zone can only be temporarily disabled from the locator");
+        return;
+    }
+    if (*depth < 0 || *depth > 3) return;
+    ports_.SendOnMainPort(CmdSetAlarmZone(*depth), [] { kx::Status().SetText("Alarm Zone Depth set"); });
+}
+
+void LinkController::FilterUserName(const QString& text, int caret)
+{
+    const UserNameEdit e = FilterUserNameEdit(text, caret);
+    if (e.removed) view_.SetUserText(e.text, e.caret);
+    view_.SetUserCharsText(UserCharsText(int(e.text.size())));
+}
+
+} // namespace kx

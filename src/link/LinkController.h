@@ -1,0 +1,108 @@
+#pragma once
+// Finding, connecting, configuring and disconnecting the device, for the main window.
+//
+// The scan and the connect sequence are a small state machine driven by the ports' readyRead
+// signals and timers; a click starts it and it runs on while the window stays responsive.
+// Questions and messages go through Svc().prompter (modal). Every step checks that no
+// disconnect or lost device has ended the run while it waited.
+#include "link/LinkPorts.h"
+#include "link/LinkView.h"
+#include "link/Protocol.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace kx {
+
+class LinkController : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { Idle, Scanning, Connecting, Connected };
+    Q_ENUM(Phase)
+
+    explicit LinkController(LinkView& view, QObject* parent = nullptr);
+    ~LinkController() override;
+
+    LinkPorts& Ports() { return ports_; }
+    Phase CurrentPhase() const { return phase_; }
+
+    // lblrescan ("Scan"): disconnects whatever is connected and scans.
+    void RescanForDevice();
+    // lblDisconnect.
+    void DisconnectDevice();
+    // The four buttons of "Device Configuration".
+    void SetDeviceDate();
+    void SetDeviceTime();
+    void SetDeviceUser();
+    void SetAlarmZoneDepth();
+    // Every change of txtUser, with the caret position after the change.
+    void FilterUserName(const QString& text, int caret);
+
+    // The main window's SetConnectedState: with false, closes whichever port is open (ending a
+    // scan or connect sequence under way), then switches the window's controls.
+    void SetConnectedState(bool connected);
+
+    // The ports worth probing; SerialPort::Candidates unless set.
+    std::function<QStringList()> candidatePorts;
+    // The firmware check of an RQ4-range locator. It runs after lblFirmwareVersion has been
+    // filled and OfferedFirmwareVersion set, while the probe port is still open; it may close
+    // both ports. Returning false ends the connect sequence there (the program is closing).
+    std::function<bool()> checkFirmwareVersion;
+
+signals:
+    void phaseChanged(kx::LinkController::Phase phase);
+    // The device vanished while a port was open; the window is back in its disconnected state.
+    void deviceLost();
+
+private:
+    using Reply = std::function<void(const QByteArray&)>;
+
+    void SetPhase(Phase p);
+    void SetConnectedStateImpl(bool connected, bool portsWereOpen);
+    void Abort();
+    bool Current(quint64 generation) const { return generation == generation_; }
+    void ShowStatus(const QString& text, unsigned rgb);
+
+    // Probe query: send, then gather the reply until it is complete or the wait ends.
+    void ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete, Reply done);
+    void OnProbeReadyRead();
+    void FinishProbeQuery();
+
+    void ConnectDevice();
+    void ScanPortsForDevice();
+    void ScanNextPort();
+    void OnIdentity(const QByteArray& reply);
+    void EndScan();
+
+    void StartConnectSequence();
+    void OnAlarmZone(const QByteArray& reply);
+    void QueryClock();
+    void OnClock(const QByteArray& reply);
+    void SyncDeviceTime(int minutes);
+    void SyncDeviceDate(qint64 days);
+    void QueryFirmwareVersion();
+    void OnFirmwareVersion(const QByteArray& reply);
+    void OpenMainPort(const QString& path);
+    void ConnectionLost();
+
+    LinkView& view_;
+    LinkPorts ports_;
+    Phase phase_ = Phase::Idle;
+    quint64 generation_ = 0;
+
+    QStringList candidates_;
+    int nextCandidate_ = 0;
+    QString probing_;
+
+    QTimer probeTimer_;
+    QByteArray probeReply_;
+    bool probeGathering_ = false;
+    bool probeSent_ = false;
+    std::function<bool(const QByteArray&)> probeComplete_;
+    Reply probeDone_;
+};
+
+} // namespace kx

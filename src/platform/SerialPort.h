@@ -1,0 +1,60 @@
+#pragma once
+// One serial port, always 115200 baud, 8 data bits, no parity, 1 stop bit, no handshake.
+//
+// Every call returns at once; nothing here blocks or spins the event loop.
+// - Open: opens the port by its path. The result says why it failed.
+// - Write: queues bytes for sending; -1 when the port is not open or the write failed.
+// - ReadAll: everything received so far, with NUL bytes dropped; empty when nothing is waiting.
+// - ClearInput: drops everything received and not yet read.
+// - SetDtr / SetRts: best effort; a pseudo-terminal has no modem lines and its refusal is ignored.
+// - readyRead is emitted when received bytes wait; lost is emitted once when the device goes away
+//   (unplugged, or the other end of a pseudo-terminal closed); the port is closed by then.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QSerialPort;
+
+namespace kx {
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenResult { Ok, NotFound, NoPermission, Failed };
+
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // error, when given, receives the system's description of a failure.
+    OpenResult Open(const QString& path, QString* error = nullptr);
+    void Close();
+    bool IsOpen() const;
+    QString Path() const { return path_; }
+
+    qint64 Write(const QByteArray& bytes);
+    QByteArray ReadAll();
+    qint64 BytesAvailable() const;
+    void ClearInput();
+
+    void SetDtr(bool on);
+    void SetRts(bool on);
+
+    // The ports worth probing: the paths of KX_SERIAL_PORTS first, then the USB serial ports.
+    static QStringList Candidates();
+    // The same rule on given inputs: envValue is colon-separated; usbPorts are full paths of
+    // ttyUSB*/ttyACM* ports in any order. Empty entries and repeats are dropped.
+    static QStringList MergeCandidates(const QString& envValue, const QStringList& usbPorts);
+
+signals:
+    void readyRead();
+    void lost();
+
+private:
+    void OnError(int error);
+
+    QSerialPort* port_ = nullptr;
+    QString path_;
+};
+
+} // namespace kx

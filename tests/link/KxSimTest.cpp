@@ -1,0 +1,374 @@
+// The device simulator: its replies, its reading of commands, its faults and its record streams.
+#include "LinkTestSupport.h"
+#include "Records.h"
+#include "SimHost.h"
+#include "platform/SerialPort.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kx::sim;
+using kx::SerialPort;
+using kxtest::WaitFor;
+
+namespace {
+
+class KxSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kxtest::EnsureQtApp();
+        QObject::connect(&port, &SerialPort::readyRead, [this] { got += port.ReadAll(); });
+    }
+
+    void Start(SimConfig c = {})
+    {
+        sim = std::make_unique<SimHost>(std::move(c));
+        ASSERT_TRUE(sim->Start());
+        ASSERT_EQ(port.Open(sim->Path()), SerialPort::OpenResult::Ok);
+    }
+    bool WaitBytes(qsizetype n)
+    {
+        return WaitFor([&] { return got.size() >= n; });
+    }
+    bool WaitCommands(qsizetype n)
+    {
+        return WaitFor([&] { return sim->Commands().size() >= n; });
+    }
+    QByteArray Ask(const QByteArray& command, qsizetype replySize)
+    {
+        got.clear();
+        port.Write(command);
+        EXPECT_TRUE(WaitBytes(replySize)) << command.constData();
+        QTest::qWait(20); // nothing more may follow
+        return got;
+    }
+
+    std::unique_ptr<SimHost> sim;
+    SerialPort port;
+    QByteArray got;
+};
+
+TEST_F(KxSimTest, IdentityLayoutByKind)
+{
+    SimConfig c;
+    c.user = "Jo_e Bloggs";
+    c.model = "ERQ2";
+    c.serial = "A1";
+    Start(c);
+    const QByteArray locator = Ask("#X", 50);
+    EXPECT_EQ(locator, "#XJo_e Bloggs" + QByteArray(21, '_') + "ERQ2____" + "A1______");
+
+    sim->Configure([](SimConfig& c) {
+        c.kind = Kind::Transmitter;
+        c.model = "EVN";
+        c.extra = '7';
+    });
+    const QByteArray tx = Ask("#X", 51);
+    ASSERT_EQ(tx.size(), 51);
+    EXPECT_EQ(tx.mid(2, 1), "7");
+    EXPECT_EQ(tx.mid(35, 8), "EVN_____");
+    EXPECT_EQ(tx.mid(43, 8), "A1______");
+}
+
+TEST_F(KxSimTest, ClockReplyServesBothReaders)
+{
+    SimConfig c;
+    c.clock = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+    c.clockRunning = false;
+    Start(c);
+    const QByteArray r = Ask("#AE", 33);
+    EXPECT_EQ(r.mid(r.indexOf("#T") + 2, 8), "14:07:09");
+    EXPECT_EQ(r.mid(r.indexOf("#D") + 2, 8), "05/03/24");
+    EXPECT_TRUE(r.startsWith("#AE"));
+    EXPECT_EQ(r.mid(4, 8), "05/03/24"); // characters 5-12
+    EXPECT_EQ(r.mid(15, 8), "14:07:09"); // characters 16-23
+}
+
+TEST_F(KxSimTest, CommandsChangeTheDevice)
+{
+    SimConfig c;
+    c.clock = QDateTime(QDate(2020, 1, 1), QTime(1, 2, 3));
+    c.clockRunning = false;
+    c.clockStopped = true;
+    Start(c);
+    EXPECT_TRUE(Ask("#AE", 33).contains("#T01:02:0e"));
+    port.Write("#TS12:34:56#DS29/02/24#FTNew Name" + QByteArray(24, ' ') + "#&H3#SS9876    BRQ2    ");
+    ASSERT_TRUE(WaitCommands(5));
+    EXPECT_TRUE(Ask("#AE", 33).endsWith("#T12:34:56#D29/02/24"));
+    EXPECT_EQ(Ask("#&Z", 7), "#&Z D=3");
+    EXPECT_EQ(Ask("#X", 50), "#XNew Name" + QByteArray(24, '_') + "BRQ2____9876____");
+}
+
+TEST_F(KxSimTest, ReadsCommandsFromAStreamWithoutTerminators)
+{
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        QList<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"back to back", "#X#AE#FV", {"#X", "#AE", "#FV"}},
+        {"a command that could grow waits", "#A", {"#A"}},
+        {"noise before", "zz#FV", {"zz", "#FV"}},
+        {"engineering mode", "MM#CA#FW0000", {"MM", "#CA", "#FW0000"}},
+        {"unknown command", "#Q#FV", {"#Q", "#FV"}},
+        {"unfinished command", "#T#FV", {"#T", "#FV"}},
+        {"date range", "#DD01/03/19:05/03/19", {"#DD01/03/19:05/03/19"}},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->ClearCommands();
+        port.Write(c.sent);
+        ASSERT_TRUE(WaitCommands(c.expected.size()));
+        EXPECT_EQ(sim->Commands(), c.expected);
+    }
+}
+
+TEST_F(KxSimTest, CommandsSentOneCharacterAtATime)
+{
+    Start();
+    for (char ch : QByteArray("#AE#X")) {
+        port.Write(QByteArray(1, ch));
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(WaitCommands(2));
+    EXPECT_EQ(sim->Commands(), (QList<QByteArray>{"#AE", "#X"}));
+}
+
+TEST_F(KxSimTest, ReplyFaults)
+{
+    SimConfig c;
+    c.noise = "\x05garbage#";
+    c.splitPieces = 3;
+    c.splitGapMs = 20;
+    c.replyDelayMs = 20;
+    Start(c);
+    EXPECT_EQ(Ask("#FV", 15), "\x05garbage#5255-3");
+
+    sim->Configure([](SimConfig& c) {
+        c.silent = true;
+        c.noise.clear();
+    });
+    got.clear();
+    const qint64 sent = sim->BytesSent();
+    port.Write("#X");
+    ASSERT_TRUE(WaitCommands(2));
+    // A silent device never answers: a further query's answer would come first otherwise.
+    sim->Configure([](SimConfig& c) { c.silent = false; });
+    EXPECT_EQ(Ask("#FV", 6), "5255-3");
+    EXPECT_EQ(sim->BytesSent(), sent + 6);
+}
+
+class KxSimStreamTest : public KxSimTest {
+protected:
+    void SetUp() override
+    {
+        KxSimTest::SetUp();
+        records = GenerateLocatorRecords(3000, QDateTime(QDate(2019, 3, 1), QTime(8, 0)), 7);
+    }
+    QByteArray Expected(const QDate& from, const QDate& to) const
+    {
+        QByteArray out;
+        for (const QByteArray& r : records) {
+            const QDate d = RecordDate(r);
+            if (d >= from && d <= to) out += r + "\r\n";
+        }
+        return out;
+    }
+    void StartWith(const StreamOptions& o)
+    {
+        SimConfig c;
+        c.records = records;
+        c.stream = o;
+        Start(c);
+    }
+    std::vector<QByteArray> records;
+    const QDate first{2019, 3, 1};
+};
+
+TEST_F(KxSimStreamTest, ServesTheRangeInChunksThenTheEndMark)
+{
+    StreamOptions o;
+    o.chunkMin = 1;
+    o.chunkMax = 700;
+    o.chunkGapMs = 1;
+    o.afterEnd = "\r\n#LD05/03/19";
+    StartWith(o);
+    const QDate last = RecordDate(records.back());
+    const QByteArray expected = Expected(first.addDays(1), last) + "\x1a" + o.afterEnd;
+    ASSERT_GT(Expected(first, first).size(), 0);
+    port.Write("#DD" + first.addDays(1).toString("dd/MM/yy").toLatin1() + ":" +
+               last.toString("dd/MM/yy").toLatin1());
+    ASSERT_TRUE(WaitBytes(expected.size()));
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(KxSimStreamTest, EmptyRangeSendsOnlyTheEndMark)
+{
+    StartWith({});
+    port.Write("#ND01/01/18:31/01/18");
+    ASSERT_TRUE(WaitBytes(1));
+    QTest::qWait(30);
+    EXPECT_EQ(got, "\x1a");
+}
+
+TEST_F(KxSimStreamTest, FaultsCutTheStream)
+{
+    const QByteArray all = Expected(first, first.addDays(400)) + "\x1a";
+    struct Case {
+        const char* name;
+        qint64 StreamOptions::*field;
+        qint64 at;
+        QByteArray tail;
+    };
+    const Case cases[] = {
+        {"power down", &StreamOptions::powerDownAt, 1000, "#PD"},
+        {"abort", &StreamOptions::abortAt, 12345, "ABORT\x1a"},
+        {"stop without end mark", &StreamOptions::stopAt, 777, ""},
+        {"power down before anything", &StreamOptions::powerDownAt, 0, "#PD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamOptions o;
+        o.chunkMin = 100;
+        o.chunkMax = 3000;
+        o.*(c.field) = c.at;
+        port.Close();
+        got.clear();
+        StartWith(o);
+        bool finished = false;
+        QObject::connect(sim->Sim(), &DeviceSim::streamFinished, &port, [&] { finished = true; });
+        port.Write("#DD01/01/19:31/12/20");
+        const QByteArray expected = all.left(c.at) + c.tail;
+        ASSERT_TRUE(WaitFor([&] { return finished && sim->BytesSent() == expected.size(); }));
+        ASSERT_TRUE(WaitBytes(expected.size()));
+        QTest::qWait(30);
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(KxSimStreamTest, UnplugMidStream)
+{
+    StreamOptions o;
+    o.unplugAt = 20000;
+    StartWith(o);
+    bool lost = false;
+    QObject::connect(&port, &SerialPort::lost, [&] { lost = true; });
+    port.Write("#DD01/01/19:31/12/20");
+    ASSERT_TRUE(WaitFor([&] { return lost; }));
+    const QByteArray all = Expected(first, first.addDays(400));
+    EXPECT_LE(got.size(), 20000);
+    EXPECT_EQ(got, all.left(got.size()));
+}
+
+TEST_F(KxSimStreamTest, StopCommandAbortsAPacedStream)
+{
+    StreamOptions o;
+    o.lineRate = 200;
+    StartWith(o);
+    port.Write("#DD01/01/19:31/12/20");
+    ASSERT_TRUE(WaitBytes(5 * 59));
+    port.Write("#A");
+    ASSERT_TRUE(WaitFor([&] { return got.endsWith("ABORT\x1a"); }));
+    const QByteArray body = got.left(got.size() - 6);
+    EXPECT_EQ(body.size() % 59, 0); // whole lines only: one write per line
+    EXPECT_EQ(body, Expected(first, first.addDays(400)).left(body.size()));
+    EXPECT_EQ(sim->Commands().last(), "#A");
+}
+
+TEST(KxSimProgramTest, PrintsItsPortAndAnswers)
+{
+    kxtest::EnsureQtApp();
+    QProcess sim;
+    sim.start(KX_BINARY_DIR "/tools/kxsim/kxsim",
+              {"--kind", "transmitter", "--user", "Demo", "--serial", "77", "--extra", "9", "--noise", "\\x01"});
+    ASSERT_TRUE(sim.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains('\n');
+    }));
+    const QString path = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+    SerialPort port;
+    ASSERT_EQ(port.Open(path), SerialPort::OpenResult::Ok) << path.toStdString();
+    port.Write("#X");
+    QByteArray got;
+    ASSERT_TRUE(WaitFor([&] {
+        got += port.ReadAll();
+        return got.size() >= 52;
+    }));
+    EXPECT_EQ(got, "\x01#X9Demo" + QByteArray(28, '_') + "EVN_____77______");
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("received: #X");
+    }));
+    sim.kill();
+    sim.waitForFinished();
+}
+
+TEST(RecordGeneratorTest, LocatorRecordsAreValidFixedColumnLines)
+{
+    const auto recs = GenerateLocatorRecords(100000, QDateTime(QDate(2019, 3, 1), QTime(8, 0)), 3);
+    ASSERT_EQ(recs.size(), 100000u);
+    QDateTime prev;
+    int withGps = 0;
+    for (const QByteArray& r : recs) {
+        ASSERT_EQ(r.size(), 57);
+        for (char ch : r) {
+            ASSERT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '+' ||
+                        ch == '-' || ch == '.')
+                << r.constData();
+        }
+        const QDateTime when(RecordDate(r), QTime(r.mid(6, 2).toInt(), r.mid(8, 2).toInt(), r.mid(10, 2).toInt()));
+        ASSERT_TRUE(when.isValid()) << r.constData();
+        if (prev.isValid()) {
+            ASSERT_GT(when, prev);
+        }
+        prev = when;
+        ASSERT_TRUE(QByteArray("0123").contains(r[12]));
+        ASSERT_TRUE(r[31] == 'P' || r[31] == 'F');
+        ASSERT_TRUE((r[42] == 'N' && r[54] == 'W') || r.mid(32, 23) == "0000.00000N00000.00000E") << r.constData();
+        if (r[54] == 'W') ++withGps;
+        ASSERT_TRUE(QByteArray("0T123").contains(r[55]));
+    }
+    EXPECT_GT(withGps, 0);
+    EXPECT_LT(withGps, 100000);
+    EXPECT_EQ(GenerateLocatorRecords(50, QDateTime(QDate(2019, 3, 1), QTime(8, 0)), 3),
+              std::vector<QByteArray>(recs.begin(), recs.begin() + 50));
+}
+
+TEST(RecordGeneratorTest, TransmitterRecordsAreSixteenCharacters)
+{
+    const auto recs = GenerateTransmitterRecords(5000, QDateTime(QDate(2020, 6, 1), QTime(0, 0)), 9);
+    ASSERT_EQ(recs.size(), 5000u);
+    for (const QByteArray& r : recs) {
+        ASSERT_EQ(r.size(), 16);
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(r[i] >= '0' && r[i] <= '9') << r.constData();
+        for (int i = 12; i < 16; ++i) ASSERT_TRUE(QByteArray("0123456789ABCDEF").contains(r[i])) << r.constData();
+        ASSERT_TRUE(RecordDate(r).isValid());
+    }
+}
+
+TEST(RecordFileTest, ReadsDataFilesAndPlainLists)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.kdf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("// comment\r\nUser,ARQ4,123\r\n0103190800000100000000000000000P\r\n\r\n"
+            "0103190800010100000000000000000P\n\x1a\r\n0103190800020100000000000000000P\r\n");
+    f.close();
+    std::vector<QByteArray> recs;
+    QString error;
+    ASSERT_TRUE(LoadRecordFile(path, &recs, &error));
+    EXPECT_EQ(recs, (std::vector<QByteArray>{"0103190800000100000000000000000P", "0103190800010100000000000000000P"}));
+    EXPECT_FALSE(LoadRecordFile(dir.filePath("missing"), &recs, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

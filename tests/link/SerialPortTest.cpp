@@ -1,0 +1,118 @@
+// The serial port layer against a simulated device on a pseudo-terminal.
+#include "LinkTestSupport.h"
+#include "SimHost.h"
+#include "platform/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+using kx::SerialPort;
+using kxtest::WaitFor;
+
+namespace {
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kxtest::EnsureQtApp();
+        ASSERT_TRUE(sim.Start());
+    }
+    kx::sim::SimHost sim;
+    SerialPort port;
+};
+
+QByteArray ReadUntil(SerialPort& port, qsizetype size)
+{
+    QByteArray got;
+    WaitFor([&] {
+        got += port.ReadAll();
+        return got.size() >= size;
+    });
+    return got;
+}
+
+TEST_F(SerialPortTest, MissingPathIsNotFound)
+{
+    QString error;
+    EXPECT_EQ(port.Open("/dev/kx-no-such-port", &error), SerialPort::OpenResult::NotFound);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SerialPortTest, ExchangesBytesWithTheDevice)
+{
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    // A pseudo-terminal refuses modem lines; that must not upset the port.
+    port.SetDtr(false);
+    port.SetRts(true);
+    port.SetDtr(true);
+    ASSERT_EQ(port.Write("#X"), 2);
+    QByteArray expected;
+    sim.Call([&](kx::sim::DeviceSim& d) { expected = d.IdentityReply(); });
+    EXPECT_EQ(ReadUntil(port, expected.size()), expected);
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(sim.Commands(), QList<QByteArray>{"#X"});
+}
+
+TEST_F(SerialPortTest, DropsNulBytes)
+{
+    sim.Configure([](kx::sim::SimConfig& c) { c.noise = QByteArray("\0A\0\0B", 5); });
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    port.Write("#FV");
+    EXPECT_EQ(ReadUntil(port, 8), "AB5255-3");
+}
+
+TEST_F(SerialPortTest, ClearInputDropsWhatIsWaiting)
+{
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    port.Write("#FV");
+    ASSERT_TRUE(WaitFor([&] { return port.BytesAvailable() >= 6; }));
+    port.ClearInput();
+    EXPECT_TRUE(port.ReadAll().isEmpty());
+}
+
+TEST_F(SerialPortTest, UnplugIsReportedOnceAndClosesThePort)
+{
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    int lost = 0;
+    QObject::connect(&port, &SerialPort::lost, [&] { ++lost; });
+    sim.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return lost > 0; }));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.Write("#X"), -1);
+    QTest::qWait(50);
+    EXPECT_EQ(lost, 1);
+}
+
+TEST_F(SerialPortTest, ReopensAfterClose)
+{
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    port.Write("#FV");
+    EXPECT_EQ(ReadUntil(port, 6), "5255-3");
+}
+
+TEST(SerialPortCandidates, EnvironmentFirstThenUsbInNaturalOrder)
+{
+    struct Case {
+        QString env;
+        QStringList usb;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", {}, {}},
+        {"/dev/pts/3", {}, {"/dev/pts/3"}},
+        {"/dev/pts/3:/dev/pts/7", {"/dev/ttyUSB0"}, {"/dev/pts/3", "/dev/pts/7", "/dev/ttyUSB0"}},
+        {"::/dev/pts/3::", {}, {"/dev/pts/3"}},
+        {"", {"/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyACM1", "/dev/ttyUSB0"},
+         {"/dev/ttyACM1", "/dev/ttyUSB0", "/dev/ttyUSB2", "/dev/ttyUSB10"}},
+        {"/dev/ttyUSB2", {"/dev/ttyUSB1", "/dev/ttyUSB2"}, {"/dev/ttyUSB2", "/dev/ttyUSB1"}},
+        {"/dev/pts/1:/dev/pts/1", {}, {"/dev/pts/1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SerialPort::MergeCandidates(c.env, c.usb), c.expected) << c.env.toStdString();
+}
+
+} // namespace
