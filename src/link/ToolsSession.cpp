@@ -1,0 +1,90 @@
+#include "link/ToolsSession.h"
+
+#include "app/AppState.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace kx {
+
+namespace {
+// sha-256 of the shipped password, used until a setting says otherwise.
+const char kDefaultToolsPasswordHash[] = "2bd83560b65ffec0a44fcff95cb87bd82864c20faf4b867e27062311fca3c1a5";
+
+QString Field(const QByteArray& block, int from1, int to1)
+{
+    QString s = QString::fromLatin1(block.mid(from1 - 1, to1 - from1 + 1));
+    return s.remove('_');
+}
+} // namespace
+
+QString ToolsPasswordHash()
+{
+    QFile f(App().AppDataFolder + "/tools.cfg");
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.startsWith("toolspasswordhash::")) return QString::fromLatin1(line.mid(19)).toLower();
+        }
+    }
+    return QString::fromLatin1(kDefaultToolsPasswordHash);
+}
+
+bool CheckToolsPassword(const QString& typed)
+{
+    const QByteArray h = QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(h) == ToolsPasswordHash();
+}
+
+QString ToolsUserCharsText(int length) { return "- " + QString::number(32 - length) + " left-"; }
+
+QByteArray SetSerialModelCommand(const QString& serialNo, const QString& model)
+{
+    return "#SS" + serialNo.leftJustified(8, ' ').toLatin1() + model.leftJustified(8, ' ').toLatin1();
+}
+
+ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
+{
+    for (int i = 5; i > 0; --i) monitor[i] = monitor[i - 1];
+    monitor[0] = QString::fromLatin1(block);
+    if (capture_) {
+        capture_->write(block + "\r\n");
+        capture_->flush();
+    }
+    if (block.startsWith("#X")) {
+        user = Field(block, 3, 34);
+        model = Field(block, 51, 58);
+        serialNo = Field(block, 59, 66);
+        return BlockKind::Identity;
+    }
+    if (block.startsWith("#AE")) {
+        date = QString::fromLatin1(block.mid(4, 8));
+        time = QString::fromLatin1(block.mid(15, 8));
+        return BlockKind::DateTime;
+    }
+    return BlockKind::Other;
+}
+
+bool ToolsSession::StartCapture(const DeviceFields& shown, QString* error)
+{
+    EndCapture();
+    const QString title = BuildFileTitle("TShoot", shown).trimmed();
+    QString name = title + ".kdf";
+    // Never replace an earlier capture made in the same second.
+    for (int n = 2; QFile::exists(App().DataPath + "/" + name); ++n)
+        name = title + " (" + QString::number(n) + ").kdf";
+    auto file = std::make_unique<QFile>(App().DataPath + "/" + name);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error) *error = "The capture file " + file->fileName() + " cannot be created: " + file->errorString();
+        return false;
+    }
+    capture_ = std::move(file);
+    App().DataFileName = name;
+    return true;
+}
+
+QString ToolsSession::CapturePath() const { return capture_ ? capture_->fileName() : QString(); }
+
+void ToolsSession::EndCapture() { capture_.reset(); }
+
+} // namespace kx

@@ -1,0 +1,158 @@
+#include "app/AppState.h"
+#include "link/ToolsSession.h"
+#include "link/frmTools.h"
+#include "link/LinkTestSupport.h"
+#include "platform/Services.h"
+#include "SimHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+using namespace kx;
+using kxtest::WaitFor;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The engineering layout of the identity reply: user (32), 16 further characters, model, serial.
+QByteArray EngineeringIdentity(const QByteArray& user, const QByteArray& model, const QByteArray& serial)
+{
+    return "#X" + user.leftJustified(32, '_') + QByteArray(16, '-') + model.leftJustified(8, '_') +
+           serial.leftJustified(8, '_');
+}
+
+TEST(ToolsSessionTest, CommandTextsAndCounter)
+{
+    EXPECT_EQ(SetSerialModelCommand("12345", "ABC"), QByteArray("#SS12345   ABC     "));
+    EXPECT_EQ(SetSerialModelCommand("123456789", ""), QByteArray("#SS123456789        "));
+    EXPECT_EQ(ToolsUserCharsText(8), "- 24 left-");
+    EXPECT_EQ(ToolsUserCharsText(0), "- 32 left-");
+}
+
+TEST(ToolsSessionTest, PasswordIsCheckedAgainstTheSetting)
+{
+    QTemporaryDir dir;
+    ResetAppState();
+    App().AppDataFolder = dir.path();
+    EXPECT_TRUE(CheckToolsPassword("marshfox"));
+    EXPECT_FALSE(CheckToolsPassword("Marshfox"));
+    EXPECT_FALSE(CheckToolsPassword(""));
+    QFile f(dir.path() + "/tools.cfg");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // sha-256 of "other"
+    f.write("toolspasswordhash::D9298A10D1B0735837DC4BD85DAC641B0F3CEF27A47E5D53A54F2F3F5B2FCFFA\r\n");
+    f.close();
+    EXPECT_TRUE(CheckToolsPassword("other"));
+    EXPECT_FALSE(CheckToolsPassword("marshfox"));
+}
+
+TEST(ToolsSessionTest, BlocksAreShownCapturedAndRead)
+{
+    QTemporaryDir dir;
+    TestServices services;
+    ResetAppState();
+    App().DataPath = dir.path();
+    services.clock.Set(QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)));
+    ToolsSession s;
+    QString error;
+    ASSERT_TRUE(s.StartCapture({"ARQ4", "123", "u"}, &error)) << error.toStdString();
+    EXPECT_EQ(App().DataFileName, "Troubleshoot [] [04052026101112].kdf");
+    EXPECT_EQ(App().DeviceModel, "ARQ4");
+
+    EXPECT_EQ(s.OnBlock(EngineeringIdentity("Survey_Team", "ARQ4", "00012345")), ToolsSession::BlockKind::Identity);
+    EXPECT_EQ(s.user, "SurveyTeam");
+    EXPECT_EQ(s.model, "ARQ4");
+    EXPECT_EQ(s.serialNo, "00012345");
+    EXPECT_EQ(s.OnBlock("#AE 04/05/26 #T10:11:12#D04/05/26"), ToolsSession::BlockKind::DateTime);
+    EXPECT_EQ(s.date, "04/05/26");
+    EXPECT_EQ(s.time, "10:11:12");
+    EXPECT_EQ(s.OnBlock("xx#X" + QByteArray(60, 'Z')), ToolsSession::BlockKind::Other);
+    EXPECT_EQ(s.user, "SurveyTeam");
+
+    for (int i = 4; i <= 7; ++i) s.OnBlock("block " + QByteArray::number(i));
+    EXPECT_EQ(s.monitor[0], "block 7");
+    EXPECT_EQ(s.monitor[5], "#AE 04/05/26 #T10:11:12#D04/05/26");
+    const QByteArray captured = ReadAll(dir.path() + "/" + App().DataFileName);
+    EXPECT_EQ(captured.count("\r\n"), 7);
+    EXPECT_TRUE(captured.endsWith("block 6\r\nblock 7\r\n"));
+
+    // A second capture in the same second never replaces the first.
+    ToolsSession again;
+    ASSERT_TRUE(again.StartCapture({}, &error));
+    EXPECT_EQ(App().DataFileName, "Troubleshoot [] [04052026101112] (2).kdf");
+    EXPECT_EQ(ReadAll(dir.path() + "/Troubleshoot [] [04052026101112].kdf"), captured);
+}
+
+class ToolsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        App().DataPath = dir.path();
+        App().AppDataFolder = dir.path();
+        frmTools::longPauseMs = 1;
+        frmTools::shortPauseMs = 1;
+        sim::SimConfig cfg;
+        cfg.replyOverrides["#X"] = EngineeringIdentity("Field_Crew", "BRQ4", "00077777");
+        host = std::make_unique<sim::SimHost>(cfg);
+        QString error;
+        ASSERT_TRUE(host->Start(&error)) << error.toStdString();
+    }
+    QTemporaryDir dir;
+    TestServices services;
+    std::unique_ptr<sim::SimHost> host;
+};
+
+TEST_F(ToolsWindowTest, WrongPasswordClosesOnlyTheWindow)
+{
+    for (const std::optional<QString>& typed : {std::optional<QString>("MARSHFOX"), std::optional<QString>()}) {
+        services.prompter.inputs = {typed};
+        QPointer<frmTools> w = new frmTools;
+        EXPECT_FALSE(w->OpenToolsWindow({}));
+        EXPECT_TRUE(WaitFor([&] { return w.isNull(); }, 5000)) << "the window deletes itself on close";
+    }
+    EXPECT_TRUE(host->Commands().isEmpty());
+}
+
+TEST_F(ToolsWindowTest, OpensItsPortSendsMmAndCapturesWhatTheDeviceSends)
+{
+    services.prompter.inputs = {QString("marshfox"), host->Path()};
+    auto* w = new frmTools;
+    ASSERT_TRUE(w->OpenToolsWindow({"ARQ4", "1", "u"}));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->txtPort->text(), host->Path());
+    ASSERT_TRUE(WaitFor([&] { return host->Commands().contains("MM"); }));
+
+    w->cmdReadStoredParameters->click();
+    EXPECT_EQ(w->lblStatus->text(), "Getting Serial No., Model, User");
+    ASSERT_TRUE(WaitFor([&] { return w->txtModel->text() == "BRQ4"; }));
+    EXPECT_EQ(w->txtUser->text(), "FieldCrew");
+    EXPECT_EQ(w->txtSerialNo->text(), "00077777");
+    EXPECT_EQ(w->lblUserChars->text(), "- 23 left-");
+    EXPECT_EQ(w->lblStatus->text(), "Parameters received");
+
+    w->txtSerialNo->setText("12345");
+    w->txtModel->setText("ABC");
+    w->cmdSetSerialModel->click();
+    ASSERT_TRUE(WaitFor([&] { return w->lblStatus->text() == "Serial No. / Model set"; }));
+    ASSERT_TRUE(WaitFor([&] { return host->Commands().contains("#SS12345   ABC     "); }));
+
+    services.prompter.answers = {Answer::No};
+    w->cmdClearMem->click();
+    EXPECT_EQ(w->lblStatus->text(), "Serial No. / Model set");
+
+    const QString capture = App().DataPath + "/" + App().DataFileName;
+    EXPECT_TRUE(ReadAll(capture).contains("#XField_Crew"));
+    w->close();
+}
+
+} // namespace
