@@ -2,7 +2,12 @@
 // pseudo-terminal, read by the serial port layer as the main port does.
 #include "Records.h"
 #include "SimHost.h"
+#include "app/AppState.h"
+#include "link/ReceiveHandler.h"
 #include "platform/SerialPort.h"
+#include "platform/Services.h"
+
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -55,6 +60,55 @@ void BM_ReceiveStream(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReceiveStream)->Arg(256)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole receive path of a transfer: port, receive handler, temporary file and the data file
+// written at the end mark.
+void BM_ReceiveTransfer(benchmark::State& state)
+{
+    kx::TestServices services;
+    QTemporaryDir dir;
+    kx::ResetAppState();
+    kx::App().DataPath = dir.path();
+    kx::sim::SimConfig c;
+    c.records = Records();
+    c.stream.chunkMin = c.stream.chunkMax = 4096;
+    c.stream.ignoreRange = true;
+    kx::sim::SimHost sim(c);
+    if (!sim.Start()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    kx::SerialPort port;
+    if (port.Open(sim.Path()) != kx::SerialPort::OpenResult::Ok) {
+        state.SkipWithError("cannot open the port");
+        return;
+    }
+    kx::ReceiveHandler handler;
+    QObject::connect(&port, &kx::SerialPort::readyRead, &handler, [&] { handler.Feed(port.ReadAll()); });
+    kx::TransferSession session(handler, {[&](const QByteArray& b) { return port.Write(b) == b.size(); }, {}, {}});
+    qint64 total = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        bool complete = false;
+        const auto conn = QObject::connect(&handler, &kx::ReceiveHandler::finished, &loop, [&](const kx::TransferEnd& e) {
+            complete = e.outcome == kx::TransferOutcome::Complete;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        const qint64 before = sim.BytesSent();
+        session.StartTransferByDate(QDate(2019, 1, 1), QDate(2019, 12, 31), {"ARQ4", "00012345", "Bench"});
+        loop.exec();
+        QObject::disconnect(conn);
+        if (!complete) {
+            state.SkipWithError("the transfer did not complete");
+            break;
+        }
+        total += sim.BytesSent() - before;
+    }
+    state.SetBytesProcessed(total);
+}
+
+BENCHMARK(BM_ReceiveTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
