@@ -24,22 +24,38 @@ const std::vector<QByteArray>& Records()
     return recs;
 }
 
+// A simulator streaming the stored records in chunks of the given size, and our port on it.
+struct Link {
+    explicit Link(int chunk) : sim(Config(chunk)) {}
+    static kx::sim::SimConfig Config(int chunk)
+    {
+        kx::sim::SimConfig c;
+        c.records = Records();
+        c.stream.chunkMin = c.stream.chunkMax = chunk;
+        c.stream.ignoreRange = true;
+        return c;
+    }
+    bool Open(benchmark::State& state)
+    {
+        if (!sim.Start()) {
+            state.SkipWithError("no pseudo-terminal");
+            return false;
+        }
+        if (port.Open(sim.Path()) != kx::SerialPort::OpenResult::Ok) {
+            state.SkipWithError("cannot open the port");
+            return false;
+        }
+        return true;
+    }
+    kx::sim::SimHost sim;
+    kx::SerialPort port;
+};
+
 void BM_ReceiveStream(benchmark::State& state)
 {
-    kx::sim::SimConfig c;
-    c.records = Records();
-    c.stream.chunkMin = c.stream.chunkMax = int(state.range(0));
-    c.stream.ignoreRange = true;
-    kx::sim::SimHost sim(c);
-    if (!sim.Start()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    kx::SerialPort port;
-    if (port.Open(sim.Path()) != kx::SerialPort::OpenResult::Ok) {
-        state.SkipWithError("cannot open the port");
-        return;
-    }
+    Link link(int(state.range(0)));
+    if (!link.Open(state)) return;
+    kx::SerialPort& port = link.port;
     qint64 total = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -69,20 +85,10 @@ void BM_ReceiveTransfer(benchmark::State& state)
     QTemporaryDir dir;
     kx::ResetAppState();
     kx::App().DataPath = dir.path();
-    kx::sim::SimConfig c;
-    c.records = Records();
-    c.stream.chunkMin = c.stream.chunkMax = 4096;
-    c.stream.ignoreRange = true;
-    kx::sim::SimHost sim(c);
-    if (!sim.Start()) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    kx::SerialPort port;
-    if (port.Open(sim.Path()) != kx::SerialPort::OpenResult::Ok) {
-        state.SkipWithError("cannot open the port");
-        return;
-    }
+    Link link(4096);
+    if (!link.Open(state)) return;
+    kx::SerialPort& port = link.port;
+    kx::sim::SimHost& sim = link.sim;
     kx::ReceiveHandler handler;
     QObject::connect(&port, &kx::SerialPort::readyRead, &handler, [&] { handler.Feed(port.ReadAll()); });
     kx::TransferSession session(handler, {[&](const QByteArray& b) { return port.Write(b) == b.size(); }, {}, {}});

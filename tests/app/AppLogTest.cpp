@@ -2,21 +2,18 @@
 #include "app/AppState.h"
 #include "platform/Services.h"
 
+#include "common/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 using namespace kx;
+using kx::test::ReadAll;
+using kx::test::WriteAll;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 class AppLogTest : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 #include "common/TempHome.h"
 #include "platform/Services.h"
 
+#include "common/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,22 +13,10 @@
 #include <QTemporaryDir>
 
 using namespace kx;
+using kx::test::ReadAll;
+using kx::test::WriteAll;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class ConfigTest : public ::testing::Test {
 protected:
@@ -39,7 +29,7 @@ protected:
     // Reads the given lines as the configuration and parses them.
     void Load(const QByteArray& text)
     {
-        WriteAll(App().ConfigFilePath, text);
+        ASSERT_TRUE(WriteAll(App().ConfigFilePath, text));
         ASSERT_TRUE(Configure());
         CheckConfig();
     }
@@ -109,7 +99,7 @@ TEST_F(ConfigTest, ShowSplashValues)
 TEST_F(ConfigTest, FirstRunMarkerIsReplacedAndFileRewrittenOnceKeepingEveryLine)
 {
     QByteArray text = "' comment with data::/X\r\nparentfolder::/P\r\n" + kFirstRunMarker.toUtf8() + "\r\ndata::/Data\r\n";
-    WriteAll(App().ConfigFilePath, text);
+    ASSERT_TRUE(WriteAll(App().ConfigFilePath, text));
     ASSERT_TRUE(Configure());
     EXPECT_TRUE(App().MigrateDataPrompt);
     const QByteArray expected = "' comment with data::/X\r\nparentfolder::/P\r\nbasefolder::" +
@@ -127,7 +117,7 @@ TEST_F(ConfigTest, FirstRunRewriteKeepsLinesPastTheTenth)
 {
     QByteArray text = kFirstRunMarker.toUtf8() + "\r\n";
     for (int i = 2; i <= 12; ++i) text += "'line " + QByteArray::number(i) + "\r\n";
-    WriteAll(App().ConfigFilePath, text);
+    ASSERT_TRUE(WriteAll(App().ConfigFilePath, text));
     ASSERT_TRUE(Configure());
     const QByteArray after = ReadAll(App().ConfigFilePath);
     EXPECT_TRUE(after.startsWith("basefolder::" + App().DocumentsFolder.toUtf8() + "\r\n"));
@@ -151,7 +141,7 @@ TEST_F(ConfigTest, DoubledSeparatorsAndMissingFoldersAreMade)
 
 TEST_F(ConfigTest, FolderCreationFailureIsReportedAndTheRestGoesOn)
 {
-    WriteAll(dir.path() + "/blocker", "a file where a folder should be");
+    ASSERT_TRUE(WriteAll(dir.path() + "/blocker", "a file where a folder should be"));
     Load(("basefolder::" + dir.path() + "\r\nparentfolder::/P\r\ndata::/Data\r\ncerts::/Certs\r\n").toUtf8());
     EXPECT_TRUE(QFileInfo(dir.path() + "/P/Data").isDir());
     EXPECT_TRUE(QFileInfo(dir.path() + "/P/Certs").isDir());
@@ -177,7 +167,7 @@ protected:
     void Put(const QString& rel, const QByteArray& bytes)
     {
         QDir().mkpath(QFileInfo(P(rel)).path());
-        WriteAll(P(rel), bytes);
+        ASSERT_TRUE(WriteAll(P(rel), bytes));
     }
     QTemporaryDir dir;
 };

@@ -4,6 +4,8 @@
 #include "common/TempHome.h"
 #include "platform/Services.h"
 
+#include "common/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -15,15 +17,10 @@
 #include <QThread>
 
 using namespace kx;
+using kx::test::ReadAll;
+using kx::test::WriteAll;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // Every path under root with its size, to compare two states of a tree.
 QStringList Snapshot(const QString& root)

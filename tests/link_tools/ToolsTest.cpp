@@ -5,6 +5,8 @@
 #include "platform/Services.h"
 #include "SimHost.h"
 
+#include "common/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,16 +14,11 @@
 #include <QTemporaryDir>
 
 using namespace kx;
+using kx::test::ReadAll;
+using kx::test::WriteAll;
 using kxtest::WaitFor;
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // The engineering layout of the identity reply: user (32), 16 further characters, model, serial.
 QByteArray EngineeringIdentity(const QByteArray& user, const QByteArray& model, const QByteArray& serial)
