@@ -73,11 +73,6 @@ std::optional<int> MainLinkView::SelectedAlarmZoneDepth() const
     return w_.cboAlarmZoneDepth->currentData().toInt();
 }
 
-void MainLinkView::SetStatusColour(unsigned rgb)
-{
-    QPalette p = w_.lblStatus->palette();
-    p.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(rgb)));
-    w_.lblStatus->setPalette(p);
-}
+void MainLinkView::SetStatusColour(unsigned rgb) { w_.SetStatusColour(QColor::fromRgb(QRgb(rgb))); }
 
 } // namespace kx

@@ -565,6 +565,15 @@ void frmMain::ShowConnectedState(bool connected, bool portsClosed)
     lblrescan->setEnabled(!connected);
 }
 
+void frmMain::SetStatusColour(const QColor& colour)
+{
+    QPalette p = lblStatus->palette();
+    p.setColor(QPalette::WindowText, colour);
+    lblStatus->setPalette(p);
+}
+
+QColor frmMain::StatusColour() const { return lblStatus->palette().color(QPalette::WindowText); }
+
 void frmMain::EnableTransferControls(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{Frame2, lblDTPSelectRange, lblDTPStart, lblDTPEnd, dtpStart,

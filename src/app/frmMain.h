@@ -5,6 +5,7 @@
 #include "app/frmPaths.h"
 #include "app/frmSplash.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -82,6 +83,9 @@ public:
     // and disables the tabs "Transfer" and "Device Config".
     void ShowConnectedState(bool connected, bool portsClosed);
     void EnableTransferControls(bool enabled);
+    // The status line's text colour.
+    void SetStatusColour(const QColor& colour);
+    QColor StatusColour() const;
     void OpenImageFolder();
     void ShowAppLog();
     // The one way out, from Exit and from the close box. False when confirmExit kept the program.

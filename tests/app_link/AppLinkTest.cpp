@@ -68,7 +68,7 @@ protected:
     void Scan() override { Click(W().lblrescan); }
 
     frmMain& W() { return program->Window(); }
-    QColor StatusColour() { return W().lblStatus->palette().color(QPalette::WindowText); }
+    QColor StatusColour() { return W().StatusColour(); }
     QColor Lamp() { return W().shpMode->fillColor(); }
 
     // A click as the user gives it: on the button's tab, and only while the button can be clicked.
