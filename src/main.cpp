@@ -1,6 +1,5 @@
-#include "app/AppState.h"
+#include "app/AppAssembly.h"
 #include "app/Startup.h"
-#include "app/frmMain.h"
 #include "platform/QtServices.h"
 
 #include <QApplication>
@@ -21,7 +20,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    kx::frmMain mainWindow;
-    mainWindow.InitMainWindow();
+    kx::AppAssembly program;
+    program.Start();
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include "app/ui/LabelButton.h"
 #include "app/ui/LampShape.h"
 #include "app/ui/Logo.h"
+#include "link/Protocol.h"
 #include "platform/Services.h"
 
 #include <QCalendarWidget>
@@ -82,12 +83,6 @@ constexpr int kToolsKeys = 16 + 17 + 84; // Shift, Ctrl and T
 constexpr int kAboutKeys = 17 + 65;      // Ctrl and A
 
 } // namespace
-
-QString UserCharsText(int userLength)
-{
-    const int left = kUserNameLength - userLength;
-    return "-" + (left >= 0 ? " " + QString::number(left) : QString::number(left)) + " -";
-}
 
 frmMain* MainWindow() { return g_mainWindow; }
 
@@ -543,11 +538,13 @@ void frmMain::ResetMainWindow()
 
 void frmMain::SetConnectedState(bool connected)
 {
-    const bool mainOpen = Ask(hooks.mainPortOpen);
-    const bool probeOpen = Ask(hooks.probePortOpen);
-    if (!connected && (mainOpen || probeOpen)) {
-        if (mainOpen) Run(hooks.closeMainPort);
-        if (probeOpen) Run(hooks.closeProbePort);
+    if (hooks.setConnectedState) hooks.setConnectedState(connected);
+    else ShowConnectedState(connected, false);
+}
+
+void frmMain::ShowConnectedState(bool connected, bool portsClosed)
+{
+    if (portsClosed) {
         lblModel->clear();
         lblSerialNo->clear();
         txtUser->clear();
@@ -567,6 +564,15 @@ void frmMain::SetConnectedState(bool connected)
         w->setEnabled(connected);
     lblrescan->setEnabled(!connected);
 }
+
+void frmMain::SetStatusColour(const QColor& colour)
+{
+    QPalette p = lblStatus->palette();
+    p.setColor(QPalette::WindowText, colour);
+    lblStatus->setPalette(p);
+}
+
+QColor frmMain::StatusColour() const { return lblStatus->palette().color(QPalette::WindowText); }
 
 void frmMain::EnableTransferControls(bool enabled)
 {

@@ -5,6 +5,7 @@
 #include "app/frmPaths.h"
 #include "app/frmSplash.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -33,9 +34,6 @@ inline constexpr quint32 kLampStart = 0x0000FF;        // red
 inline constexpr quint32 kLampDisconnected = 0x0000C0; // dark red
 inline constexpr quint32 kLampConnected = 0x008000;    // green
 
-// "-" + characters left (with one leading blank) + " -": "- 32 -" for an empty user name.
-QString UserCharsText(int userLength);
-
 // What the main window needs of the areas that are tied to it when the program is put together.
 // An unset hook does nothing, and an unset question answers "no" (or "go on" for confirmExit).
 struct MainWindowHooks {
@@ -43,6 +41,10 @@ struct MainWindowHooks {
     std::function<bool()> probePortOpen; // MSComm2
     std::function<void()> closeMainPort;
     std::function<void()> closeProbePort;
+    // SetConnectedState goes to the owner of the ports: with false it closes whichever is open
+    // (ending a scan or connect sequence under way), then calls ShowConnectedState. Unset, no port
+    // can be open and the window only switches its controls.
+    std::function<void(bool connected)> setConnectedState;
     // Files the program holds open (a data file or capture being written): closed at exit.
     std::function<void()> closeOpenFiles;
     // Asked before the program ends, e.g. while a transfer runs; false keeps it running.
@@ -74,8 +76,16 @@ public:
     // back to its start-up state, without a second splash, migration offer or update check.
     void RestartMainWindow();
 
+    // The program's one way to switch between connected and disconnected (see the hook).
     void SetConnectedState(bool connected);
+    // The window's part of it: the connected or disconnected control set; portsClosed, when a
+    // disconnect has just closed a port, also clears the device fields, turns the lamp dark red
+    // and disables the tabs "Transfer" and "Device Config".
+    void ShowConnectedState(bool connected, bool portsClosed);
     void EnableTransferControls(bool enabled);
+    // The status line's text colour.
+    void SetStatusColour(const QColor& colour);
+    QColor StatusColour() const;
     void OpenImageFolder();
     void ShowAppLog();
     // The one way out, from Exit and from the close box. False when confirmExit kept the program.

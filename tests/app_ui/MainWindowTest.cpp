@@ -182,13 +182,18 @@ TEST_F(MainWindowTest, ConnectedStateEnablesTheDeviceCommands)
     EXPECT_TRUE(calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, DisconnectWithAPortOpenClosesItAndClearsTheDevice)
+TEST_F(MainWindowTest, DisconnectGoesToThePortsOwnerWhichClearsTheDevice)
 {
     Start();
     Connect();
-    probeOpen = true;
+    // The owner of the ports closes them and hands the window's part back.
+    QList<bool> asked;
+    w->hooks.setConnectedState = [&](bool connected) {
+        asked << connected;
+        w->ShowConnectedState(connected, !connected);
+    };
     w->SetConnectedState(false);
-    EXPECT_EQ(calls, QStringList({"closeMainPort", "closeProbePort"}));
+    EXPECT_EQ(asked, QList<bool>{false});
     EXPECT_EQ(w->shpMode->fillColor(), QColor(192, 0, 0));
     EXPECT_EQ(w->lblUserChars->text(), "- 32 -");
     for (QLabel* l : {w->lblModel, w->lblSerialNo, w->lblMonitor, w->lblStatus}) EXPECT_TRUE(l->text().isEmpty());
@@ -199,19 +204,11 @@ TEST_F(MainWindowTest, DisconnectWithAPortOpenClosesItAndClearsTheDevice)
     EXPECT_FALSE(OwnEnabled(w->lblDisconnect));
     EXPECT_FALSE(OwnEnabled(w->txtUser));
 
-    // With no port open a disconnect touches neither ports nor fields.
-    calls.clear();
+    // With no port closed a disconnect leaves the fields alone.
     w->lblModel->setText("EVN");
-    w->SetConnectedState(false);
-    EXPECT_TRUE(calls.isEmpty());
+    w->ShowConnectedState(false, false);
     EXPECT_EQ(w->lblModel->text(), "EVN");
-}
-
-TEST(UserCharsText, WritesTheCharactersLeftWithALeadingBlank)
-{
-    EXPECT_EQ(UserCharsText(0), "- 32 -");
-    EXPECT_EQ(UserCharsText(12), "- 20 -");
-    EXPECT_EQ(UserCharsText(32), "- 0 -");
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(MainWindowTest, TransferControlsFollowTheNoDataFlag)

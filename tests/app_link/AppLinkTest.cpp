@@ -1,0 +1,528 @@
+// End to end on the real main window: the program's assembly with its frmMain (offscreen), simulated
+// devices on pseudo-terminals, and the user's clicks and typing. Scan, connect sequence, device
+// settings, disconnecting and losing the device, read off the window's own controls.
+#include "common/TempHome.h"
+#include "link/LinkEndToEnd.h"
+
+#include "app/AppAssembly.h"
+#include "app/AppLog.h"
+#include "app/StatusLine.h"
+#include "app/Startup.h"
+#include "app/frmMain.h"
+#include "app/ui/LabelButton.h"
+#include "app/ui/LampShape.h"
+#include "link/Protocol.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using kx::Answer;
+using kx::App;
+using kx::frmMain;
+using kx::sim::Kind;
+using kx::sim::SimConfig;
+using kx::sim::SimHost;
+using kxtest::Commands;
+using kxtest::Phase;
+using kxtest::WaitFor;
+
+namespace {
+
+const QColor kStartLamp(255, 0, 0);
+const QColor kDisconnectedLamp(192, 0, 0);
+const QColor kConnectedLamp(0, 128, 0);
+const QColor kRed(255, 0, 0);
+const QColor kDarkGrey(64, 64, 64);
+
+// Its own setting, whatever its parents' (a control on a disabled tab is disabled through the tab).
+bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
+
+class AppLinkTest : public kxtest::LinkEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        kx::ResetAppState();
+        QString error;
+        ASSERT_TRUE(kx::InitProgramValues({}, &error)) << error.toStdString();
+        App().ShowSplash = false;
+        program = std::make_unique<kx::AppAssembly>();
+        UseBench(program->Link());
+        // The status line's history, as the window writes it and in the colour it had then.
+        auto write = kx::Status().writeText;
+        kx::Status().writeText = [this, write](const QString& text) {
+            write(text);
+            statusHistory << text;
+            statusColours << StatusColour();
+        };
+        program->Start();
+    }
+    void TearDown() override { program.reset(); }
+
+    kx::LinkController& Link() override { return program->Link(); }
+    void Scan() override { Click(W().lblrescan); }
+
+    frmMain& W() { return program->Window(); }
+    QColor StatusColour() { return W().StatusColour(); }
+    QColor Lamp() { return W().shpMode->fillColor(); }
+
+    // A click as the user gives it: on the button's tab, and only while the button can be clicked.
+    void Click(QWidget* button)
+    {
+        for (int i = 0; i < W().tabstrip->count(); ++i)
+            if (W().tabstrip->widget(i)->isAncestorOf(button)) W().tabstrip->setCurrentIndex(i);
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void TypeUser(const QString& text)
+    {
+        W().txtUser->selectAll();
+        if (text.isEmpty()) QTest::keyClick(W().txtUser, Qt::Key_Backspace);
+        else QTest::keyClicks(W().txtUser, text);
+    }
+
+    void ExpectConnectedWindow()
+    {
+        frmMain& w = W();
+        EXPECT_EQ(Lamp(), kConnectedLamp);
+        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
+        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabDeviceConfig));
+        EXPECT_FALSE(w.lblrescan->isEnabled());
+        for (QWidget* on : std::initializer_list<QWidget*>{w.lblDisconnect, w.lblDownloadByDate, w.lblSetDate,
+                                                           w.lblSetTime, w.lblSetUser, w.txtUser})
+            EXPECT_TRUE(on->isEnabled()) << on->metaObject()->className();
+    }
+    // After a disconnect that closed the port: the device is gone from the window.
+    void ExpectDisconnectedWindow()
+    {
+        frmMain& w = W();
+        EXPECT_EQ(Lamp(), kDisconnectedLamp);
+        EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
+        EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabDeviceConfig));
+        EXPECT_TRUE(w.lblrescan->isEnabled());
+        for (QWidget* off : std::initializer_list<QWidget*>{w.lblDisconnect, w.lblDownloadByDate, w.cmdDownloadAll,
+                                                            w.lblSetDate, w.lblSetTime, w.lblSetUser, w.txtUser})
+            EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
+        for (QLabel* l : {w.lblModel, w.lblSerialNo, w.lblMonitor}) EXPECT_TRUE(l->text().isEmpty());
+        EXPECT_TRUE(w.txtUser->text().isEmpty());
+        EXPECT_EQ(w.lblUserChars->text(), "- 32 -");
+        EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+        EXPECT_FALSE(Link().Ports().probePort.IsOpen());
+        EXPECT_EQ(Link().CurrentPhase(), Phase::Idle);
+    }
+    // Disconnect and a lost device also take the current data file's buttons away.
+    void ExpectDataFileButtonsOff()
+    {
+        for (QWidget* off : std::initializer_list<QWidget*>{W().lblAnalyse, W().lblExportCSV, W().lblExportKML})
+            EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
+    }
+
+    kx::test::TempHome home;
+    std::unique_ptr<kx::AppAssembly> program;
+    QStringList statusHistory;
+    QList<QColor> statusColours;
+};
+
+TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
+{
+    candidates << "/dev/kx-missing-port";
+    SimConfig silent = Device();
+    silent.silent = true;
+    SimHost& quiet = AddDevice(silent);
+    SimConfig c = Device();
+    c.user = "Jo_e Bloggs.";
+    SimHost& locator = AddDevice(c);
+    services.prompter.answers = {Answer::Yes};
+
+    Scan();
+    EXPECT_FALSE(W().lblrescan->isEnabled());
+    ASSERT_TRUE(WaitPhase(Phase::Connected));
+
+    EXPECT_EQ(quiet.Commands(), Commands{"#X"});
+    EXPECT_EQ(locator.Commands(), (Commands{"#X", "#&Z", "#AE", "#FV"}));
+    EXPECT_EQ(Shown(), QStringList{"Device type ARQ4, Serial Number 00012345. Use this connection?"});
+    const QStringList expectedStatus = {
+        "Looking for communications port. Please wait...",
+        "Checking com port /dev/kx-missing-port...",
+        "Port /dev/kx-missing-port not valid.",
+        "Checking com port " + quiet.Path() + "...",
+        "Checking com port " + locator.Path() + "...",
+        "Port found...",
+        "Using port number " + locator.Path(),
+    };
+    const qsizetype from = statusHistory.indexOf(expectedStatus[0]);
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(statusHistory.mid(from), expectedStatus);
+    EXPECT_EQ(statusColours.mid(from), (QList<QColor>{kRed, kRed, kRed, kRed, kRed, kDarkGrey, kDarkGrey}));
+    EXPECT_EQ(W().lblStatus->text(), "Using port number " + locator.Path());
+
+    frmMain& w = W();
+    EXPECT_EQ(w.lblModel->text(), "ARQ4");
+    EXPECT_EQ(w.lblSerialNo->text(), "00012345");
+    // A name the program puts in the box is not filtered: the device's "." stays.
+    EXPECT_EQ(w.txtUser->text(), "Joe Bloggs.");
+    EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
+    EXPECT_EQ(w.lblFirmwareVersion->text(), "5255-3");
+    ExpectConnectedWindow();
+    EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabTransfer);
+    EXPECT_TRUE(OwnEnabled(w.Frame2));
+    EXPECT_TRUE(OwnEnabled(w.lblExportKML));
+    EXPECT_TRUE(OwnEnabled(w.lblAlarmZoneDepth));
+    EXPECT_TRUE(OwnEnabled(w.cboAlarmZoneDepth));
+    EXPECT_TRUE(OwnEnabled(w.lblSetAlarmZoneDepth));
+    EXPECT_EQ(w.cboAlarmZoneDepth->currentText(), "20cm");
+
+    EXPECT_EQ(App().ComPortName, locator.Path());
+    EXPECT_EQ(App().DeviceKindText, "Locator");
+    EXPECT_FALSE(App().IsTransmitter || App().IsSignalGenerator);
+    EXPECT_FALSE(App().DeviceFound);
+    EXPECT_EQ(App().FirmwareVersionReply, "5255-3");
+    EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
+    EXPECT_FALSE(Link().Ports().probePort.IsOpen());
+}
+
+TEST_F(AppLinkTest, DecliningTheFirstDeviceTakesTheSecond)
+{
+    SimConfig first = Device("EVN", Kind::Transmitter);
+    first.serial = "T1";
+    SimHost& tx = AddDevice(first);
+    SimConfig second = Device("ERQ4");
+    second.serial = "L2";
+    second.user = "Second";
+    SimHost& loc = AddDevice(second);
+    services.prompter.answers = {Answer::No, Answer::Yes};
+
+    Scan();
+    ASSERT_TRUE(WaitPhase(Phase::Connected));
+    EXPECT_EQ(Shown(), (QStringList{"Device type EVN, Serial Number T1. Use this connection?",
+                                    "Device type ERQ4, Serial Number L2. Use this connection?"}));
+    EXPECT_EQ(tx.Commands(), Commands{"#X"});
+    EXPECT_EQ(loc.Commands(), (Commands{"#X", "#&Z", "#AE", "#FV"}));
+    EXPECT_EQ(App().ComPortName, loc.Path());
+    EXPECT_EQ(W().lblStatus->text(), "Using port number " + loc.Path());
+    EXPECT_EQ(App().DeviceKindText, "Locator");
+    EXPECT_FALSE(App().IsTransmitter);
+    EXPECT_EQ(W().lblModel->text(), "ERQ4");
+    EXPECT_EQ(W().lblSerialNo->text(), "L2");
+    EXPECT_EQ(W().txtUser->text(), "Second");
+    // The declined transmitter had switched the alarm zone and KML export off; the locator has them.
+    EXPECT_TRUE(OwnEnabled(W().cboAlarmZoneDepth));
+    EXPECT_TRUE(OwnEnabled(W().lblExportKML));
+    ExpectConnectedWindow();
+}
+
+TEST_F(AppLinkTest, NoDeviceAsksToSearchAgain)
+{
+    SimConfig silent = Device();
+    silent.silent = true;
+    SimHost& quiet = AddDevice(silent);
+    services.prompter.answers = {Answer::Yes, Answer::No};
+
+    Scan();
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2 && Link().CurrentPhase() == Phase::Idle; }));
+    EXPECT_EQ(Shown(), QStringList(2, "No Locator/Transmitter found. Search again?"));
+    EXPECT_EQ(quiet.Commands(), (Commands{"#X", "#X"}));
+    EXPECT_TRUE(App().ComPortName.isEmpty());
+    EXPECT_FALSE(Link().Ports().probePort.IsOpen());
+    // Back where it started: the scan closed each port itself, so nothing was cleared or turned dark.
+    frmMain& w = W();
+    EXPECT_TRUE(w.lblrescan->isEnabled());
+    for (QWidget* off : std::initializer_list<QWidget*>{w.lblDisconnect, w.lblDownloadByDate, w.lblSetDate,
+                                                        w.lblSetTime, w.lblSetUser, w.txtUser})
+        EXPECT_FALSE(OwnEnabled(off));
+    EXPECT_EQ(Lamp(), kStartLamp);
+    EXPECT_EQ(w.lblUserChars->text(), "-32 left-");
+    EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
+}
+
+TEST_F(AppLinkTest, TransmittersAndGeneratorsThroughNoiseAndSplitReplies)
+{
+    struct Case {
+        Kind kind;
+        QByteArray model;
+        QString kindText;
+    };
+    const Case cases[] = {{Kind::Transmitter, "EVN", "Transmitter"}, {Kind::SignalGenerator, "TKW", "TKW"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kindText.toStdString());
+        SimConfig c = Device(k.model, k.kind);
+        c.user = "RQ2 ARQ4 user";
+        c.noise = QByteArray("\r\n\0\x11junk", 8);
+        c.splitPieces = 2;
+        c.splitGapMs = 60;
+        SimHost& dev = Connect(c);
+        EXPECT_EQ(App().DeviceKindText, k.kindText);
+        EXPECT_EQ(App().IsTransmitter, k.kind == Kind::Transmitter);
+        EXPECT_EQ(App().IsSignalGenerator, k.kind == Kind::SignalGenerator);
+        EXPECT_EQ(W().lblModel->text(), k.model);
+        EXPECT_EQ(W().txtUser->text(), "RQ2 ARQ4 user");
+        for (QWidget* off : std::initializer_list<QWidget*>{W().cboAlarmZoneDepth, W().lblSetAlarmZoneDepth,
+                                                            W().lblAlarmZoneDepth, W().lblExportKML})
+            EXPECT_FALSE(OwnEnabled(off));
+        EXPECT_EQ(dev.Commands(), (Commands{"#X", "#AE", "#FV"}));
+        EXPECT_EQ(App().FirmwareVersionReply, "\r\n\x11junk#FVVer-5255-3");
+        EXPECT_EQ(W().lblFirmwareVersion->text(), "\r\n\x11junk5255-3");
+        ExpectConnectedWindow();
+        NextRow();
+    }
+}
+
+TEST_F(AppLinkTest, AlarmZoneRepliesOfRq4Locators)
+{
+    struct Case {
+        char reply;
+        QString selected; // empty: no entry
+        bool enabled;
+    };
+    const Case cases[] = {{'2', "20cm", true}, {'0', "0ff", true}, {'T', "Temp Off", true}, {'X', {}, false},
+                          {'5', {}, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(1, k.reply));
+        W().cboAlarmZoneDepth->setCurrentIndex(-1);
+        SimConfig c = Device("BRQ4");
+        c.alarmZone = k.reply;
+        Connect(c);
+        EXPECT_EQ(W().cboAlarmZoneDepth->currentText(), k.selected);
+        EXPECT_EQ(OwnEnabled(W().cboAlarmZoneDepth), k.enabled);
+        EXPECT_EQ(OwnEnabled(W().lblSetAlarmZoneDepth), k.enabled);
+        EXPECT_TRUE(OwnEnabled(W().lblAlarmZoneDepth));
+        NextRow();
+    }
+}
+
+TEST_F(AppLinkTest, Rq2LocatorHasNoAlarmZoneAndNoFirmwareCheck)
+{
+    int checks = 0;
+    Link().checkFirmwareVersion = [&] {
+        ++checks;
+        return true;
+    };
+    SimHost& dev = Connect(Device("BRQ2"));
+    EXPECT_EQ(dev.Commands(), (Commands{"#X", "#AE", "#FV"}));
+    for (QWidget* off : std::initializer_list<QWidget*>{W().cboAlarmZoneDepth, W().lblSetAlarmZoneDepth,
+                                                        W().lblAlarmZoneDepth, W().lblExportKML})
+        EXPECT_FALSE(OwnEnabled(off));
+    EXPECT_EQ(W().cboAlarmZoneDepth->currentIndex(), -1);
+    EXPECT_EQ(checks, 0);
+}
+
+TEST_F(AppLinkTest, NoDataModelKeepsTransferControlsDisabled)
+{
+    Connect(Device("ARQ4ND"));
+    EXPECT_TRUE(App().NoDataDevice);
+    for (QWidget* off : std::initializer_list<QWidget*>{W().Frame2, W().lblDTPSelectRange, W().lblDTPStart,
+                                                        W().lblDTPEnd, W().dtpStart, W().dtpEnd})
+        EXPECT_FALSE(OwnEnabled(off));
+    EXPECT_FALSE(W().lblDownloadByDate->isEnabled());
+    NextRow();
+    // The next Scan forgets the flag.
+    Connect(Device("ARQ4"));
+    EXPECT_FALSE(App().NoDataDevice);
+    EXPECT_TRUE(OwnEnabled(W().Frame2));
+    EXPECT_TRUE(W().lblDownloadByDate->isEnabled());
+}
+
+TEST_F(AppLinkTest, ClockCheckAndCorrection)
+{
+    struct Case {
+        const char* name;
+        qint64 offsetSecs; // device minus PC
+        bool stopped;
+        Commands expected;
+        QString logged;  // empty: nothing about the clock
+        QString message; // the message shown after accepting
+    };
+    const Case cases[] = {
+        {"in step", 0, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"3 minutes behind", -180, false, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
+         "adding 3 minute(s) to the Locator time.",
+         kx::TimeCorrectionMessage("adding 3 minute(s) to the Locator time.", "Locator")},
+        {"3 minutes ahead", 180, false, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
+         "subtracting 3 minute(s) from the Locator time.",
+         kx::TimeCorrectionMessage("subtracting 3 minute(s) from the Locator time.", "Locator")},
+        {"exactly 2 minutes behind", -120, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"exactly 2 minutes ahead", 120, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"a day behind", -86400, false, {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "adding 1 day(s) to the Locator date.",
+         kx::DateCorrectionMessage("adding 1 day(s) to the Locator date.", "Locator")},
+        {"stopped", -3600, true, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"}, {}, kx::StoppedClockMessage()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(App().LogFilePath);
+        services.prompter.shown.clear();
+        SimConfig c = Device();
+        c.clock = pcNow.addSecs(k.offsetSecs);
+        c.clockStopped = k.stopped;
+        SimHost& dev = Connect(c);
+        EXPECT_EQ(dev.Commands(), k.expected);
+        const QString log = LogText();
+        if (k.logged.isEmpty()) {
+            EXPECT_FALSE(log.contains("minute(s)") || log.contains("day(s)")) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains(kx::AppLogLine(pcNow, k.logged) + "\r\n")) << log.toStdString();
+        }
+        if (k.message.isEmpty()) {
+            EXPECT_EQ(Shown().size(), 1);
+        } else {
+            EXPECT_EQ(Shown().value(1), k.message);
+        }
+        // The device now holds the PC's clock.
+        QDateTime deviceNow;
+        dev.Call([&](kx::sim::DeviceSim& d) { deviceNow = d.DeviceNow(); });
+        if (k.expected.contains("#TS12:00:30")) {
+            EXPECT_EQ(deviceNow.time(), pcNow.time());
+        }
+        if (k.expected.contains("#DS05/03/24")) {
+            EXPECT_EQ(deviceNow.date(), pcNow.date());
+        }
+        ExpectConnectedWindow();
+        NextRow();
+    }
+}
+
+TEST_F(AppLinkTest, SettingsButtonsSendExactBytes)
+{
+    SimHost& dev = Connect(Device("ARQ4"));
+    dev.ClearCommands();
+    frmMain& w = W();
+
+    Click(w.lblSetDate);
+    EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabDeviceConfig);
+    EXPECT_EQ(w.lblStatus->text(), "Setting Date");
+    Click(w.lblSetTime);
+    TypeUser("New User");
+    EXPECT_EQ(w.txtUser->text(), "New User");
+    EXPECT_EQ(w.lblUserChars->text(), "- 24 -");
+    Click(w.lblSetUser);
+    w.cboAlarmZoneDepth->setCurrentIndex(3); // "30cm"
+    Click(w.lblSetAlarmZoneDepth);
+    w.cboAlarmZoneDepth->setCurrentIndex(0); // "0ff"
+    Click(w.lblSetAlarmZoneDepth);
+    const Commands expected = {"#DS05/03/24", "#TS12:00:30", "#FTNew User" + QByteArray(24, ' '), "#&H3", "#&H0"};
+    ASSERT_TRUE(WaitFor([&] { return dev.Commands().size() >= expected.size(); }));
+    EXPECT_EQ(dev.Commands(), expected);
+    ASSERT_TRUE(WaitFor([&] { return w.lblStatus->text() == "Alarm Zone Depth set"; }));
+    for (const char* s : {"Setting Date", "Date set", "Setting time", "Time set", "Setting User", "User Set",
+                          "Setting Alarm Zone Depth"})
+        EXPECT_TRUE(statusHistory.contains(s)) << s;
+    EXPECT_EQ(App().DeviceUser, "New User" + QString(24, ' '));
+    EXPECT_TRUE(LogText().contains(kx::AppLogLine(pcNow, "Date was set to: 05/03/24 Serial Number: 00012345") + "\r\n"));
+    EXPECT_TRUE(LogText().contains(kx::AppLogLine(pcNow, "Time was set to: 12:00:30 Serial Number: 00012345") + "\r\n"));
+    QByteArray identity;
+    dev.Call([&](kx::sim::DeviceSim& d) { identity = d.IdentityReply(); });
+    EXPECT_TRUE(identity.startsWith("#XNew User_"));
+
+    // "Temp Off" cannot be set from here; no choice sends nothing either; an empty name is all blanks.
+    dev.ClearCommands();
+    services.prompter.shown.clear();
+    w.cboAlarmZoneDepth->setCurrentIndex(4);
+    Click(w.lblSetAlarmZoneDepth);
+    EXPECT_EQ(Shown(), QStringList{"Alarm Zone can only be temporarily disabled from the locator"});
+    EXPECT_EQ(w.lblStatus->text(), "Setting Alarm Zone Depth");
+    w.cboAlarmZoneDepth->setCurrentIndex(-1);
+    Click(w.lblSetAlarmZoneDepth);
+    TypeUser("");
+    EXPECT_EQ(w.lblUserChars->text(), "- 32 -");
+    Click(w.lblSetUser);
+    ASSERT_TRUE(WaitFor([&] { return !dev.Commands().isEmpty(); }));
+    EXPECT_EQ(dev.Commands(), Commands{"#FT" + QByteArray(32, ' ')});
+}
+
+TEST_F(AppLinkTest, UserNameFilterAndCounter)
+{
+    Connect(Device());
+    QLineEdit* user = W().txtUser;
+    TypeUser("abcd");
+    EXPECT_EQ(W().lblUserChars->text(), "- 28 -");
+    // A "." typed in the middle goes again and the caret stays where it was.
+    user->setCursorPosition(2);
+    QTest::keyClicks(user, ".");
+    EXPECT_EQ(user->text(), "abcd");
+    EXPECT_EQ(user->cursorPosition(), 2);
+    EXPECT_EQ(W().lblUserChars->text(), "- 28 -");
+    QTest::keyClicks(user, "/x");
+    EXPECT_EQ(user->text(), "abxcd");
+    EXPECT_EQ(W().lblUserChars->text(), "- 27 -");
+    // Pasted: only the character before the caret is looked at.
+    user->clear();
+    user->insert("a.b");
+    EXPECT_EQ(user->text(), "a.b");
+    EXPECT_EQ(W().lblUserChars->text(), "- 29 -");
+    user->insert(":");
+    EXPECT_EQ(user->text(), "a.b");
+    EXPECT_EQ(W().lblUserChars->text(), "- 29 -");
+}
+
+TEST_F(AppLinkTest, DisconnectAsksFirst)
+{
+    Connect(Device());
+    services.prompter.shown.clear();
+    services.prompter.answers = {Answer::No};
+    Click(W().lblDisconnect);
+    ExpectConnectedWindow();
+    EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
+
+    services.prompter.answers = {Answer::Yes};
+    Click(W().lblDisconnect);
+    EXPECT_EQ(Shown(), (QStringList{"Are you sure you want to disconnect?", "Are you sure you want to disconnect?",
+                                    "You may now disconnect the Locator from the USB port"}));
+    ExpectDisconnectedWindow();
+    ExpectDataFileButtonsOff();
+    EXPECT_TRUE(App().FirmwareVersionReply.isEmpty());
+}
+
+TEST_F(AppLinkTest, UnplugWhileConnected)
+{
+    SimHost& dev = Connect(Device());
+    W().lblMonitor->setText("last block");
+    dev.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2; }));
+    EXPECT_EQ(Shown().last(), "The connection to the Locator on port " + dev.Path() +
+                                  " was lost.\r\n\r\nPlease reconnect it and click Scan.");
+    ExpectDisconnectedWindow();
+    ExpectDataFileButtonsOff();
+    EXPECT_TRUE(W().lblStatus->text().isEmpty());
+    // The device commands are out of reach, and the next Scan finds nothing.
+    services.prompter.answers = {Answer::No};
+    Scan();
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 3 && Link().CurrentPhase() == Phase::Idle; }));
+    EXPECT_EQ(Shown().last(), "No Locator/Transmitter found. Search again?");
+}
+
+// Start-up, opening a file and the device's power-down all switch the window through
+// frmMain::SetConnectedState: it reaches the ports, and ends a scan under way too.
+TEST_F(AppLinkTest, TheWindowsDisconnectGoesThroughTheLink)
+{
+    Connect(Device());
+    W().SetConnectedState(false);
+    ExpectDisconnectedWindow();
+
+    NextRow();
+    SimConfig silent = Device();
+    silent.silent = true;
+    AddDevice(silent);
+    Scan();
+    ASSERT_TRUE(WaitFor([&] { return Link().Ports().probePort.IsOpen(); }));
+    W().SetConnectedState(false);
+    EXPECT_EQ(Link().CurrentPhase(), Phase::Idle);
+    EXPECT_FALSE(Link().Ports().probePort.IsOpen());
+    EXPECT_TRUE(W().lblrescan->isEnabled());
+}
+
+TEST_F(AppLinkTest, ExitClosesTheMainPort)
+{
+    Connect(Device());
+    bool ended = false;
+    W().hooks.endProgram = [&] { ended = true; };
+    ASSERT_TRUE(W().ExitProgram());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// The bench of the end-to-end link tests: simulated devices on pseudo-terminals, the PC clock and
+// the scripted answers they run against. A suite derives from LinkEndToEndTest, makes its window
+// side and controller, calls UseBench, and says how its Scan is clicked.
+#include "LinkTestSupport.h"
+#include "SimHost.h"
+#include "app/AppState.h"
+#include "link/LinkController.h"
+#include "platform/Services.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
+
+namespace kxtest {
+
+using Commands = QList<QByteArray>;
+using Phase = kx::LinkController::Phase;
+
+class LinkEndToEndTest : public ::testing::Test {
+protected:
+    const QDateTime pcNow{QDate(2024, 3, 5), QTime(12, 0, 30)};
+
+    LinkEndToEndTest() { services.clock.Set(pcNow); }
+
+    virtual kx::LinkController& Link() = 0;
+    // Scan as the window side gives it.
+    virtual void Scan() = 0;
+
+    // Short pacing keeps the tests quick; the reply wait only bounds silent ports and "#FV".
+    void UseBench(kx::LinkController& link)
+    {
+        link.Ports().timings = kx::LinkTimings{1, 400, 0, 50};
+        link.candidatePorts = [this] { return candidates; };
+    }
+
+    // A device whose clock agrees with the PC's.
+    kx::sim::SimConfig Device(const QByteArray& model = "ARQ4", kx::sim::Kind kind = kx::sim::Kind::Locator) const
+    {
+        kx::sim::SimConfig c;
+        c.kind = kind;
+        c.model = model;
+        c.clock = pcNow;
+        c.clockRunning = false;
+        c.alarmZone = '2';
+        return c;
+    }
+    kx::sim::SimHost& AddDevice(const kx::sim::SimConfig& c)
+    {
+        sims.push_back(std::make_unique<kx::sim::SimHost>(c));
+        EXPECT_TRUE(sims.back()->Start());
+        candidates << sims.back()->Path();
+        return *sims.back();
+    }
+    bool WaitPhase(Phase p)
+    {
+        return WaitFor([&] { return Link().CurrentPhase() == p; });
+    }
+    // Scans with this one device attached and accepts it.
+    kx::sim::SimHost& Connect(const kx::sim::SimConfig& c)
+    {
+        kx::sim::SimHost& s = AddDevice(c);
+        services.prompter.answers.push_back(kx::Answer::Yes);
+        Scan();
+        EXPECT_TRUE(WaitPhase(Phase::Connected));
+        return s;
+    }
+    // Disconnects and forgets the devices, for the next row of a table.
+    void NextRow()
+    {
+        Link().SetConnectedState(false);
+        candidates.clear();
+    }
+    static QString LogText()
+    {
+        QFile f(kx::App().LogFilePath);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QStringList Shown() const { return services.prompter.Texts(); }
+
+    kx::TestServices services;
+    // Declared before the suites' members, so the devices outlive the ports that talk to them.
+    std::vector<std::unique_ptr<kx::sim::SimHost>> sims;
+    QStringList candidates;
+};
+
+} // namespace kxtest
