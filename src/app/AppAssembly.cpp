@@ -1,10 +1,13 @@
 #include "app/AppAssembly.h"
 
 #include "app/MainLinkView.h"
+#include "app/MainTransfer.h"
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 #include "link/LinkController.h"
+#include "link/frmTools.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace kx {
@@ -12,21 +15,27 @@ namespace kx {
 AppAssembly::AppAssembly()
     : window_(std::make_unique<frmMain>()),
       linkView_(std::make_unique<MainLinkView>(*window_)),
-      link_(std::make_unique<LinkController>(*linkView_))
+      link_(std::make_unique<LinkController>(*linkView_)),
+      transfer_(std::make_unique<MainTransfer>(*window_, *link_))
 {
     WireLink();
+    WireTransfer();
+    WireTools();
 }
 
 AppAssembly::~AppAssembly()
 {
     // Nothing reaches the controller once it is gone; the window goes last.
     window_->hooks = {};
+    transfer_.reset();
     link_.reset();
     linkView_.reset();
     window_.reset();
 }
 
 void AppAssembly::Start() { window_->InitMainWindow(); }
+
+frmTools* AppAssembly::Tools() const { return tools_; }
 
 void AppAssembly::WireLink()
 {
@@ -57,6 +66,42 @@ void AppAssembly::WireLink()
         userTyped_ = false;
         link_->FilterUserName(text, caret);
     });
+}
+
+void AppAssembly::WireTransfer()
+{
+    MainWindowHooks& h = window_->hooks;
+    MainTransfer& t = *transfer_;
+    h.confirmExit = [&t] { return t.ConfirmExit(); };
+    h.closeOpenFiles = [this] {
+        transfer_->CloseOpenFiles();
+        if (tools_) tools_->close(); // ends its capture file
+    };
+    h.openCommandLineFile = [&t] { t.OpenFile(); };
+}
+
+void AppAssembly::WireTools()
+{
+    window_->hooks.showTools = [this] { ShowTools(); };
+}
+
+void AppAssembly::ShowTools()
+{
+    // The tools talk to the device on a port of their own: the main port closes first, and a
+    // transfer that was running on it ends, keeping what arrived.
+    link_->Ports().mainPort.Close();
+    transfer_->Handler().EndOnPortGone("The transfer ended: the main port was closed for the engineering tools.");
+    if (tools_) {
+        tools_->show();
+        tools_->raise();
+        tools_->activateWindow();
+        return;
+    }
+    const frmMain& w = *window_;
+    const DeviceFields shown{w.lblModel->text(), w.lblSerialNo->text(), w.txtUser->text()};
+    tools_ = new frmTools(window_.get());
+    // A wrong password closes the tools window, and only that.
+    tools_->OpenToolsWindow(shown);
 }
 
 } // namespace kx

@@ -2,18 +2,23 @@
 // The program put together: the main window and the areas tied to it. main.cpp makes one, and
 // tests make the same one, so they drive the window exactly as the program runs it.
 //
-// Owns the window, the link's view of it and the link controller, which owns the two ports.
-// Everything that switches the window between connected and disconnected goes through the
-// controller (frmMain::SetConnectedState is routed to it), since only it knows a scan or connect
-// sequence under way. Further areas are tied in beside WireLink: the transfer takes
-// Link().Ports().mainPort and disconnects through Window().SetConnectedState(false).
+// Owns the window, the link's view of it, the link controller, which owns the two ports, and the
+// window's data side (transfer and stored files), which reads the main port. Everything that
+// switches the window between connected and disconnected goes through the controller
+// (frmMain::SetConnectedState is routed to it), since only it knows a scan or connect sequence
+// under way. A pulled cable is the controller's to handle; it tells the transfer through
+// deviceLost. The engineering tools window belongs to the main window, one at a time.
+#include <QPointer>
+
 #include <memory>
 
 namespace kx {
 
 class frmMain;
+class frmTools;
 class LinkController;
 class MainLinkView;
+class MainTransfer;
 
 class AppAssembly {
 public:
@@ -24,16 +29,24 @@ public:
 
     frmMain& Window() { return *window_; }
     LinkController& Link() { return *link_; }
+    MainTransfer& Transfer() { return *transfer_; }
+    // The engineering tools window while it is open, else null.
+    frmTools* Tools() const;
 
     // The main window's load step; the program values are in place by now.
     void Start();
 
 private:
     void WireLink();
+    void WireTransfer();
+    void WireTools();
+    void ShowTools();
 
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<MainLinkView> linkView_;
     std::unique_ptr<LinkController> link_;
+    std::unique_ptr<MainTransfer> transfer_;
+    QPointer<frmTools> tools_;
     bool userTyped_ = false;
 };
 

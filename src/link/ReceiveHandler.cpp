@@ -249,8 +249,7 @@ void ReceiveHandler::FinishAtEndMark()
     Finish(end, message);
 }
 
-void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note,
-                                    bool portLost)
+void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet)
 {
     const bool wasActive = state_ == State::Active;
     const bool ran = state_ != State::Idle;
@@ -268,11 +267,10 @@ void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reas
     } else if (ran && !wasActive) {
         QFile::remove(App().TempFilePath);
     }
-    if (portLost) emit disconnectRequested();
     if (ran)
         Status().SetText(end.incomplete ? QStringLiteral("File download stopped. Incomplete data written to file")
                                         : QStringLiteral("File download stopped."));
-    Finish(end, saved.isEmpty() ? reason : reason + "\r\n\r\n" + saved);
+    Finish(end, saved.isEmpty() ? reason : reason + "\r\n\r\n" + saved, quiet);
 }
 
 void ReceiveHandler::OnInactivityTimeout()
@@ -283,13 +281,19 @@ void ReceiveHandler::OnInactivityTimeout()
         state_ == State::Requested
             ? "The device did not answer the transfer request."
             : "The device stopped sending data for " + QString::number(secs) + " seconds before the transfer finished.";
-    EndInterrupted(TransferOutcome::TimedOut, reason, "nothing more arrived from the device.", false);
+    EndInterrupted(TransferOutcome::TimedOut, reason, "nothing more arrived from the device.");
 }
 
-void ReceiveHandler::HandlePortError(int code, bool portLost)
+void ReceiveHandler::HandlePortError(int code)
 {
     EndInterrupted(TransferOutcome::PortError, "Comms error: " + QString::number(code),
-                   "the connection to the device failed.", portLost);
+                   "the connection to the device failed.");
+}
+
+void ReceiveHandler::EndOnPortGone(const QString& reason, bool quiet)
+{
+    if (state_ == State::Idle) return;
+    EndInterrupted(TransferOutcome::PortGone, reason, "the connection to the device ended.", quiet);
 }
 
 void ReceiveHandler::PowerDown()
@@ -319,10 +323,10 @@ void ReceiveHandler::PowerDown()
     Finish(end, message);
 }
 
-void ReceiveHandler::Finish(const TransferEnd& end, const QString& message)
+void ReceiveHandler::Finish(const TransferEnd& end, const QString& message, bool quiet)
 {
     emit finished(end);
-    if (!message.isEmpty()) Svc().prompter->Message(message);
+    if (!quiet && !message.isEmpty()) Svc().prompter->Message(message);
 }
 
 // ---------------------------------------------------------------------------------------------

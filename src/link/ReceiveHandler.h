@@ -28,6 +28,7 @@ enum class TransferOutcome {
     PowerDown,   // the device sent "#PD"
     TimedOut,    // nothing arrived for the inactivity time
     PortError,   // the port reported an error
+    PortGone,    // the main port went away: unplugged, or closed for the tools or at exit
     WriteFailed, // the data file could not be written; the received data was kept
 };
 
@@ -85,9 +86,14 @@ public:
     // One block as the port delivered it (device text, 8-bit). NUL bytes are dropped.
     void Feed(QByteArray block);
 
-    // A serial port error. Ends a transfer under way, keeping what arrived; portLost when the port
-    // can no longer be used (cable pulled), so the device is disconnected.
-    void HandlePortError(int code, bool portLost);
+    // An error reported by a port that is still open: "Comms error: " and the code. Ends a transfer
+    // under way, keeping what arrived. The device stays connected.
+    void HandlePortError(int code);
+    // The main port is gone: the cable was pulled (the link has disconnected the device already)
+    // or the port was closed on purpose. A transfer under way ends and what arrived is kept as an
+    // incomplete data file; reason says why in the message, which quiet leaves out (the program
+    // is ending). Nothing is disconnected from here. Without a transfer nothing happens.
+    void EndOnPortGone(const QString& reason, bool quiet = false);
 
     // The inactivity timer's action.
     void OnInactivityTimeout();
@@ -95,7 +101,8 @@ public:
 signals:
     void monitorText(const QString& text);  // lblMonitor: the last block of a transfer
     void progress(int value);                // ProgressBar1
-    void disconnectRequested();              // SetConnectedState(false); runs before the status text is set
+    // The device powered down: SetConnectedState(false). Runs before the status text is set.
+    void disconnectRequested();
     void finished(const kx::TransferEnd& end);
     void selfTestCaptured();
 
@@ -109,9 +116,9 @@ private:
     bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message);
     // Keeps the temporary file under a name of its own and says so.
     QString WriteFailedMessage(const QString& error);
-    void EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool portLost);
+    void EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
     void PowerDown();
-    void Finish(const TransferEnd& end, const QString& message);
+    void Finish(const TransferEnd& end, const QString& message, bool quiet = false);
 
     State state_ = State::Idle;
     QFile temp_;

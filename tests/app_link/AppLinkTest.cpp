@@ -1,26 +1,15 @@
 // End to end on the real main window: the program's assembly with its frmMain (offscreen), simulated
 // devices on pseudo-terminals, and the user's clicks and typing. Scan, connect sequence, device
 // settings, disconnecting and losing the device, read off the window's own controls.
-#include "common/TempHome.h"
-#include "link/LinkEndToEnd.h"
+#include "app_link/AppEndToEnd.h"
 
-#include "app/AppAssembly.h"
 #include "app/AppLog.h"
-#include "app/StatusLine.h"
-#include "app/Startup.h"
-#include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
-#include "app/ui/LampShape.h"
 #include "link/Protocol.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
 
 using kx::Answer;
 using kx::App;
@@ -34,98 +23,21 @@ using kxtest::WaitFor;
 
 namespace {
 
-const QColor kStartLamp(255, 0, 0);
-const QColor kDisconnectedLamp(192, 0, 0);
-const QColor kConnectedLamp(0, 128, 0);
-const QColor kRed(255, 0, 0);
-const QColor kDarkGrey(64, 64, 64);
+using kxtest::kConnectedLamp;
+using kxtest::kDarkGrey;
+using kxtest::kDisconnectedLamp;
+using kxtest::kRed;
+using kxtest::kStartLamp;
+using kxtest::OwnEnabled;
 
-// Its own setting, whatever its parents' (a control on a disabled tab is disabled through the tab).
-bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
-
-class AppLinkTest : public kxtest::LinkEndToEndTest {
+class AppLinkTest : public kxtest::AppEndToEndTest {
 protected:
-    void SetUp() override
-    {
-        kx::ResetAppState();
-        QString error;
-        ASSERT_TRUE(kx::InitProgramValues({}, &error)) << error.toStdString();
-        App().ShowSplash = false;
-        program = std::make_unique<kx::AppAssembly>();
-        UseBench(program->Link());
-        // The status line's history, as the window writes it and in the colour it had then.
-        auto write = kx::Status().writeText;
-        kx::Status().writeText = [this, write](const QString& text) {
-            write(text);
-            statusHistory << text;
-            statusColours << StatusColour();
-        };
-        program->Start();
-    }
-    void TearDown() override { program.reset(); }
-
-    kx::LinkController& Link() override { return program->Link(); }
-    void Scan() override { Click(W().lblrescan); }
-
-    frmMain& W() { return program->Window(); }
-    QColor StatusColour() { return W().StatusColour(); }
-    QColor Lamp() { return W().shpMode->fillColor(); }
-
-    // A click as the user gives it: on the button's tab, and only while the button can be clicked.
-    void Click(QWidget* button)
-    {
-        for (int i = 0; i < W().tabstrip->count(); ++i)
-            if (W().tabstrip->widget(i)->isAncestorOf(button)) W().tabstrip->setCurrentIndex(i);
-        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void TypeUser(const QString& text)
-    {
-        W().txtUser->selectAll();
-        if (text.isEmpty()) QTest::keyClick(W().txtUser, Qt::Key_Backspace);
-        else QTest::keyClicks(W().txtUser, text);
-    }
-
-    void ExpectConnectedWindow()
-    {
-        frmMain& w = W();
-        EXPECT_EQ(Lamp(), kConnectedLamp);
-        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
-        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabDeviceConfig));
-        EXPECT_FALSE(w.lblrescan->isEnabled());
-        for (QWidget* on : std::initializer_list<QWidget*>{w.lblDisconnect, w.lblDownloadByDate, w.lblSetDate,
-                                                           w.lblSetTime, w.lblSetUser, w.txtUser})
-            EXPECT_TRUE(on->isEnabled()) << on->metaObject()->className();
-    }
-    // After a disconnect that closed the port: the device is gone from the window.
-    void ExpectDisconnectedWindow()
-    {
-        frmMain& w = W();
-        EXPECT_EQ(Lamp(), kDisconnectedLamp);
-        EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
-        EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabDeviceConfig));
-        EXPECT_TRUE(w.lblrescan->isEnabled());
-        for (QWidget* off : std::initializer_list<QWidget*>{w.lblDisconnect, w.lblDownloadByDate, w.cmdDownloadAll,
-                                                            w.lblSetDate, w.lblSetTime, w.lblSetUser, w.txtUser})
-            EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
-        for (QLabel* l : {w.lblModel, w.lblSerialNo, w.lblMonitor}) EXPECT_TRUE(l->text().isEmpty());
-        EXPECT_TRUE(w.txtUser->text().isEmpty());
-        EXPECT_EQ(w.lblUserChars->text(), "- 32 -");
-        EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
-        EXPECT_FALSE(Link().Ports().probePort.IsOpen());
-        EXPECT_EQ(Link().CurrentPhase(), Phase::Idle);
-    }
     // Disconnect and a lost device also take the current data file's buttons away.
     void ExpectDataFileButtonsOff()
     {
         for (QWidget* off : std::initializer_list<QWidget*>{W().lblAnalyse, W().lblExportCSV, W().lblExportKML})
             EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
     }
-
-    kx::test::TempHome home;
-    std::unique_ptr<kx::AppAssembly> program;
-    QStringList statusHistory;
-    QList<QColor> statusColours;
 };
 
 TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)

@@ -48,7 +48,7 @@ const QString kStamp = "06032019100000";
 namespace kx {
 void PrintTo(TransferOutcome o, std::ostream* os)
 {
-    static const char* names[] = {"Complete", "NoData", "Aborted", "PowerDown", "TimedOut", "PortError", "WriteFailed"};
+    static const char* names[] = {"Complete", "NoData", "Aborted", "PowerDown", "TimedOut", "PortError", "PortGone", "WriteFailed"};
     *os << names[int(o)];
 }
 } // namespace kx
@@ -505,11 +505,12 @@ TEST_F(Receive, InactivityTimerRunsOnTheEventLoop)
 
 TEST_F(Receive, PortErrors)
 {
+    // An error on a port that stays open ends the transfer but leaves the device connected.
     Start();
     handler->Feed(Rec("050319") + "\r\n");
-    handler->HandlePortError(9, true);
+    handler->HandlePortError(9);
     EXPECT_EQ(End().outcome, TransferOutcome::PortError);
-    EXPECT_EQ(events, (QStringList{"disconnect", "finished"}));
+    EXPECT_EQ(events, QStringList{"finished"});
     EXPECT_TRUE(End().incomplete);
     EXPECT_TRUE(End().giveControlsBack);
     ASSERT_EQ(services.prompter.shown.size(), 1u);
@@ -520,11 +521,41 @@ TEST_F(Receive, PortErrors)
     ends.clear();
     events.clear();
     services.prompter.shown.clear();
-    handler->HandlePortError(1006, false);
+    handler->HandlePortError(1006);
     EXPECT_EQ(services.prompter.Texts(), QStringList{"Comms error: 1006"});
     EXPECT_FALSE(End().transferRan);
     EXPECT_FALSE(End().giveControlsBack);
     EXPECT_EQ(events, QStringList{"finished"});
+}
+
+TEST_F(Receive, PortGoneKeepsWhatArrivedWithoutAskingToDisconnect)
+{
+    Start();
+    const QByteArray rec = Rec("050319") + "\r\n";
+    handler->Feed(rec);
+    handler->EndOnPortGone("Lost.");
+    EXPECT_EQ(End().outcome, TransferOutcome::PortGone);
+    EXPECT_EQ(events, QStringList{"finished"}); // the link has disconnected already
+    EXPECT_TRUE(End().incomplete);
+    EXPECT_TRUE(End().giveControlsBack);
+    EXPECT_EQ(ReadBytes(End().dataFilePath),
+              "// Incomplete transfer: the connection to the device ended.\r\n" + Identity() + "\r\n" + rec + "\x1A\r\n");
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.Texts()[0].startsWith("Lost.\r\n\r\n"));
+    EXPECT_EQ(Status().Text(), "File download stopped. Incomplete data written to file");
+
+    // Nothing under way: nothing happens. Quiet: the data is kept and nothing is shown.
+    ends.clear();
+    services.prompter.shown.clear();
+    handler->EndOnPortGone("Lost.");
+    EXPECT_TRUE(ends.empty());
+    Start();
+    handler->Feed(rec);
+    handler->EndOnPortGone("Closing.", true);
+    EXPECT_TRUE(End().incomplete);
+    EXPECT_TRUE(QFile::exists(End().dataFilePath));
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle);
 }
 
 TEST_F(Receive, BlocksWithNothingUnderWayAreDropped)

@@ -1,0 +1,195 @@
+#include "app/MainTransfer.h"
+
+#include "app/frmMain.h"
+#include "app/ui/LabelButton.h"
+#include "link/LinkController.h"
+#include "link/Protocol.h"
+#include "platform/Services.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+
+namespace kx {
+
+namespace {
+// Laying out a block of several kilobytes in the label takes about a millisecond, longer than
+// the block takes to arrive; the label shows the latest block this often at most.
+constexpr int kMonitorRefreshMs = 50;
+
+MainPortAccess MainPortOf(LinkPorts& ports)
+{
+    MainPortAccess port;
+    // The request goes out paced, after this returns; a port that fails on the way is reported
+    // by the link as a lost device.
+    port.send = [&ports](const QByteArray& text) {
+        if (!ports.mainPort.IsOpen()) return false;
+        ports.SendOnMainPort(text);
+        return true;
+    };
+    port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
+    port.clearInput = [&ports] { ports.mainPort.ClearInput(); };
+    return port;
+}
+} // namespace
+
+MainTransfer::MainTransfer(frmMain& window, LinkController& link)
+    : w_(window), link_(link), session_(handler_, MainPortOf(link.Ports()))
+{
+    SerialPort& mainPort = link_.Ports().mainPort;
+    connect(&mainPort, &SerialPort::readyRead, this, [this, &mainPort] { handler_.Feed(mainPort.ReadAll()); });
+    // A pulled cable: the link has closed the ports and shown the window disconnected; the transfer
+    // only has to end and keep what arrived.
+    connect(&link_, &LinkController::deviceLost, this, [this] {
+        handler_.EndOnPortGone("The connection to the device was lost before the transfer finished.");
+    });
+    // The device powered down.
+    connect(&handler_, &ReceiveHandler::disconnectRequested, this, [this] { w_.SetConnectedState(false); });
+    connect(&handler_, &ReceiveHandler::monitorText, this, &MainTransfer::ShowMonitorText);
+    monitorTimer_.setSingleShot(true);
+    monitorTimer_.setInterval(kMonitorRefreshMs);
+    connect(&monitorTimer_, &QTimer::timeout, this, [this] {
+        if (!monitorPending_) return;
+        w_.lblMonitor->setText(*monitorPending_);
+        monitorPending_.reset();
+        monitorTimer_.start();
+    });
+    connect(&handler_, &ReceiveHandler::progress, w_.ProgressBar1, &QProgressBar::setValue);
+    connect(&handler_, &ReceiveHandler::finished, this, &MainTransfer::ApplyEnd);
+
+    connect(w_.lblDownloadByDate, &LabelButton::clicked, this, &MainTransfer::StartTransfer);
+    connect(w_.dtpEnd, &QDateEdit::dateChanged, this, &MainTransfer::CheckDateRange);
+    connect(w_.lblOpenExistingFile, &LabelButton::clicked, this, &MainTransfer::OpenFile);
+    connect(w_.lblAnalyse, &LabelButton::clicked, this, &MainTransfer::ViewCurrent);
+}
+
+MainTransfer::~MainTransfer() = default;
+
+// ---- transfer --------------------------------------------------------------------------------
+
+void MainTransfer::StartTransfer()
+{
+    const DeviceFields shown{w_.lblModel->text(), w_.lblSerialNo->text(), w_.txtUser->text()};
+    switch (session_.StartTransferByDate(w_.dtpStart->date(), w_.dtpEnd->date(), shown)) {
+    case TransferSession::StartResult::Started: HoldTransferControls(); break;
+    case TransferSession::StartResult::Failed: w_.RestartMainWindow(); break;
+    case TransferSession::StartResult::Busy: break;
+    }
+}
+
+void MainTransfer::CheckDateRange()
+{
+    const auto check = TransferSession::CheckTransferDateRange(w_.dtpStart->date(), w_.dtpEnd->date());
+    // Raising the minimum moves the picker, which runs this again; the message is set after that.
+    if (check.raiseMinimum) w_.dtpEnd->setMinimumDate(w_.dtpStart->date());
+    w_.lblEndError->setText(check.endError);
+}
+
+void MainTransfer::ShowMonitorText(const QString& text)
+{
+    if (monitorTimer_.isActive()) {
+        monitorPending_ = text;
+        return;
+    }
+    w_.lblMonitor->setText(text);
+    monitorTimer_.start();
+}
+
+void MainTransfer::HoldTransferControls()
+{
+    w_.lblDownloadByDate->setEnabled(false);
+    for (int tab : {frmMain::TabConnect, frmMain::TabAnalyse, frmMain::TabDeviceConfig})
+        w_.tabstrip->setTabEnabled(tab, false);
+}
+
+void MainTransfer::ReleaseTransferControls()
+{
+    w_.tabstrip->setTabEnabled(frmMain::TabConnect, true);
+    w_.tabstrip->setTabEnabled(frmMain::TabAnalyse, true);
+    // Without the device (powered down, unplugged, or its port closed for the tools) these stay
+    // as the disconnect left them.
+    if (!link_.Ports().mainPort.IsOpen()) return;
+    w_.tabstrip->setTabEnabled(frmMain::TabDeviceConfig, true);
+    w_.lblDownloadByDate->setEnabled(true);
+}
+
+void MainTransfer::ApplyEnd(const TransferEnd& end)
+{
+    // The last block shows, unless the device is gone and the disconnect has cleared the monitor.
+    monitorTimer_.stop();
+    if (monitorPending_ && link_.Ports().mainPort.IsOpen()) w_.lblMonitor->setText(*monitorPending_);
+    monitorPending_.reset();
+    if (end.giveControlsBack) ReleaseTransferControls();
+    if (end.showAnalyseTab) w_.tabstrip->setCurrentIndex(frmMain::TabAnalyse);
+    if (end.setButtons) SetAnalyseButtons(end.buttons);
+    if (end.fields) SetDeviceFields(*end.fields);
+    if (end.statusRed) w_.SetStatusColour(QColor(255, 0, 0));
+    if (end.openDataView) ShowDataView(end.transmitterView);
+}
+
+bool MainTransfer::ConfirmExit()
+{
+    if (!TransferUnderWay()) return true;
+    return Svc().prompter->AskYesNo(
+        "A transfer from the device is under way. If you exit now, the data received so far is kept in a "
+        "data file marked as incomplete.\r\n\r\nExit anyway?");
+}
+
+void MainTransfer::CloseOpenFiles()
+{
+    handler_.EndOnPortGone("The program was closed during the transfer.", true);
+    handler_.CancelSelfTestCapture();
+}
+
+// ---- stored files ----------------------------------------------------------------------------
+
+void MainTransfer::OpenFile()
+{
+    ApplyOpenResult(OpenDataFile([this] { w_.SetConnectedState(false); }));
+}
+
+void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile()); }
+
+void MainTransfer::ApplyOpenResult(const OpenFileResult& r)
+{
+    if (r.outcome != OpenFileResult::Outcome::Opened) return;
+    if (r.resetProgress) w_.ProgressBar1->setValue(0);
+    SetAnalyseButtons(r.buttons);
+    SetDeviceFields(r.fields);
+    ShowDataView(r.transmitterView);
+    if (r.hideMainWindow) HideMainWindowForDataView();
+}
+
+void MainTransfer::SetAnalyseButtons(const AnalyseButtons& b)
+{
+    w_.lblAnalyse->setEnabled(b.viewCurrent);
+    w_.lblExportCSV->setEnabled(b.exportCsv);
+    w_.lblExportKML->setEnabled(b.exportKml);
+}
+
+void MainTransfer::SetDeviceFields(const DeviceFields& f)
+{
+    w_.lblModel->setText(f.model);
+    w_.lblSerialNo->setText(f.serialNo);
+    w_.txtUser->setText(f.user);
+    w_.lblUserChars->setText(UserCharsText(int(f.user.size())));
+}
+
+// ---- data views ------------------------------------------------------------------------------
+
+void MainTransfer::ShowDataView(bool transmitter)
+{
+    // frmViewDataTx for transmitter and signal generator files, frmViewData for locator files,
+    // modeless and owned by the main window.
+    Q_UNUSED(transmitter);
+}
+
+void MainTransfer::HideMainWindowForDataView()
+{
+    // Opening a file hides the main window until its data view closes; with no view to show it
+    // again, it stays.
+}
+
+} // namespace kx

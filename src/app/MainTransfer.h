@@ -1,0 +1,67 @@
+#pragma once
+// The main window's data side: the transfer on the "Transfer" tab, and opening stored files and
+// View Current on the "Analyse" tab. The receive handler is fed from the link's main port, and
+// what the handler and the file opening report is applied to the window's controls here, so the
+// window itself stays free of transfer code.
+#include "link/ReceiveHandler.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace kx {
+
+class frmMain;
+class LinkController;
+
+class MainTransfer : public QObject {
+    Q_OBJECT
+public:
+    MainTransfer(frmMain& window, LinkController& link);
+    ~MainTransfer() override;
+
+    ReceiveHandler& Handler() { return handler_; }
+    bool TransferUnderWay() const { return handler_.state() != ReceiveHandler::State::Idle; }
+
+    // lblDownloadByDate ("Start Transfer"). The transfer controls stay disabled until it ends; a
+    // start that fails runs the window's start-up step again.
+    void StartTransfer();
+    // The To picker's change.
+    void CheckDateRange();
+    // lblOpenExistingFile ("Open"), and the file named on the command line at start-up.
+    void OpenFile();
+    // lblAnalyse ("View Current").
+    void ViewCurrent();
+
+    // Before the program ends: asks while a transfer runs; false keeps the program.
+    bool ConfirmExit();
+    // At the end of the program: a transfer under way is ended and what arrived kept.
+    void CloseOpenFiles();
+
+private:
+    // lblMonitor: the last block of the transfer.
+    void ShowMonitorText(const QString& text);
+    void ApplyEnd(const TransferEnd& end);
+    void ApplyOpenResult(const OpenFileResult& r);
+    void SetAnalyseButtons(const AnalyseButtons& b);
+    void SetDeviceFields(const DeviceFields& f);
+    // The controls a running transfer holds: Start Transfer and the tabs "Connect", "Analyse" and
+    // "Device Config".
+    void HoldTransferControls();
+    void ReleaseTransferControls();
+
+    // Call points of the data views (frmViewData, frmViewDataTx), which are not built yet. The
+    // main window is not hidden meanwhile, since no view would show it again.
+    void ShowDataView(bool transmitter);
+    void HideMainWindowForDataView();
+
+    frmMain& w_;
+    LinkController& link_;
+    ReceiveHandler handler_;
+    TransferSession session_;
+    QTimer monitorTimer_;
+    std::optional<QString> monitorPending_;
+};
+
+} // namespace kx

@@ -1,0 +1,576 @@
+// End to end on the real main window: transfers from simulated devices into data files, opening
+// stored files, and the engineering tools window reached through the window's hot keys.
+#include "app_link/AppEndToEnd.h"
+
+#include "app/MainTransfer.h"
+#include "common/Files.h"
+#include "datafile/OpenDataFile.h"
+#include "link/ReceiveHandler.h"
+#include "link/frmTools.h"
+#include "Records.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+
+using kx::Answer;
+using kx::App;
+using kx::frmMain;
+using kx::TransferEnd;
+using kx::TransferOutcome;
+using kx::sim::Kind;
+using kx::sim::SimConfig;
+using kx::sim::SimHost;
+using kx::test::ReadAll;
+using kx::test::WriteAll;
+using kxtest::OwnEnabled;
+using kxtest::WaitFor;
+
+namespace {
+
+using Records = std::vector<QByteArray>;
+
+// The records as the device streams them, without the end mark.
+QByteArray Stream(const Records& records)
+{
+    QByteArray out;
+    for (const QByteArray& r : records) out += r + "\r\n";
+    return out;
+}
+
+// A data file as a transfer writes it: the identity line, the records dated from the From date on
+// (every record when from is invalid), the end mark.
+QByteArray ExpectedDataFile(const QByteArray& identity, const Records& records, const QDate& from = {})
+{
+    QByteArray out = identity + "\r\n";
+    for (const QByteArray& r : records)
+        if (!from.isValid() || kx::sim::RecordDate(r) >= from) out += r + "\r\n";
+    return out + "\x1A\r\n";
+}
+
+QByteArray DdCommand(const QDate& from, const QDate& to)
+{
+    return ("#DD" + from.toString("dd/MM/yy") + ":" + to.toString("dd/MM/yy")).toLatin1();
+}
+
+class AppTransferTest : public kxtest::AppEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        AppEndToEndTest::SetUp();
+        kx::frmTools::longPauseMs = 1;
+        kx::frmTools::shortPauseMs = 1;
+        WatchTransfers();
+    }
+
+    // After every start of the program.
+    void WatchTransfers()
+    {
+        QObject::connect(&Handler(), &kx::ReceiveHandler::finished, &Handler(),
+                         [this](const TransferEnd& e) { ends.push_back(e); });
+        // Whether the transfer controls were held at each block that arrived.
+        QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &Handler(), [this](int) {
+            if (Handler().state() == kx::ReceiveHandler::State::Active) heldAtEveryBlock &= ControlsHeld();
+        });
+    }
+
+    kx::ReceiveHandler& Handler() { return program->Transfer().Handler(); }
+
+    bool ControlsHeld()
+    {
+        const QTabWidget* t = W().tabstrip;
+        return !W().lblDownloadByDate->isEnabled() && !t->isTabEnabled(frmMain::TabConnect) &&
+               !t->isTabEnabled(frmMain::TabAnalyse) && !t->isTabEnabled(frmMain::TabDeviceConfig);
+    }
+    bool ControlsReleased(bool connected)
+    {
+        const QTabWidget* t = W().tabstrip;
+        return t->isTabEnabled(frmMain::TabConnect) && t->isTabEnabled(frmMain::TabAnalyse) &&
+               t->isTabEnabled(frmMain::TabDeviceConfig) == connected &&
+               OwnEnabled(W().lblDownloadByDate) == connected;
+    }
+    std::vector<bool> AnalyseButtons()
+    {
+        return {OwnEnabled(W().lblAnalyse), OwnEnabled(W().lblExportCSV), OwnEnabled(W().lblExportKML)};
+    }
+
+    // The user picks the range on the "Transfer" tab and clicks "Start Transfer".
+    void Transfer(const QDate& from, const QDate& to)
+    {
+        W().dtpStart->setDate(from);
+        W().dtpEnd->setDate(to);
+        Click(W().lblDownloadByDate);
+    }
+    // Waits for the n-th transfer to end.
+    bool WaitEnd(size_t n = 1)
+    {
+        return WaitFor([&] { return ends.size() >= n; }, 60000);
+    }
+    // Until the window has counted this many characters of the stream, the identity line not
+    // included (under the progress bar's maximum).
+    bool WaitReceived(qsizetype count)
+    {
+        const qsizetype identity = QByteArray("Kestrix Test,ARQ4,00012345\r\n").size();
+        return WaitFor([&] { return W().ProgressBar1->value() >= identity + count; });
+    }
+
+    QString DataFileName(const SimConfig& c, const QDate& from, const QDate& to, const QString& prefix = {}) const
+    {
+        return prefix + c.serial + " " + c.model + " " + c.user + " [From " + from.toString("dd-MM-yy") + " to " +
+               to.toString("dd-MM-yy") + "] [" + pcNow.toString("ddMMyyyyhhmmss") + "]";
+    }
+    QStringList DataFolderFiles() const { return QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden); }
+
+    // A stored data file written by the test.
+    QString StoreFile(const QString& path, const QByteArray& identity, const Records& records)
+    {
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        EXPECT_TRUE(WriteAll(path, ExpectedDataFile(identity, records)));
+        return path;
+    }
+
+    // A stream that stops after cut bytes, in the middle of a record, and what arrived of it.
+    struct Partial {
+        Records records = kx::sim::GenerateLocatorRecords(400, QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+        qint64 cut = 250 * 59 + 20;
+        QByteArray arrived() const { return Stream(records).left(cut); }
+    };
+    SimHost& ConnectPartial(const Partial& p)
+    {
+        SimConfig c = Device();
+        c.records = p.records;
+        c.stream.stopAt = p.cut;
+        return Connect(c);
+    }
+    // An incomplete data file: the comment that says why, the identity line, what arrived (a cut
+    // record included, with a line end), the end mark.
+    void ExpectIncompleteFile(const TransferEnd& end, const QString& why, const Partial& p)
+    {
+        EXPECT_TRUE(end.incomplete);
+        EXPECT_TRUE(end.dataFilePath.endsWith(" [Incomplete].kdf")) << end.dataFilePath.toStdString();
+        EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), App().DataFileName);
+        EXPECT_EQ(ReadAll(end.dataFilePath), "// Incomplete transfer: " + why.toLatin1() +
+                                                 "\r\nKestrix Test,ARQ4,00012345\r\n" + p.arrived() + "\r\n\x1A\r\n");
+        EXPECT_FALSE(QFileInfo::exists(App().TempFilePath));
+    }
+    QString SavedText(const TransferEnd& end) const
+    {
+        return "The data received so far has been saved in the file '" + QFileInfo(end.dataFilePath).fileName() +
+               "', marked as incomplete.";
+    }
+
+    std::vector<TransferEnd> ends;
+    bool heldAtEveryBlock = true;
+};
+
+TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(130000, QDateTime(QDate(2024, 1, 20), QTime(8, 0)), 7);
+    SimConfig c = Device();
+    c.records = records;
+    c.stream.ignoreRange = true; // the device sends everything: the data file keeps the From date on
+    c.stream.chunkMin = 1;
+    c.stream.chunkMax = 4096;
+    SimHost& dev = Connect(c);
+    dev.ClearCommands();
+    const QDate from = kx::sim::RecordDate(records[15000]);
+    const QDate to = kx::sim::RecordDate(records[100000]);
+    ASSERT_LT(from, to);
+    ASSERT_LT(to, kx::sim::RecordDate(records.back()));
+
+    Transfer(from, to);
+    EXPECT_TRUE(ControlsHeld());
+    EXPECT_TRUE(kx::Status().tmrDLStatusFlash.isActive());
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_TRUE(heldAtEveryBlock);
+
+    EXPECT_EQ(dev.Commands(), kxtest::Commands{DdCommand(from, to)});
+    const TransferEnd& end = ends[0];
+    EXPECT_EQ(end.outcome, TransferOutcome::Complete);
+    const QString name = DataFileName(c, from, to) + ".kdf";
+    EXPECT_EQ(end.dataFilePath, App().DataPath + "/" + name);
+    EXPECT_TRUE(App().DataPath.startsWith(home.Documents() + "/")) << App().DataPath.toStdString();
+    const QByteArray expected = ExpectedDataFile("Kestrix Test,ARQ4,00012345", records, from);
+    EXPECT_GE(expected.count('\n'), 100000);
+    const QByteArray written = ReadAll(end.dataFilePath);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the data file differs from the records sent";
+    EXPECT_EQ(DataFolderFiles(), QStringList{name}); // the temporary file is gone
+
+    frmMain& w = W();
+    EXPECT_TRUE(ControlsReleased(true));
+    EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabAnalyse);
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(w.lblStatus->text(), "File '" + name + "' successfully opened");
+    EXPECT_TRUE(statusHistory.contains("File download complete"));
+    EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
+    EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
+    EXPECT_TRUE(w.lblMonitor->text().endsWith(QChar(0x1A)));
+    EXPECT_EQ(w.lblModel->text(), "ARQ4");
+    EXPECT_EQ(w.lblSerialNo->text(), "00012345");
+    EXPECT_EQ(w.txtUser->text(), "Kestrix Test");
+    EXPECT_EQ(w.lblUserChars->text(), "- 20 -");
+    EXPECT_TRUE(Shown().size() == 1) << Shown().join("|").toStdString(); // only the Scan's question
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
+
+    // A second transfer runs as well.
+    dev.Configure([](SimConfig& cfg) { cfg.stream.ignoreRange = false; });
+    Transfer(from, from);
+    ASSERT_TRUE(WaitEnd(2));
+    EXPECT_EQ(ends[1].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(DataFolderFiles().size(), 2);
+}
+
+TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
+{
+    struct Case {
+        Kind kind;
+        QByteArray model;
+        QByteArray identity;
+        QString prefix;
+    };
+    const Case cases[] = {{Kind::Transmitter, "EVN", "T,Kestrix Test,EVN,00012345", "T- "},
+                          {Kind::SignalGenerator, "TKW", "G,Kestrix Test,TKW,00012345", "G - "}};
+    const Records records = kx::sim::GenerateTransmitterRecords(6000, QDateTime(QDate(2024, 2, 1), QTime(8, 0)), 3);
+    const QDate from = kx::sim::RecordDate(records[1000]), to = kx::sim::RecordDate(records[5000]);
+    Records inRange;
+    for (const QByteArray& r : records)
+        if (kx::sim::RecordDate(r) >= from && kx::sim::RecordDate(r) <= to) inRange.push_back(r);
+    ASSERT_GT(inRange.size(), 3000u);
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.model.toStdString());
+        ends.clear();
+        SimConfig c = Device(k.model, k.kind);
+        c.records = records;
+        c.stream.afterEnd = "\r\n"; // whatever follows the end mark is not stored
+        Connect(c);
+        Transfer(from, to);
+        ASSERT_TRUE(WaitEnd());
+        EXPECT_TRUE(heldAtEveryBlock);
+        EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
+        EXPECT_EQ(QFileInfo(ends[0].dataFilePath).fileName(), DataFileName(c, from, to, k.prefix) + ".kdf");
+        EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile(k.identity, inRange));
+        EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, false})); // no KML for these
+        EXPECT_TRUE(ControlsReleased(true));
+        EXPECT_EQ(W().lblModel->text(), k.model);
+        NextRow();
+    }
+}
+
+TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
+{
+    const Partial p;
+    SimHost& dev = ConnectPartial(p);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitReceived(p.cut));
+    dev.Unplug();
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 3; }));
+
+    const TransferEnd& end = ends[0];
+    EXPECT_EQ(end.outcome, TransferOutcome::PortGone);
+    ExpectIncompleteFile(end, "the connection to the device ended.", p);
+    // One message for the data, one for the device; the cable pull was handled once.
+    EXPECT_EQ(Shown()[1], "The connection to the device was lost before the transfer finished.\r\n\r\n" + SavedText(end));
+    EXPECT_EQ(Shown()[2], "The connection to the Locator on port " + dev.Path() +
+                              " was lost.\r\n\r\nPlease reconnect it and click Scan.");
+    EXPECT_EQ(W().lblStatus->text(), "File download stopped. Incomplete data written to file");
+    ExpectDisconnectedWindow();
+    EXPECT_TRUE(ControlsReleased(false));
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+
+    // The window is usable: the kept file can be viewed, and Scan finds the device plugged in again.
+    Click(W().lblAnalyse);
+    EXPECT_EQ(W().lblStatus->text(), "File '" + App().DataFileName + "' successfully opened");
+    NextRow();
+    Connect(Device());
+    ExpectConnectedWindow();
+}
+
+TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
+{
+    Handler().SetInactivityTimeout(800);
+    const Partial p;
+    ConnectPartial(p);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+
+    const TransferEnd& end = ends[0];
+    EXPECT_EQ(end.outcome, TransferOutcome::TimedOut);
+    ExpectIncompleteFile(end, "nothing more arrived from the device.", p);
+    EXPECT_EQ(Shown().last(),
+              "The device stopped sending data for 1 seconds before the transfer finished.\r\n\r\n" + SavedText(end));
+    EXPECT_EQ(W().lblStatus->text(), "File download stopped. Incomplete data written to file");
+    // Still connected: everything is back, and Scan works again.
+    EXPECT_TRUE(ControlsReleased(true));
+    ExpectConnectedWindow();
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    services.prompter.answers = {Answer::Yes};
+    Click(W().lblDisconnect);
+    ExpectDisconnectedWindow();
+    services.prompter.answers = {Answer::Yes};
+    Scan();
+    ASSERT_TRUE(WaitPhase(kxtest::Phase::Connected));
+    ExpectConnectedWindow();
+}
+
+TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
+{
+    const Partial p;
+    SimConfig c = Device();
+    c.records = p.records;
+    c.stream.powerDownAt = p.cut;
+    Connect(c);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+
+    const TransferEnd& end = ends[0];
+    EXPECT_EQ(end.outcome, TransferOutcome::PowerDown);
+    ExpectIncompleteFile(end, "the device powered down.", p);
+    EXPECT_EQ(W().lblStatus->text(), "The Locator has powered down. Any downloads may not have completed.");
+    EXPECT_EQ(StatusColour(), kxtest::kRed);
+    ExpectDisconnectedWindow();
+    EXPECT_TRUE(ControlsReleased(false));
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
+{
+    SimHost& dev = Connect(Device());
+    dev.ClearCommands();
+    // The temporary file cannot be created where a folder of its name stands.
+    const QString blocker = App().DataPath + "/~tmp";
+    ASSERT_TRUE(QDir().mkpath(blocker));
+    App().DataFileName = "earlier.kdf";
+    W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+
+    EXPECT_EQ(Shown().last(), kx::kTransferProblemMessage);
+    EXPECT_TRUE(ends.empty());
+    EXPECT_TRUE(dev.Commands().isEmpty());
+    EXPECT_EQ(App().DataFileName, "earlier.kdf");
+    // Back in its start-up state: disconnected, lists filled once, nothing held.
+    frmMain& w = W();
+    ExpectDisconnectedWindow();
+    EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabConnect);
+    EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabConnect));
+    EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabAnalyse));
+    EXPECT_EQ(w.cboAlarmZoneDepth->count(), 5);
+    EXPECT_EQ(w.cboLanguage->count(), 1);
+    EXPECT_EQ(w.dtpStart->date(), pcNow.date());
+    EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
+    EXPECT_FALSE(program->Transfer().TransferUnderWay());
+
+    // Once the cause is gone, the next transfer runs.
+    ASSERT_TRUE(QDir().rmdir(blocker));
+    NextRow();
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
+}
+
+TEST_F(AppTransferTest, EndDateBeforeStartDateMovesUp)
+{
+    frmMain& w = W();
+    const QDate d(2024, 3, 5);
+    w.dtpStart->setDate(d);
+    w.dtpEnd->setDate(d.addDays(3));
+    EXPECT_TRUE(w.lblEndError->text().isEmpty());
+    // Moving the From date past the To date changes nothing until the To picker changes.
+    w.dtpStart->setDate(d.addDays(5));
+    EXPECT_TRUE(w.lblEndError->text().isEmpty());
+    EXPECT_EQ(w.dtpEnd->date(), d.addDays(3));
+    w.dtpEnd->setDate(d.addDays(2));
+    EXPECT_EQ(w.dtpEnd->date(), d.addDays(5));
+    EXPECT_EQ(w.dtpEnd->minimumDate(), d.addDays(5));
+    EXPECT_EQ(w.lblEndError->text(), "End date can not be before start date. End date set to start date.");
+    w.dtpEnd->setDate(d.addDays(6));
+    EXPECT_TRUE(w.lblEndError->text().isEmpty());
+    EXPECT_EQ(w.dtpEnd->minimumDate(), d.addDays(5)); // never lowered again
+}
+
+TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 2, 2), QTime(9, 0)));
+    const QString elsewhere = home.Path() + "/elsewhere";
+    const QString locator = StoreFile(elsewhere + "/Site A.kdf", "Survey Team,BRQ4,00099999", records);
+    const QString tx = StoreFile(elsewhere + "/Tx.kdf", "T,Bob,EVN,00001234",
+                                 kx::sim::GenerateTransmitterRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    const QString empty = StoreFile(elsewhere + "/Empty.kdf", "Ann,ARQ4,1", {});
+    const QString dataPath = App().DataPath;
+    frmMain& w = W();
+
+    // Cancelled: the status line is cleared and nothing else changes.
+    services.dialogs.answers = {std::nullopt};
+    Click(w.lblOpenExistingFile);
+    EXPECT_TRUE(w.lblStatus->text().isEmpty());
+    EXPECT_EQ(App().DataPath, dataPath);
+    ASSERT_EQ(services.dialogs.requests.size(), 1u);
+    EXPECT_EQ(services.dialogs.requests[0].initDir, dataPath);
+    EXPECT_EQ(services.dialogs.requests[0].filter, kx::kDataFileFilter);
+
+    // A file without records, with the device connected: the message, and the device stays.
+    Connect(Device());
+    services.prompter.shown.clear();
+    services.dialogs.answers = {empty};
+    Click(w.lblOpenExistingFile);
+    EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
+    EXPECT_EQ(w.lblStatus->text(), "Choose a file...");
+    EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
+    EXPECT_EQ(w.lblModel->text(), "ARQ4");
+
+    // A locator file: the device is disconnected and the file's identity shown.
+    w.ProgressBar1->setValue(500);
+    services.dialogs.answers = {locator};
+    Click(w.lblOpenExistingFile);
+    EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+    EXPECT_EQ(Link().CurrentPhase(), kxtest::Phase::Idle);
+    EXPECT_EQ(Lamp(), kxtest::kDisconnectedLamp);
+    EXPECT_EQ(w.lblStatus->text(), "File 'Site A.kdf' successfully opened");
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(w.lblModel->text(), "BRQ4");
+    EXPECT_EQ(w.lblSerialNo->text(), "00099999");
+    EXPECT_EQ(w.txtUser->text(), "Survey Team");
+    EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
+    EXPECT_EQ(App().DataPath, elsewhere);
+    EXPECT_EQ(App().DataFileName, "Site A.kdf");
+    EXPECT_TRUE(w.isVisible()); // no data view yet to show it again
+
+    // View Current with a device connected: the file's identity again, the device stays.
+    NextRow();
+    Connect(Device());
+    EXPECT_EQ(w.lblModel->text(), "ARQ4");
+    Click(w.lblAnalyse);
+    EXPECT_EQ(w.lblStatus->text(), "File 'Site A.kdf' successfully opened");
+    EXPECT_EQ(w.lblModel->text(), "BRQ4");
+    EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
+    EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
+
+    // A transmitter file takes the KML export away.
+    services.dialogs.answers = {tx};
+    Click(w.lblOpenExistingFile);
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(w.lblModel->text(), "EVN");
+    EXPECT_EQ(w.txtUser->text(), "Bob");
+
+    // View Current of a current file without records.
+    App().DataFileName = "Empty.kdf";
+    services.prompter.shown.clear();
+    Click(w.lblAnalyse);
+    EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
+}
+
+TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0)));
+    StoreFile(App().DataPath + "/Cmd.kdf", "Field Crew,ARQ4,00055555", records);
+    StoreFile(App().DataPath + "/Nothing.kdf", "Field Crew,ARQ4,00055555", {});
+
+    StartProgram("\"Cmd.kdf\"");
+    WatchTransfers();
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_EQ(W().lblStatus->text(), "File 'Cmd.kdf' successfully opened");
+    EXPECT_EQ(W().lblSerialNo->text(), "00055555");
+    EXPECT_EQ(W().txtUser->text(), "Field Crew");
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(App().CommandLine.isEmpty());
+    EXPECT_TRUE(Shown().isEmpty());
+
+    StartProgram("\"Nothing.kdf\"");
+    WatchTransfers();
+    EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
+{
+    SimConfig c = Device();
+    c.records = Partial().records;
+    c.stream.stopAt = 100 * 59;
+    SimHost& dev = Connect(c);
+    // A transfer on the main port when the tools are called for ends there and keeps its data.
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitReceived(100 * 59));
+    dev.ClearCommands();
+    services.prompter.inputs = {QString("marshfox"), dev.Path()};
+    Key(Qt::Key_Shift);
+    Key(Qt::Key_Control);
+    EXPECT_EQ(program->Tools(), nullptr);
+    Key(Qt::Key_T);
+
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::PortGone);
+    EXPECT_TRUE(QFileInfo::exists(ends[0].dataFilePath));
+    EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+    kx::frmTools* tools = program->Tools();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    EXPECT_EQ(tools->parentWidget(), &W());
+    EXPECT_EQ(tools->windowTitle(), "Locator Setup Tools - Internal use only");
+    EXPECT_EQ(tools->txtPort->text(), dev.Path());
+    ASSERT_TRUE(WaitFor([&] { return dev.Commands().contains("MM"); }));
+
+    // What the device sends is shown and captured.
+    dev.Call([](kx::sim::DeviceSim& d) { d.Send("hello from the device"); });
+    ASSERT_TRUE(WaitFor([&] { return tools->txtMonitor[0]->text() == "hello from the device"; }));
+    tools->cmdReadDateTime->click();
+    ASSERT_TRUE(WaitFor([&] { return !tools->txtTime->text().isEmpty(); }));
+    EXPECT_EQ(tools->txtTime->text(), "12:00:30");
+    const QString capture = App().DataPath + "/" + App().DataFileName;
+    EXPECT_TRUE(App().DataFileName.startsWith("Troubleshoot [] ["));
+    const QByteArray captured = ReadAll(capture);
+    EXPECT_TRUE(captured.startsWith("hello from the device\r\n")) << captured.toStdString();
+    EXPECT_TRUE(captured.contains("#AE")) << captured.toStdString();
+
+    // At most one at a time; once closed, calling for it asks for the password again. A wrong
+    // one closes only the tools window.
+    W().ShowTools();
+    EXPECT_EQ(program->Tools(), tools);
+    tools->close();
+    // A window closed through its close event is deleted once the program's main loop runs
+    // again, which the tests have not got.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(program->Tools(), nullptr);
+    EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+    services.prompter.inputs = {QString("wrong")};
+    W().ShowTools();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(program->Tools(), nullptr);
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_TRUE(services.prompter.inputs.empty());
+}
+
+TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)
+{
+    const Partial p;
+    ConnectPartial(p);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitReceived(p.cut));
+    bool ended = false;
+    W().hooks.endProgram = [&] { ended = true; };
+
+    services.prompter.answers = {Answer::No};
+    EXPECT_FALSE(W().ExitProgram());
+    EXPECT_TRUE(Shown().last().startsWith("A transfer from the device is under way."));
+    EXPECT_TRUE(program->Transfer().TransferUnderWay());
+    EXPECT_FALSE(ended);
+
+    services.prompter.answers = {Answer::Yes};
+    const qsizetype shown = Shown().size();
+    EXPECT_TRUE(W().ExitProgram());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(Shown().size(), shown + 1); // the question only: nothing more holds the exit up
+    ASSERT_EQ(ends.size(), 1u);
+    ExpectIncompleteFile(ends[0], "the connection to the device ended.", p);
+}
+
+} // namespace
