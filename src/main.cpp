@@ -9,7 +9,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kestrix");
-    QApplication::setApplicationDisplayName("Kestrix Toolkit");
     kx::InstallProductionServices();
 
     QStringList args = QApplication::arguments();

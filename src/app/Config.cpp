@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kConfigSlots = 10;
 
-QString CollapseSeparators(QString p)
-{
-    while (p.contains("//")) p.replace("//", "/");
-    return p;
-}
 
 QStringList ReadLines(QFile& f)
 {
@@ -37,6 +32,12 @@ QStringList ReadLines(QFile& f)
 }
 
 } // namespace
+
+QString CollapseSeparators(QString p)
+{
+    while (p.contains("//")) p.replace("//", "/");
+    return p;
+}
 
 bool Configure()
 {

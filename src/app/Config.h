@@ -35,6 +35,9 @@ struct CopyResult {
 // overwrites, never follows links, never descends into the destination when it lies in source.
 CopyResult CopyFolderTree(const QString& source, const QString& destination, const QString& pattern);
 
+// Joined folder texts with doubled separators collapsed, as folder creation uses them.
+QString CollapseSeparators(QString p);
+
 // Joins base folder, parent folder and a sub-folder as the configuration values stand.
 QString JoinConfigPath(const QString& base, const QString& parent, const QString& sub);
 

@@ -41,10 +41,11 @@ void InstallMissingSupportFiles()
     QDir().mkpath(to);
     for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
         const QString target = to + "/" + fi.fileName();
-        if (!QFileInfo::exists(target) && !QFile::copy(fi.filePath(), target))
-            WriteLog("Could not install support file " + target);
-        else
+        if (QFileInfo::exists(target)) continue;
+        if (QFile::copy(fi.filePath(), target))
             QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        else
+            WriteLog("Could not install support file " + target);
     }
 }
 
@@ -78,14 +79,20 @@ bool InitProgramValues(const QString& commandLine, QString* error)
     a.ConfigFilePath = a.AppDataFolder + "/config.cfg";
     InstallMissingSupportFiles();
     LoadServiceCentre();
-    if (!Configure()) {
+    if (!LoadConfiguration()) {
         if (error)
             *error = "The configuration file " + a.ConfigFilePath +
                      " cannot be read. The program cannot start without it.";
         return false;
     }
+    return true;
+}
+
+bool LoadConfiguration()
+{
+    if (!Configure()) return false;
     CheckConfig();
-    a.TempFilePath = a.DataPath + "/~tmp";
+    App().TempFilePath = App().DataPath + "/~tmp";
     return true;
 }
 

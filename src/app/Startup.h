@@ -25,6 +25,10 @@ void LoadServiceCentre();
 // Returns false, with a message for the user, when the configuration cannot be read.
 bool InitProgramValues(const QString& commandLine, QString* error);
 
+// Reads the configuration, creates the folders and sets the derived paths and the temporary
+// file's path. False when the file cannot be read; the paths then stay as they were.
+bool LoadConfiguration();
+
 // The old data folder offered for copying on the first run, and whether to ask at all.
 QString OldDataFolder();
 QString NewDataFolder();

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -455,10 +456,8 @@ void frmMain::RestartMainWindow()
         InitMainWindow();
         return;
     }
-    AppState& a = App();
-    if (Configure()) CheckConfig();
-    else WriteLog("The configuration " + a.ConfigFilePath + " could not be read again; the folders stay as they were.");
-    a.TempFilePath = a.DataPath + "/~tmp";
+    if (!LoadConfiguration())
+        WriteLog("The configuration " + App().ConfigFilePath + " could not be read again; the folders stay as they were.");
     SetCaption();
     ResetMainWindow();
 }
@@ -585,7 +584,16 @@ void frmMain::EnableTransferControls(bool enabled)
 
 void frmMain::OpenImageFolder() { Svc().shell->Open(App().ImagesPath); }
 
-void frmMain::ShowAppLog() { Svc().shell->Open(App().LogFilePath); }
+void frmMain::ShowAppLog()
+{
+    // A fresh install has logged nothing yet; say so rather than do nothing.
+    if (!QFileInfo::exists(App().LogFilePath)) {
+        Svc().prompter->Message("The application log " + App().LogFilePath + " has nothing in it yet.");
+        return;
+    }
+    if (!Svc().shell->Open(App().LogFilePath))
+        Svc().prompter->Message("The application log " + App().LogFilePath + " could not be opened.");
+}
 
 void frmMain::ShowAbout()
 {
@@ -680,8 +688,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
 
 void frmMain::HandleHotKey(int key)
 {
+    const int code = HotKeyCode(key);
+    // Other keys leave the sum alone and fire nothing; otherwise, once the tools keys had been
+    // pressed, every later key in the window would close the main port again.
+    if (code == 0) return;
     int& sum = App().HotKeySum;
-    sum += HotKeyCode(key);
+    sum += code;
     if (sum == kToolsKeys) {
         if (Ask(hooks.mainPortOpen)) Run(hooks.closeMainPort);
         ShowTools();

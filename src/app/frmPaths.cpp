@@ -14,12 +14,6 @@
 namespace kx {
 
 namespace {
-QString CollapseSeparators(QString p)
-{
-    while (p.contains("//")) p.replace("//", "/");
-    return p;
-}
-
 QLabel* PathLabel(QWidget* parent, bool bordered)
 {
     auto* l = new QLabel(parent);
@@ -117,7 +111,7 @@ void frmPaths::SetBasePath(const QString& text)
     const AppState& a = App();
     lblBasePath->setText(text);
     lblBasePath->setToolTip(text);
-    if (text != a.BaseFolder) PathsSaved = false;
+    PathsSaved = text == a.BaseFolder;
     // Only the preview follows the choice; the program's folders change at Save.
     lblDataPath->setText(CollapseSeparators(text + a.ParentFolder + a.DataFolder));
     lblCertsPath->setText(CollapseSeparators(text + a.ParentFolder + a.CertsFolder));

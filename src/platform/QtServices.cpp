@@ -16,7 +16,7 @@ QWidget* ActiveParent() { return QApplication::activeWindow(); }
 
 QString TitleOr(const QString& title)
 {
-    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+    return title.isEmpty() ? QStringLiteral("Kestrix Toolkit") : title;
 }
 } // namespace
 

@@ -105,6 +105,12 @@ TEST_F(FolderSettingsTest, ChoosingTheSameFolderIsNoChange)
     svc.dialogs.answers = {user.Documents()};
     Click(paths->lblBasePathBrowse);
     EXPECT_TRUE(paths->PathsSaved);
+    // Going elsewhere and back to the configured folder leaves nothing unsaved either.
+    svc.dialogs.answers = {user.Home() + "/elsewhere", user.Documents()};
+    Click(paths->lblBasePathBrowse);
+    EXPECT_FALSE(paths->PathsSaved);
+    Click(paths->lblBasePathBrowse);
+    EXPECT_TRUE(paths->PathsSaved);
 }
 
 TEST_F(FolderSettingsTest, SaveWritesTheShownValuesAndKeepsTheOtherLines)

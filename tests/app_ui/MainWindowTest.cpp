@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "app/AppLog.h"
 #include "app/Startup.h"
 #include "app/StatusLine.h"
 #include "app/frmMain.h"
@@ -311,6 +312,11 @@ TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
     EXPECT_EQ(toolsShown, 1);
     EXPECT_EQ(calls, QStringList{"closeMainPort"});
     EXPECT_EQ(App().HotKeySum, 117);
+    // Keys that are not counted fire nothing, so typing later does not close the port again.
+    Keys(Qt::Key_B);
+    Keys(Qt::Key_1);
+    EXPECT_EQ(toolsShown, 1);
+    EXPECT_EQ(calls, QStringList{"closeMainPort"});
     // The sum only grows now: Ctrl and A no longer open About.
     Keys(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w->AboutWindow(), nullptr);
@@ -354,6 +360,10 @@ TEST_F(MainWindowTest, AdvancedBoxShowsTheLogButton)
     EXPECT_FALSE(w->lblShowLog->isHidden());
     EXPECT_TRUE(OwnEnabled(w->lblShowLog));
     w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    QTest::mouseClick(w->lblShowLog, Qt::LeftButton);
+    EXPECT_TRUE(svc.shell.opened.empty()) << "nothing logged yet";
+    EXPECT_TRUE(svc.prompter.Saw("has nothing in it yet"));
+    ASSERT_TRUE(WriteLog("something"));
     QTest::mouseClick(w->lblShowLog, Qt::LeftButton);
     ASSERT_EQ(svc.shell.opened.size(), 1u);
     EXPECT_EQ(svc.shell.opened[0], App().LogFilePath);
