@@ -22,11 +22,11 @@ constexpr int kMonitorRefreshMs = 50;
 MainPortAccess MainPortOf(LinkPorts& ports)
 {
     MainPortAccess port;
-    // The request goes out paced, after this returns; a port that fails on the way is reported
-    // by the link as a lost device.
+    // The request goes out paced, after this returns, with DTR held low until its last character
+    // is out; a port that fails on the way is reported by the link as a lost device.
     port.send = [&ports](const QByteArray& text) {
         if (!ports.mainPort.IsOpen()) return false;
-        ports.SendOnMainPort(text);
+        ports.SendOnMainPort(text, [&ports] { ports.mainPort.SetDtr(true); });
         return true;
     };
     port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
@@ -39,7 +39,12 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     : w_(window), link_(link), session_(handler_, MainPortOf(link.Ports()))
 {
     SerialPort& mainPort = link_.Ports().mainPort;
-    connect(&mainPort, &SerialPort::readyRead, this, [this, &mainPort] { handler_.Feed(mainPort.ReadAll()); });
+    // DTR is low while a block is handled, as the device expects of the receiving side.
+    connect(&mainPort, &SerialPort::readyRead, this, [this, &mainPort] {
+        mainPort.SetDtr(false);
+        handler_.Feed(mainPort.ReadAll());
+        if (mainPort.IsOpen()) mainPort.SetDtr(true);
+    });
     // A pulled cable: the link has closed the ports and shown the window disconnected; the transfer
     // only has to end and keep what arrived.
     connect(&link_, &LinkController::deviceLost, this, [this] {

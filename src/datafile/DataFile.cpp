@@ -13,20 +13,22 @@ namespace kx {
 DataFileHeader ParseDataFileHeader(const QString& line)
 {
     DataFileHeader h;
-    int offset = 0;
-    if (line.contains(QLatin1String("EVN"))) {
+    const QStringList f = line.split(',');
+    const qsizetype n = f.size();
+    // The kind comes from the model field, the last but one: searching the whole line would let a
+    // locator user name holding "EVN" or "TKW" turn the file into a transmitter's. A line too short
+    // to have that field falls back to the whole line.
+    const QString kindSource = n >= 3 ? f[n - 2] : line;
+    if (kindSource.contains(QLatin1String("EVN"))) {
         h.isTransmitter = true;
         h.kindText = "EVN";
-        offset = 1;
-    } else if (line.contains(QLatin1String("TKW"))) {
+    } else if (kindSource.contains(QLatin1String("TKW"))) {
         h.isSignalGenerator = true;
         h.kindText = "TKW";
-        offset = 1;
     } else {
         h.kindText = "Locator";
     }
-    const QStringList f = line.split(',');
-    const qsizetype n = f.size();
+    const int offset = (h.isTransmitter || h.isSignalGenerator) ? 1 : 0; // the "T," or "G," prefix
     if (n < offset + 3) return h;
     h.serialNo = f[n - 1];
     h.model = f[n - 2];

@@ -3,6 +3,8 @@
 // the replies it uses. Pure functions: no ports, no windows.
 //
 // Commands are ASCII texts without terminator. Device text is 8-bit (Latin-1).
+#include "datafile/DataFileReader.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -118,6 +120,6 @@ QByteArray CmdLoaderStart();       // "#@!"
 inline constexpr char kPowerDown[] = "#PD";
 inline constexpr char kLastDownload[] = "#LD";
 inline constexpr char kAbort[] = "ABORT";
-inline constexpr char kEndMark = '\x1a';
+// The end mark (character 26) is datafile's kEndMark.
 
 } // namespace kx

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/StatusLine.h"
 #include "datafile/DataFile.h"
+#include "link/Protocol.h"
 #include "datafile/DataFileReader.h"
 #include "datafile/DataFileWriter.h"
 #include "platform/Services.h"
@@ -14,8 +15,6 @@
 namespace kx {
 
 namespace {
-const QByteArray kPowerDown = QByteArrayLiteral("#PD");
-const QByteArray kAbort = QByteArrayLiteral("ABORT");
 // Enough of the previous block to find either marker when it is split between two blocks.
 constexpr qsizetype kTailSize = 4;
 
@@ -381,8 +380,8 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
             Status().StopTransferFlash();
         }
     }
-    if (port_.setDtr) port_.setDtr(true);
     if (ok) return StartResult::Started;
+    if (port_.setDtr) port_.setDtr(true);
 
     a.DataFileName = savedName;
     a.TransferFromDate = savedFrom;

@@ -131,7 +131,9 @@ private:
 
 // What the transfer start needs of the main port.
 struct MainPortAccess {
-    std::function<bool(const QByteArray&)> send; // SendOnMainPort; false when the port is closed or gone
+    // SendOnMainPort; false when the port is closed or gone. DTR is low when it is called; the
+    // sender raises it again once the text is out.
+    std::function<bool(const QByteArray&)> send;
     std::function<void(bool)> setDtr;            // optional
     std::function<void()> clearInput;            // optional: empties the input buffer
 };

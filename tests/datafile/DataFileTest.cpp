@@ -34,10 +34,12 @@ TEST(DataFileHeader, ParseTable)
         // A comma in the user name stays in the user name.
         {"Smith, J,ARQ4,123", "Locator", false, false, true, "Smith, J", "ARQ4", "123"},
         {"T,Smith, J, Jr,EVN,99", "EVN", true, false, true, "Smith, J, Jr", "EVN", "99"},
-        // A locator user name holding a transmitter's model code makes a transmitter line.
-        {"T,EVN crew,ARQ4,7", "EVN", true, false, true, "EVN crew", "ARQ4", "7"},
-        // Too few fields: the kind is told, the identity is not.
-        {"EVN crew,ARQ4,7", "EVN", true, false, false, "", "", ""},
+        // The kind comes from the model field, never from the user name.
+        {"EVN crew,ARQ4,7", "Locator", false, false, true, "EVN crew", "ARQ4", "7"},
+        {"TKW fans,BRQ2,5", "Locator", false, false, true, "TKW fans", "BRQ2", "5"},
+        {"T,TKW crew,EVN,8", "EVN", true, false, true, "TKW crew", "EVN", "8"},
+        // Too few fields: the kind is told from the whole line, the identity is not.
+        {"T,EVN", "EVN", true, false, false, "", "", ""},
         {"Bob,ARQ4", "Locator", false, false, false, "", "", ""},
         {"", "Locator", false, false, false, "", "", ""},
     };

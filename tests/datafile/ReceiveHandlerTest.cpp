@@ -144,7 +144,7 @@ TEST_F(Receive, StartSendsTheRequest)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "#DD05/03/19:07/03/19");
     EXPECT_EQ(sent[0].size(), 20);
-    EXPECT_EQ(dtr, (std::vector<bool>{false, true}));
+    EXPECT_EQ(dtr, (std::vector<bool>{false})) << "DTR stays low until the sender has the request out";
     EXPECT_EQ(inputClears, 1);
     const AppState& a = App();
     EXPECT_EQ(a.TransferFromDate, "05-03-19");
