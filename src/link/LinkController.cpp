@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace kx {
 
@@ -26,6 +27,10 @@ LinkController::LinkController(LinkView& view, QObject* parent) : QObject(parent
             probeTimer_.stop();
             probeGathering_ = false;
             ++generation_;
+            if (askingUser_) {
+                resumeScanAfterAsk_ = true;
+                return;
+            }
             QTimer::singleShot(0, this, [this, g = generation_] {
                 if (Current(g)) ScanNextPort();
             });
@@ -191,9 +196,14 @@ void LinkController::OnIdentity(const QByteArray& reply)
         view_.EnableAlarmZoneDepth(zone);
         view_.SetExportKmlEnabled(zone);
 
+        askingUser_ = true;
         const bool use = Svc().prompter->AskYesNo("Device type " + id->model.trimmed() + ", Serial Number " +
                                                   id->serialNo.trimmed() + ". Use this connection?");
-        if (!Current(g)) return;
+        askingUser_ = false;
+        if (!Current(g)) {
+            if (std::exchange(resumeScanAfterAsk_, false) && phase_ == Phase::Scanning) ScanNextPort();
+            return;
+        }
         if (use) {
             view_.SetDeviceFields(id->model, id->serialNo, id->user);
             view_.SetUserCharsText(UserCharsText(int(id->user.size())));

@@ -100,6 +100,10 @@ private:
     QTimer probeTimer_;
     QByteArray probeReply_;
     bool probeGathering_ = false;
+    // The accept question is open: a candidate that vanishes meanwhile resumes the scan only once
+    // it is answered, so that no second question stacks on the first.
+    bool askingUser_ = false;
+    bool resumeScanAfterAsk_ = false;
     bool probeSent_ = false;
     std::function<bool(const QByteArray&)> probeComplete_;
     Reply probeDone_;

@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <utility>
+
 using kx::Answer;
 using kx::App;
 using kx::LinkController;
@@ -128,6 +131,45 @@ TEST_F(LinkControllerTest, UnplugDuringTheConnectSequence)
     EXPECT_TRUE(view.model.isEmpty());
     EXPECT_FALSE(link->Ports().probePort.IsOpen());
     EXPECT_FALSE(link->Ports().mainPort.IsOpen());
+}
+
+// Answers from a script; the first question stays open while something else happens, as a modal
+// box runs the event loop. Records how deep questions nest.
+class BusyPrompter : public kx::ScriptedPrompter {
+public:
+    std::function<void()> whileFirstOpen;
+    int depth = 0, deepest = 0;
+    Answer Ask(const QString& text, const QString& title, kx::Buttons b, kx::Icon i) override
+    {
+        deepest = std::max(deepest, ++depth);
+        if (auto f = std::exchange(whileFirstOpen, nullptr)) f();
+        const Answer a = ScriptedPrompter::Ask(text, title, b, i);
+        --depth;
+        return a;
+    }
+};
+
+TEST_F(LinkControllerTest, DeviceVanishingWhileAskedAboutStacksNoSecondQuestion)
+{
+    SimHost& first = AddDevice(Device("ARQ4"));
+    SimConfig c = Device("BRQ4");
+    c.serial = "00099999";
+    AddDevice(c);
+    BusyPrompter asked;
+    asked.answers = {Answer::Yes, Answer::Yes};
+    asked.whileFirstOpen = [&] {
+        first.Unplug();
+        WaitFor([&] { return !link->Ports().probePort.IsOpen(); }, 5000);
+        WaitFor([] { return false; }, 200); // anything scheduled meanwhile gets its chance
+    };
+    kx::Svc().prompter = &asked;
+    link->RescanForDevice();
+    const bool connected = WaitPhase(Phase::Connected);
+    kx::Svc().prompter = &services.prompter;
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(asked.deepest, 1);
+    EXPECT_EQ(view.serialNo, "00099999");
+    EXPECT_EQ(asked.Texts().filter("Use this connection?").size(), 2);
 }
 
 TEST_F(LinkControllerTest, DisconnectDuringTheConnectSequenceStopsIt)
