@@ -22,6 +22,8 @@ void PDFPrinter::CheckLinkRoom() const
 
 void PDFPrinter::PDFAddLink(const PDFLinkRecord& record)
 {
+    // Before the first page there is no page for the link to belong to.
+    if (PageNumber < 1) return;
     CheckLinkRoom();
     ++PageLinkCount;
     if (LinkTable.size() < static_cast<size_t>(PageNumber)) LinkTable.resize(PageNumber);

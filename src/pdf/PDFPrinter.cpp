@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kx {
@@ -29,6 +30,7 @@ QByteArray N(long long v) { return PDFWholeNumber(v); }
 
 int Clamp16(double v)
 {
+    if (std::isnan(v)) return 0;
     return static_cast<int>(std::clamp(v, -32768.0, 32767.0));
 }
 

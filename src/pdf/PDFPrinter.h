@@ -141,7 +141,8 @@ public:
     // ---- Fonts, text and colours
     void PDFPathConfiguration(const QString& sPathConfig) { AfmFolder = sPathConfig; }
     // Takes the .afm files of the folder whose names are among the 14 standard fonts, sorted by name.
-    // A folder without any keeps the list and the folder as they were.
+    // A folder without any keeps the list and the folder as they were; so does a call while a
+    // document is open.
     void PDFLoadAfm(const QString& sPathAFM);
     void PDFSetFont(int str_Fontname, int in_FontSize, int str_Style);
     double PDFGetStringWidth(const QString& str_Txt, const QString& str_FName, int in_FSize);

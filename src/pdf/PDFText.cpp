@@ -26,6 +26,9 @@ int CountOf(const QByteArray& text, char c) { return static_cast<int>(std::count
 
 void PDFPrinter::PDFLoadAfm(const QString& sPathAFM)
 {
+    // Text already drawn names its font by its place in the list; a new list in the middle of a
+    // document would leave those names pointing at fonts that are never written.
+    if (State_ == DocState::Open) return;
     const QDir dir(sPathAFM);
     QStringList names;
     for (const QString& file : dir.entryList(QDir::Files | QDir::Readable)) {

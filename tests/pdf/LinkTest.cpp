@@ -126,3 +126,14 @@ TEST_F(PdfTest, LinkTableLimitIsAnErrorNotACrash)
     EXPECT_EQ(p->PageLinks(2).size(), 1u);
     Finish();
 }
+
+TEST_F(PdfTest, LinksBeforeTheFirstPageAreIgnoredNotFatal)
+{
+    Points();
+    p->PDFSetFont(0, 10, 0);
+    p->PDFLink(10, 20, "early", "http://example.com/");
+    p->PDFDrawRectangle(10, 10, 20, 20, "http://example.com/");
+    p->PDFBeginDoc();
+    EXPECT_TRUE(p->PageLinks(1).empty());
+    Finish();
+}

@@ -156,3 +156,22 @@ TEST_F(PdfTest, PathConfigurationMovesTheMetricsButNotTheList)
     EXPECT_DOUBLE_EQ(p->PDFGetStringWidth("a", "Helvetica", 10), 5);
     EXPECT_THROW(p->PDFGetStringWidth("a", "Courier", 10), PDFError);
 }
+
+TEST_F(PdfTest, FontListStaysFixedWhileADocumentIsOpen)
+{
+    QTemporaryDir only;
+    ASSERT_TRUE(QFile::copy(FixtureFonts() + "/Helvetica.afm", only.filePath("Helvetica.afm")));
+    const QStringList before = p->FontList();
+    Begin();
+    p->PDFLoadAfm(only.path());
+    EXPECT_EQ(p->FontList(), before) << "text drawn so far names fonts by their place in the list";
+    Finish();
+    p->PDFLoadAfm(only.path());
+    EXPECT_EQ(p->FontList(), QStringList{"Helvetica"});
+}
+
+TEST_F(PdfTest, NotANumberMarginIsHeldInRange)
+{
+    p->PDFSetLeftMargin(std::nan(""));
+    EXPECT_EQ(p->PDFGetLeftMargin(), 0);
+}
