@@ -95,9 +95,9 @@ TEST_F(PdfTest, FontResourceFollowsTheList)
 
 TEST_F(PdfTest, FontThatWasNotLoadedStopsBeforeWriting)
 {
-    Begin();
     p->PDFLoadAfm(Fixture("afm-one"));
-    p->PDFSetFont(0, 10, 2); // Helvetica-Bold, not in the list any more
+    Begin();
+    p->PDFSetFont(0, 10, 2); // Helvetica-Bold, not in the list
     const QByteArray before = p->PageContent();
     EXPECT_THROW(p->PDFTextOut("ab", 10, 10), PDFError);
     EXPECT_THROW(p->PDFGetStringWidth("ab", "", 10), PDFError);
