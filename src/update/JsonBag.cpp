@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace kx {
@@ -73,7 +74,14 @@ void JsonBag::SetWhitespaceNewLine(const QString& lineBreak)
     ForEachBag([&lineBreak](JsonBag& b) { b.whitespaceNewLine_ = lineBreak; });
 }
 
-qsizetype JsonBag::FindName(const QString& name) const { return names_.value(name, -1); }
+qsizetype JsonBag::FindName(const QString& name) const
+{
+    const auto it = names_.constFind(name);
+    if (it == names_.constEnd()) return -1;
+    const auto at = std::lower_bound(items_.begin(), items_.end(), it.value(),
+                                     [](const Entry& e, qint64 seq) { return e.seq < seq; });
+    return qsizetype(at - items_.begin());
+}
 
 qsizetype JsonBag::PositionIndex(const JsonKey& key) const
 {
@@ -115,16 +123,28 @@ QString JsonBag::ItemJSON(const JsonKey& key) const
 
 void JsonBag::Append(const QString& name, JsonValue value)
 {
-    items_.push_back({isArray_ ? QString() : name, std::move(value)});
-    if (!isArray_) names_.insert(name, qsizetype(items_.size()) - 1);
+    items_.push_back({isArray_ ? QString() : name, std::move(value), nextSeq_});
+    if (!isArray_) names_.insert(name, nextSeq_);
+    ++nextSeq_;
 }
 
 void JsonBag::RemoveAt(qsizetype index)
 {
     if (!isArray_) names_.remove(items_[size_t(index)].name);
+    if (bulk_) {
+        items_[size_t(index)].dead = true;
+        ++dead_;
+        return;
+    }
     items_.erase(items_.begin() + index);
-    if (!isArray_)
-        for (qsizetype i = index; i < qsizetype(items_.size()); ++i) names_[items_[size_t(i)].name] = i;
+}
+
+JsonBag::BulkStore::~BulkStore()
+{
+    bag_.bulk_ = false;
+    if (bag_.dead_ == 0) return;
+    std::erase_if(bag_.items_, [](const Entry& e) { return e.dead; });
+    bag_.dead_ = 0;
 }
 
 // Refuses a bag that holds this one, directly or further down: storing it would make a loop.

@@ -102,6 +102,22 @@ private:
     struct Entry {
         QString name;  // empty in arrays
         JsonValue value;
+        qint64 seq = 0; // order of adding; items_ stays sorted by it
+        bool dead = false; // removed while bulk storing; dropped when bulk storing ends
+    };
+
+    // While the parser fills an object, members replaced by a repeated name are only marked, and
+    // dropped in one pass at the end: removing each at once would move every later item, which
+    // makes a reply full of repeated names take time growing with the square of its size.
+    class BulkStore {
+    public:
+        explicit BulkStore(JsonBag& bag) : bag_(bag) { bag_.bulk_ = true; }
+        ~BulkStore();
+        BulkStore(const BulkStore&) = delete;
+        BulkStore& operator=(const BulkStore&) = delete;
+
+    private:
+        JsonBag& bag_;
     };
 
     qsizetype FindName(const QString& name) const;
@@ -117,7 +133,12 @@ private:
     void ForEachBag(Apply apply);
 
     std::vector<Entry> items_;
-    QHash<QString, qsizetype> names_;  // objects: name -> 0-based index
+    // Objects: name -> the entry's seq. Keyed by seq rather than position so that removing an
+    // item (a repeated name in a reply does) rewrites nothing: the position is found by a search.
+    QHash<QString, qint64> names_;
+    qint64 nextSeq_ = 0;
+    bool bulk_ = false;
+    qsizetype dead_ = 0;
     bool isArray_ = false;
     bool decimalMode_ = false;
     bool whitespace_ = false;

@@ -81,6 +81,7 @@ void JsonParser::ParseArrayBody(JsonBag& bag, int depth)
 
 void JsonParser::ParseObjectBody(JsonBag& bag, int depth)
 {
+    const JsonBag::BulkStore bulk(bag);
     bool valueSeen = false;
     bool commaRead = false;
     for (;;) {

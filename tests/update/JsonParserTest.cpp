@@ -110,6 +110,7 @@ TEST(JsonParserTest, StructureAndLeniencies)
         {"[1\"a\"[]{}]", R"([1,"a",[],{}])"},
         {R"({"a":1 "b":2})", R"({"a":1,"b":2})"},
         {R"({"a":1,"b":2,"a":3})", R"({"b":2,"a":3})"},  // a repeated name keeps the later value, last
+        {R"({"a":1,"b":2,"a":3,"c":{"x":1,"x":2},"b":4,"a":5})", R"({"c":{"x":2},"b":4,"a":5})"},
         {"[TRUE,True,NULL,fAlSe,null]", "[true,true,null,false,null]"},
         {"[truefalse]", "[true,false]"},
         {"[007,-01,0.50]", "[7,-1,0.5]"},
@@ -176,6 +177,12 @@ TEST(JsonParserTest, ErrorKeepsItemsParsedBefore)
     EXPECT_TRUE(Raises([&] { bag.SetJSON(R"([1, "two", [3, x]])"); }, N::BadValue, "Bad value at character 16"));
     EXPECT_TRUE(bag.IsArray());
     EXPECT_EQ(bag.JSON(), QStringLiteral(R"([1,"two"])"));  // the unfinished child is not stored
+
+    // Members replaced by a repeated name before the error are gone, not left half removed.
+    JsonBag obj;
+    EXPECT_THROW(obj.SetJSON(R"({"a":1,"a":2,"b":)"), JsonError);
+    EXPECT_EQ(obj.Count(), 1);
+    EXPECT_EQ(obj.JSON(), QStringLiteral(R"({"a":2})"));
 }
 
 TEST(JsonParserTest, Utf8InputAndByteOrderMark)
