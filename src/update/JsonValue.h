@@ -40,6 +40,9 @@ public:
     JsonValue(const char* utf8) : data_(QString::fromUtf8(utf8)) {}
     JsonValue(const QDateTime& v) : data_(v) {}
     JsonValue(JsonBagPtr bag);  // a null pointer stores Null
+    // Any other pointer would silently turn into the Boolean true: refuse it at compile time.
+    template <class T>
+    JsonValue(T*) = delete;
 
     Kind GetKind() const { return Kind(data_.index()); }
     // The platform's variant type code of the kind (Empty 0, Null 1, ... Date 7, Text 8, Bag 9).
