@@ -1,10 +1,10 @@
 #pragma once
 // A fresh user (HOME and XDG folders in a temporary folder) and fresh program values per test.
 #include "app/AppState.h"
+#include "common/TempHome.h"
 #include "platform/Services.h"
 
 #include <QString>
-#include <QTemporaryDir>
 #include <ostream>
 
 // Readable texts in failure messages.
@@ -17,9 +17,9 @@ public:
     FreshUser();
     ~FreshUser();
 
-    QString Home() const { return dir_.path(); }
-    QString AppData() const { return dir_.path() + "/.local/share/kestrix"; }
-    QString Documents() const { return dir_.path() + "/Documents"; }
+    QString Home() const { return home_.Path(); }
+    QString AppData() const { return home_.AppData(); }
+    QString Documents() const { return home_.Documents(); }
 
     // Writes a file (parent folders made), text as given.
     void Write(const QString& path, const QByteArray& bytes) const;
@@ -27,9 +27,7 @@ public:
     void WriteConfig(const QByteArray& text) const { Write(AppData() + "/config.cfg", text); }
 
 private:
-    QTemporaryDir dir_;
-    QByteArray saved_[4];
-    bool had_[4] = {};
+    TempHome home_;
 };
 
 QString ReadText(const QString& path);

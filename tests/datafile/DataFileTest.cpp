@@ -6,8 +6,8 @@
 
 using namespace kx;
 using kxtest::DataEnv;
-using kxtest::ReadBytes;
-using kxtest::WriteBytes;
+using kxtest::ReadAll;
+using kxtest::WriteAll;
 
 namespace {
 // A valid locator record of 32 characters dated ddmmyy.
@@ -68,7 +68,7 @@ TEST(DataFileHeader, MakeAndParseAgree)
 TEST_F(DataEnv, ReadDataFileHeaderSetsIdentityAndKind)
 {
     const QString path = DataFile("g.kdf");
-    ASSERT_TRUE(WriteBytes(path, "// note\r\nG,Ann,TKW,00005678\r\n0503191430071A00\r\n\x1A\r\n"));
+    ASSERT_TRUE(WriteAll(path, "// note\r\nG,Ann,TKW,00005678\r\n0503191430071A00\r\n\x1A\r\n"));
     ASSERT_TRUE(ReadDataFileHeader(path));
     const AppState& a = App();
     EXPECT_TRUE(a.IsSignalGenerator);
@@ -91,13 +91,13 @@ TEST_F(DataEnv, ReadDataFileHeaderFailuresChangeNothingAndCreateNothing)
     EXPECT_FALSE(ReadDataFileHeader(missing));
     EXPECT_FALSE(QFile::exists(missing));
     const QString comments = DataFile("c.kdf");
-    ASSERT_TRUE(WriteBytes(comments, "// a\r\n// b\r\n"));
+    ASSERT_TRUE(WriteAll(comments, "// a\r\n// b\r\n"));
     EXPECT_FALSE(ReadDataFileHeader(comments));
     EXPECT_TRUE(a.IsTransmitter);
 
     // Too few fields: the kind follows the line, the identity stays.
     const QString shortLine = DataFile("s.kdf");
-    ASSERT_TRUE(WriteBytes(shortLine, "Bob,ARQ4\r\n\x1A\r\n"));
+    ASSERT_TRUE(WriteAll(shortLine, "Bob,ARQ4\r\n\x1A\r\n"));
     EXPECT_FALSE(ReadDataFileHeader(shortLine));
     EXPECT_FALSE(a.IsTransmitter);
     EXPECT_EQ(a.DeviceKindText, "Locator");
@@ -112,9 +112,9 @@ TEST_F(DataEnv, FileLocked)
     EXPECT_FALSE(FileLocked(missing));
     EXPECT_FALSE(QFile::exists(missing)); // asking creates nothing
     const QString plain = DataFile("x.kdf");
-    ASSERT_TRUE(WriteBytes(plain, "U,ARQ4,1\r\n"));
+    ASSERT_TRUE(WriteAll(plain, "U,ARQ4,1\r\n"));
     EXPECT_FALSE(FileLocked(plain));
-    EXPECT_EQ(ReadBytes(plain), "U,ARQ4,1\r\n");
+    EXPECT_EQ(ReadAll(plain), "U,ARQ4,1\r\n");
     EXPECT_TRUE(FileLocked(App().DataPath)); // a folder cannot be opened for reading and writing
 }
 
@@ -136,9 +136,9 @@ TEST_F(DataEnv, HasRecordsTable)
     };
     for (const auto& c : cases) {
         App().DataFileName = "t.kdf";
-        ASSERT_TRUE(WriteBytes(DataFile("t.kdf"), c.bytes));
+        ASSERT_TRUE(WriteAll(DataFile("t.kdf"), c.bytes));
         EXPECT_EQ(DataFileHasRecords(), c.has) << c.name;
-        ASSERT_TRUE(WriteBytes(App().TempFilePath, c.bytes));
+        ASSERT_TRUE(WriteAll(App().TempFilePath, c.bytes));
         EXPECT_EQ(TempFileHasRecords(), c.has) << c.name;
     }
     App().DataFileName = "missing.kdf";
@@ -226,7 +226,7 @@ TEST_F(DataEnv, FirstAndLastMonthTable)
     };
     for (const auto& c : cases) {
         App().DataFileName = "m.kdf";
-        ASSERT_TRUE(WriteBytes(DataFile("m.kdf"), c.bytes));
+        ASSERT_TRUE(WriteAll(DataFile("m.kdf"), c.bytes));
         App().IsTransmitter = c.transmitter;
         App().DeviceKindText = c.transmitter ? "EVN" : "Locator";
         EXPECT_EQ(GetFirstDataMonth(), c.first) << c.name;
@@ -243,11 +243,11 @@ TEST_F(DataEnv, FirstMonthWithPosition)
     const QByteArray noFix = Loc("040319") + "00000000000000000000000";
     const QByteArray fix = Loc("060319") + "5130.12345N00010.12345W";
     App().DataFileName = "p.kdf";
-    ASSERT_TRUE(WriteBytes(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\nbad line\r\n" + fix + "\r\n\x1A\r\n"));
+    ASSERT_TRUE(WriteAll(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\nbad line\r\n" + fix + "\r\n\x1A\r\n"));
     EXPECT_EQ(GetFirstDataMonth(hasFix), "03,19,06");
     EXPECT_EQ(GetFirstDataMonth(), "03,19,04");
 
-    ASSERT_TRUE(WriteBytes(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\n\x1A\r\n"));
+    ASSERT_TRUE(WriteAll(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\n\x1A\r\n"));
     EXPECT_EQ(GetFirstDataMonth(hasFix), ",,");
 }
 

@@ -6,8 +6,8 @@
 
 using namespace kx;
 using kxtest::DataEnv;
-using kxtest::ReadBytes;
-using kxtest::WriteBytes;
+using kxtest::ReadAll;
+using kxtest::WriteAll;
 
 namespace {
 QByteArray Rec(const char* ddmmyy) { return QByteArray(ddmmyy) + "1200001003011000000000000P"; }
@@ -28,56 +28,56 @@ TEST_F(WriteOut, LocatorDropsLinesBeforeTheFromDate)
     const QByteArray temp = "U,ARQ4,1\r\n#LD01/03/19\r\n" + Rec("040319") + "\r\n" + Rec("050319") + "\r\n" +
                             Rec("311218") + "\r\n\r\nsh\r\n" + Rec("010420") + "\r\n" + Rec("320319") + "\r\n\x1A" +
                             Rec("010101");
-    ASSERT_TRUE(WriteBytes(App().TempFilePath, temp));
+    ASSERT_TRUE(WriteAll(App().TempFilePath, temp));
     const WriteOutResult r = WriteDataFileFromTemp();
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.path, DataFile("X.kdf"));
     // Undated lines (and an impossible date) are copied; later days are kept past any To date.
-    EXPECT_EQ(ReadBytes(r.path), "U,ARQ4,1\r\n#LD01/03/19\r\n" + Rec("050319") + "\r\n\r\nsh\r\n" + Rec("010420") +
+    EXPECT_EQ(ReadAll(r.path), "U,ARQ4,1\r\n#LD01/03/19\r\n" + Rec("050319") + "\r\n\r\nsh\r\n" + Rec("010420") +
                                      "\r\n" + Rec("320319") + "\r\n\x1A\r\n");
-    EXPECT_EQ(ReadBytes(App().TempFilePath), temp); // the caller removes it
+    EXPECT_EQ(ReadAll(App().TempFilePath), temp); // the caller removes it
     EXPECT_EQ(DataFolderFiles(), (QStringList{"X.kdf", "~tmp"}));
 }
 
 TEST_F(WriteOut, IdentityAndEndMarkAlwaysWritten)
 {
-    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("010319") + "\x1A"));
+    ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("010319") + "\x1A"));
     const WriteOutResult r = WriteDataFileFromTemp();
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(ReadBytes(r.path), "U,ARQ4,1\r\n\x1A\r\n");
+    EXPECT_EQ(ReadAll(r.path), "U,ARQ4,1\r\n\x1A\r\n");
 }
 
 TEST_F(WriteOut, TransmitterCopiesEveryLine)
 {
     App().DeviceKindText = "EVN";
-    ASSERT_TRUE(WriteBytes(App().TempFilePath, "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A"));
+    ASSERT_TRUE(WriteAll(App().TempFilePath, "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A"));
     const WriteOutResult r = WriteDataFileFromTemp();
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(ReadBytes(r.path), "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A\r\n");
+    EXPECT_EQ(ReadAll(r.path), "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A\r\n");
 }
 
 TEST_F(WriteOut, NeverReplacesAnExistingFile)
 {
-    ASSERT_TRUE(WriteBytes(DataFile("X.kdf"), "old"));
-    ASSERT_TRUE(WriteBytes(DataFile("X (2).kdf"), "old 2"));
-    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A"));
+    ASSERT_TRUE(WriteAll(DataFile("X.kdf"), "old"));
+    ASSERT_TRUE(WriteAll(DataFile("X (2).kdf"), "old 2"));
+    ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A"));
     const WriteOutResult r = WriteDataFileFromTemp();
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.path, DataFile("X (3).kdf"));
     EXPECT_EQ(App().DataFileName, "X (3).kdf");
-    EXPECT_EQ(ReadBytes(DataFile("X.kdf")), "old");
-    EXPECT_EQ(ReadBytes(DataFile("X (2).kdf")), "old 2");
-    EXPECT_EQ(ReadBytes(r.path), "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A\r\n");
+    EXPECT_EQ(ReadAll(DataFile("X.kdf")), "old");
+    EXPECT_EQ(ReadAll(DataFile("X (2).kdf")), "old 2");
+    EXPECT_EQ(ReadAll(r.path), "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A\r\n");
 }
 
 TEST_F(WriteOut, IncompleteIsMarkedInNameAndFile)
 {
-    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n0503"));
+    ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n0503"));
     const WriteOutResult r = WriteDataFileFromTemp("the device powered down.");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.path, DataFile("X [Incomplete].kdf"));
     EXPECT_EQ(App().DataFileName, "X [Incomplete].kdf");
-    EXPECT_EQ(ReadBytes(r.path), "// Incomplete transfer: the device powered down.\r\nU,ARQ4,1\r\n" + Rec("050319") +
+    EXPECT_EQ(ReadAll(r.path), "// Incomplete transfer: the device powered down.\r\nU,ARQ4,1\r\n" + Rec("050319") +
                                      "\r\n0503\r\n\x1A\r\n");
 }
 
@@ -90,7 +90,7 @@ TEST_F(WriteOut, FailuresLeaveNoFile)
     EXPECT_TRUE(DataFolderFiles().isEmpty());
 
     // A name that cannot be made: nothing half-written stays behind.
-    ASSERT_TRUE(WriteBytes(App().TempFilePath, "U,ARQ4,1\r\n\x1A"));
+    ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n\x1A"));
     App().DataFileName = "no such folder/X.kdf";
     r = WriteDataFileFromTemp();
     EXPECT_FALSE(r.ok);

@@ -6,7 +6,7 @@
 
 using namespace kx;
 using kxtest::DataEnv;
-using kxtest::WriteBytes;
+using kxtest::WriteAll;
 
 namespace {
 const QByteArray kLocatorFile = "// made by hand\r\nSurvey Team,ARQ4,12345678\r\n0503191200001003011000000000000P\r\n\x1A\r\n";
@@ -60,7 +60,7 @@ TEST_F(OpenFile, ChosenFileBecomesCurrentWhereItIs)
     };
     for (const auto& c : cases) {
         const QString path = other + "/" + c.name;
-        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        ASSERT_TRUE(WriteAll(path, c.bytes));
         services.dialogs.answers.push_back(path);
         disconnects = 0;
         const OpenFileResult r = Open();
@@ -85,7 +85,7 @@ TEST_F(OpenFile, ChosenFileBecomesCurrentWhereItIs)
 TEST_F(OpenFile, FileWithoutRecordsChangesNothing)
 {
     const QString dataPath = App().DataPath;
-    ASSERT_TRUE(WriteBytes(other + "/E.kdf", kEmptyFile));
+    ASSERT_TRUE(WriteAll(other + "/E.kdf", kEmptyFile));
     services.dialogs.answers.push_back(other + "/E.kdf");
     const OpenFileResult r = Open();
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData);
@@ -110,8 +110,8 @@ TEST_F(OpenFile, CommandLine)
         {"missing file", "\"%O/none.kdf\"", false, ""},
     };
     const QString data = App().DataPath;
-    ASSERT_TRUE(WriteBytes(other + "/L.kdf", kLocatorFile));
-    ASSERT_TRUE(WriteBytes(data + "/D.kdf", kLocatorFile));
+    ASSERT_TRUE(WriteAll(other + "/L.kdf", kLocatorFile));
+    ASSERT_TRUE(WriteAll(data + "/D.kdf", kLocatorFile));
     for (const auto& c : cases) {
         App().DataPath = data;
         App().DataFileName = "previous.kdf";
@@ -137,7 +137,7 @@ TEST_F(OpenFile, CommandLine)
 TEST_F(OpenFile, ViewCurrent)
 {
     App().DataFileName = "T.kdf";
-    ASSERT_TRUE(WriteBytes(DataFile("T.kdf"), kTransmitterFile));
+    ASSERT_TRUE(WriteAll(DataFile("T.kdf"), kTransmitterFile));
     OpenFileResult r = ViewCurrentFile();
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened);
     EXPECT_FALSE(r.hideMainWindow);

@@ -10,8 +10,8 @@
 
 using namespace kx;
 using kxtest::DataEnv;
-using kxtest::ReadBytes;
-using kxtest::WriteBytes;
+using kxtest::ReadAll;
+using kxtest::WriteAll;
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST_F(Receive, StartSendsTheRequest)
     EXPECT_EQ(progress, std::vector<int>{0});
     EXPECT_TRUE(Status().tmrDLStatusFlash.isActive());
     EXPECT_TRUE(handler->InactivityTimerActive());
-    EXPECT_EQ(ReadBytes(a.TempFilePath), "");
+    EXPECT_EQ(ReadAll(a.TempFilePath), "");
     EXPECT_TRUE(QFile::exists(a.TempFilePath));
 
     // A second start while this one runs does nothing.
@@ -241,7 +241,7 @@ TEST_F(Receive, LocatorTransferInRandomChunks)
         const TransferEnd& e = End();
         EXPECT_EQ(e.outcome, TransferOutcome::Complete);
         EXPECT_EQ(e.dataFilePath, DataFile(Name() + ".kdf"));
-        EXPECT_EQ(ReadBytes(e.dataFilePath), expected);
+        EXPECT_EQ(ReadAll(e.dataFilePath), expected);
         EXPECT_EQ(DataFolderFiles(), QStringList{Name() + ".kdf"}); // the temporary file is gone
         EXPECT_FALSE(e.incomplete);
         EXPECT_TRUE(e.openDataView);
@@ -279,7 +279,7 @@ TEST_F(Receive, TransmitterAndSignalGeneratorKeepEveryLine)
         const TransferEnd& e = End();
         EXPECT_EQ(e.outcome, TransferOutcome::Complete);
         EXPECT_EQ(e.dataFilePath, DataFile(Name(signalGenerator ? "G - " : "T- ") + ".kdf"));
-        EXPECT_EQ(ReadBytes(e.dataFilePath), Identity() + "\r\n" + stream.chopped(1) + "\x1A\r\n");
+        EXPECT_EQ(ReadAll(e.dataFilePath), Identity() + "\r\n" + stream.chopped(1) + "\x1A\r\n");
         EXPECT_TRUE(Identity().startsWith(signalGenerator ? "G," : "T,"));
         EXPECT_TRUE(e.transmitterView);
         EXPECT_FALSE(e.buttons.exportKml);
@@ -328,7 +328,7 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
         EXPECT_TRUE(e.incomplete);
         EXPECT_EQ(e.dataFilePath, DataFile(Name() + " [Incomplete].kdf"));
-        EXPECT_EQ(ReadBytes(e.dataFilePath), "// Incomplete transfer: the device aborted the transfer.\r\n" + Identity() +
+        EXPECT_EQ(ReadAll(e.dataFilePath), "// Incomplete transfer: the device aborted the transfer.\r\n" + Identity() +
                                                  "\r\n" + c.records + "\x1A\r\n");
         EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
         EXPECT_EQ(App().DataFileName, Name() + " [Incomplete].kdf");
@@ -366,7 +366,7 @@ TEST_F(Receive, PowerDownKeepsWhatArrived)
         EXPECT_TRUE(e.transferRan);
         EXPECT_EQ(events, (QStringList{"disconnect", "finished"}));
         EXPECT_TRUE(e.incomplete);
-        EXPECT_EQ(ReadBytes(e.dataFilePath),
+        EXPECT_EQ(ReadAll(e.dataFilePath),
                   "// Incomplete transfer: the device powered down.\r\n" + Identity() + "\r\n" + c.records + "\x1A\r\n");
         EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
         EXPECT_TRUE(e.statusRed);
@@ -412,7 +412,7 @@ TEST_F(Receive, EndMarkThenPowerDownInOneBlock)
     handler->Feed(r1 + "\r\n\x1A#PD");
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
-    EXPECT_EQ(ReadBytes(ends[0].dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+    EXPECT_EQ(ReadAll(ends[0].dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
     EXPECT_EQ(ends[1].outcome, TransferOutcome::PowerDown);
     EXPECT_FALSE(ends[1].transferRan);
 }
@@ -422,7 +422,7 @@ TEST_F(Receive, BytesAfterTheEndMarkAndLaterBlocksAreNotStored)
     const QByteArray r1 = Rec("050319");
     Start();
     FeedAll({r1 + "\r\n" + "\x1A" + Rec("060319") + "\r\n"});
-    EXPECT_EQ(ReadBytes(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+    EXPECT_EQ(ReadAll(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
     const qsizetype shown = monitor.size();
     handler->Feed(Rec("070319") + "\r\n");
     EXPECT_EQ(monitor.size(), shown); // neither stored nor shown
@@ -440,7 +440,7 @@ TEST_F(Receive, NulBytesAreDropped)
     EXPECT_TRUE(App().TransferRequested);
     FeedAll({first, QByteArray("\0\x1A", 2)});
     EXPECT_EQ(End().outcome, TransferOutcome::Complete);
-    EXPECT_EQ(ReadBytes(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+    EXPECT_EQ(ReadAll(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
 }
 
 TEST_F(Receive, ProgressStartsAgainAfterItsMaximum)
@@ -465,7 +465,7 @@ TEST_F(Receive, InactivityEndsTheTransfer)
     EXPECT_TRUE(e.giveControlsBack);
     EXPECT_TRUE(e.incomplete);
     EXPECT_TRUE(e.setButtons && e.buttons.viewCurrent && e.buttons.exportKml);
-    EXPECT_EQ(ReadBytes(e.dataFilePath), "// Incomplete transfer: nothing more arrived from the device.\r\n" + Identity() +
+    EXPECT_EQ(ReadAll(e.dataFilePath), "// Incomplete transfer: nothing more arrived from the device.\r\n" + Identity() +
                                              "\r\n" + Lines({Rec("050319"), Rec("060319").left(12)}) + "\x1A\r\n");
     EXPECT_TRUE(services.prompter.Saw("stopped sending data"));
     EXPECT_TRUE(services.prompter.Saw(Name() + " [Incomplete].kdf"));
@@ -538,7 +538,7 @@ TEST_F(Receive, PortGoneKeepsWhatArrivedWithoutAskingToDisconnect)
     EXPECT_EQ(events, QStringList{"finished"}); // the link has disconnected already
     EXPECT_TRUE(End().incomplete);
     EXPECT_TRUE(End().giveControlsBack);
-    EXPECT_EQ(ReadBytes(End().dataFilePath),
+    EXPECT_EQ(ReadAll(End().dataFilePath),
               "// Incomplete transfer: the connection to the device ended.\r\n" + Identity() + "\r\n" + rec + "\x1A\r\n");
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(services.prompter.Texts()[0].startsWith("Lost.\r\n\r\n"));
@@ -583,12 +583,12 @@ TEST_F(Receive, SelfTestCapture)
     handler->Feed(r1.mid(4) + "\r\n\x1Atail");
     EXPECT_EQ(captured, 1);
     EXPECT_FALSE(App().SelfTestCapture);
-    EXPECT_EQ(ReadBytes(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
     EXPECT_TRUE(monitor.isEmpty());
     EXPECT_TRUE(ends.empty());
 
     handler->Feed("later");
-    EXPECT_EQ(ReadBytes(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
 }
 
 TEST_F(Receive, FailedWriteKeepsTheReceivedData)
@@ -601,7 +601,7 @@ TEST_F(Receive, FailedWriteKeepsTheReceivedData)
     EXPECT_TRUE(services.prompter.Saw("could not be written"));
     EXPECT_TRUE(services.prompter.Saw("~tmp-unsaved"));
     EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
-    EXPECT_EQ(ReadBytes(DataFile("~tmp-unsaved")), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
+    EXPECT_EQ(ReadAll(DataFile("~tmp-unsaved")), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
 }
 
 TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)

@@ -1,5 +1,6 @@
 #pragma once
 // A fresh program state in a temporary data folder, with scripted platform services.
+#include "common/Files.h"
 #include "app/AppState.h"
 #include "app/StatusLine.h"
 #include "platform/Services.h"
@@ -22,6 +23,10 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.jo
 
 namespace kxtest {
 
+using kx::test::ReadAll;
+using kx::test::WriteAll;
+
+
 // Timers need an application object; one is made for the whole test program.
 inline void EnsureApp()
 {
@@ -31,18 +36,6 @@ inline void EnsureApp()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
-}
-
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 class DataEnv : public ::testing::Test {
@@ -69,7 +62,7 @@ protected:
     }
 
     QString DataFile(const QString& name) const { return kx::App().DataPath + "/" + name; }
-    QString Log() const { return QString::fromLatin1(ReadBytes(kx::App().LogFilePath)); }
+    QString Log() const { return QString::fromLatin1(ReadAll(kx::App().LogFilePath)); }
     // Names in the data folder, sorted.
     QStringList DataFolderFiles() const
     {

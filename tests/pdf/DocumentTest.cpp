@@ -152,14 +152,14 @@ TEST_F(PdfTest, FileIsWrittenWholeAtTheEnd)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.pdf");
-    ASSERT_TRUE(WriteFile(path, "earlier document"));
+    ASSERT_TRUE(WriteAll(path, "earlier document"));
     ASSERT_TRUE(p->PDFFileName(path));
     EXPECT_EQ(p->PDFGetFileName(), path);
     Begin();
     p->PDFTextOut("ab", 10, 10);
-    EXPECT_EQ(ReadFile(path), "earlier document"); // nothing replaced before the document is complete
+    EXPECT_EQ(ReadAll(path), "earlier document"); // nothing replaced before the document is complete
     ASSERT_TRUE(p->PDFEndDoc());
-    EXPECT_EQ(ReadFile(path), p->DocumentBytes());
+    EXPECT_EQ(ReadAll(path), p->DocumentBytes());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.pdf"});
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -228,7 +228,7 @@ TEST_F(PdfTest, CertificateSettingsGiveTheirCatalog)
     ASSERT_TRUE(QFile::copy(FixtureFonts() + "/Helvetica.afm", dir.filePath("Helvetica.afm")));
     ASSERT_TRUE(QFile::copy(FixtureFonts() + "/Helvetica-Bold.afm", dir.filePath("Helvetica-Bold.afm")));
     const QString logo = dir.filePath("logo.jpg");
-    ASSERT_TRUE(WriteFile(logo, MakeJpeg(QImage::Format_RGB32, 40, 20)));
+    ASSERT_TRUE(WriteAll(logo, MakeJpeg(QImage::Format_RGB32, 40, 20)));
 
     p->PDFTitle("Kestrix Locator System Validation Certificate");
     p->PDFFileName(dir.filePath("cert.pdf"));

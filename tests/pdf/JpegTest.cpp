@@ -59,7 +59,7 @@ TEST(PdfJpeg, ReadsSizeAndColourSpace)
     ASSERT_EQ(r.Fault, JpegFault::None);
     EXPECT_EQ(r.Info.Height, 30);
 
-    r = ReadJpeg(ReadFile(Fixture("cmyk.jpg")));
+    r = ReadJpeg(ReadAll(Fixture("cmyk.jpg")));
     ASSERT_EQ(r.Fault, JpegFault::None);
     EXPECT_EQ(r.Info.ColorSpace, "DeviceCMYK");
     EXPECT_EQ(r.Info.Width, 16);
@@ -142,11 +142,11 @@ TEST_F(PdfTest, ImageNamesAndFilesThatAreRefused)
 {
     QTemporaryDir dir;
     const QByteArray jpeg = MakeJpeg(QImage::Format_RGB32, 40, 20);
-    WriteFile(dir.filePath("logo.JPG"), jpeg);
-    WriteFile(dir.filePath("small.jpg"), jpeg.left(249));
-    WriteFile(dir.filePath("zeros.jpg"), QByteArray(250, '\0'));
+    WriteAll(dir.filePath("logo.JPG"), jpeg);
+    WriteAll(dir.filePath("small.jpg"), jpeg.left(249));
+    WriteAll(dir.filePath("zeros.jpg"), QByteArray(250, '\0'));
     const qsizetype app0 = FindSegment(jpeg, 0xE0);
-    WriteFile(dir.filePath("unit.jpg"), Patched(jpeg, app0 + 11, 3));
+    WriteAll(dir.filePath("unit.jpg"), Patched(jpeg, app0 + 11, 3));
     Begin();
 
     const std::pair<QString, QString> cases[] = {
@@ -178,7 +178,7 @@ TEST_F(PdfTest, ImagePlacementAndSizes)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("logo.jpeg");
-    ASSERT_TRUE(WriteFile(file, MakeJpeg(QImage::Format_RGB32, 400, 200)));
+    ASSERT_TRUE(WriteAll(file, MakeJpeg(QImage::Format_RGB32, 400, 200)));
     p->PDFSetUnit(0);
     p->PDFBeginDoc();
     p->PDFSetFont(0, 10, 0);
@@ -205,7 +205,7 @@ TEST_F(PdfTest, ImagePlacementAndSizes)
     // Four images: objects right after the resources, each holding the file's bytes.
     const int resources = d.CatalogNumber() - 1 - 4 - 1; // catalog, page, four images
     EXPECT_TRUE(d.Body(resources).contains("/XObject << \r\n/ImgJPEG1 " + QByteArray::number(resources + 1) + " 0 R\r\n"));
-    const QByteArray data = ReadFile(file);
+    const QByteArray data = ReadAll(file);
     for (int i = 1; i <= 4; ++i) {
         const QByteArray body = d.Body(resources + i);
         EXPECT_TRUE(body.startsWith("<</Type /XObject\r\n/Subtype /Image\r\n/Filter [/DCTDecode ]\r\n/Width 400\r\n"

@@ -78,7 +78,7 @@ TEST_F(PdfTest, LinkAreasOfShapesAndImages)
 {
     QTemporaryDir dir;
     const QString jpeg = dir.filePath("i.jpg");
-    ASSERT_TRUE(WriteFile(jpeg, MakeJpeg(QImage::Format_RGB32, 40, 20)));
+    ASSERT_TRUE(WriteAll(jpeg, MakeJpeg(QImage::Format_RGB32, 40, 20)));
     Begin();
     p->PDFDrawRectangle(100, 100, 50, 20, "http://r");
     p->PDFDrawEllipse(200, 100, 40, 0, "http://e");

@@ -75,7 +75,7 @@ TEST(PdfWinAnsi, InformationStringsUsePdfDocEncoding)
 
 TEST(PdfAfm, WidthsFollowGlyphNamesNotStandardCodes)
 {
-    const QByteArray afm = ReadFile(FixtureFonts() + "/Helvetica.afm");
+    const QByteArray afm = ReadAll(FixtureFonts() + "/Helvetica.afm");
     const AfmWidthTable w = ParseAfmWidths(afm, false);
     EXPECT_EQ(w[' '], 250);
     EXPECT_EQ(w['\''], 200);  // quotesingle, not the quoteright at code 39
@@ -90,7 +90,7 @@ TEST(PdfAfm, WidthsFollowGlyphNamesNotStandardCodes)
 
 TEST(PdfAfm, SymbolicFontsKeepTheirOwnCodes)
 {
-    const AfmWidthTable w = ParseAfmWidths(ReadFile(FixtureFonts() + "/Symbol.afm"), true);
+    const AfmWidthTable w = ParseAfmWidths(ReadAll(FixtureFonts() + "/Symbol.afm"), true);
     EXPECT_EQ(w['a'], 631);
     EXPECT_EQ(w['b'], 549);
     EXPECT_EQ(w['c'], 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the PDF writer tests: fixtures, a prompter that keeps every message with its icon,
 // a reader of the written structure, and the external PDF tools.
+#include "common/Files.h"
 #include "pdf/PDFNumber.h"
 #include "pdf/PDFPrinter.h"
 #include "platform/Prompter.h"
@@ -36,6 +37,10 @@ struct PDFPrinterTestAccess {
 } // namespace kx
 
 namespace kx::pdftest {
+
+using kx::test::ReadAll;
+using kx::test::WriteAll;
+
 
 inline QString Fixture(const QString& name) { return QStringLiteral(KX_TEST_SOURCE_DIR "/pdf/fixtures/") + name; }
 inline QString FixtureFonts() { return Fixture("afm"); }
@@ -168,18 +173,6 @@ inline QByteArray MakeJpeg(QImage::Format format, int w, int h, bool progressive
     writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(img)) << writer.errorString().toStdString();
     return bytes;
-}
-
-inline bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 struct ToolResult {

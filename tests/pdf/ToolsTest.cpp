@@ -21,8 +21,8 @@ bool CoreFontsInstalled() { return QFile::exists(PDFPrinter::DefaultAfmFolder() 
 QByteArray BuildFullDocument(const QString& path, const QString& folder)
 {
     const QString grey = folder + "/grey.jpg", rgb = folder + "/rgb.jpg";
-    WriteFile(grey, MakeJpeg(QImage::Format_Grayscale8, 64, 32));
-    WriteFile(rgb, MakeJpeg(QImage::Format_RGB32, 60, 40, true));
+    WriteAll(grey, MakeJpeg(QImage::Format_Grayscale8, 64, 32));
+    WriteAll(rgb, MakeJpeg(QImage::Format_RGB32, 60, 40, true));
 
     RecordingPrompter prompter;
     PDFPrinter p;
@@ -115,7 +115,7 @@ QByteArray BuildFullDocument(const QString& path, const QString& folder)
     p.PDFImage(Fixture("cmyk.jpg"), 300, 60, 96, 48);
     EXPECT_TRUE(p.PDFEndDoc());
     for (const auto& m : prompter.shown) ADD_FAILURE() << m.text.toStdString();
-    return ReadFile(path);
+    return ReadAll(path);
 }
 
 class PdfTools : public ::testing::Test {
