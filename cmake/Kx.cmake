@@ -10,9 +10,7 @@ function(kx_add_library area)
   target_include_directories(kx_${area} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(kx_${area} PRIVATE ${KX_COMMON_WARNINGS})
   target_compile_definitions(kx_${area} PUBLIC
-    KX_APP_VERSION="${PROJECT_VERSION}"
-    KX_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets"
-    KX_INSTALLED_ASSETS_DIR="${CMAKE_INSTALL_FULL_DATADIR}/kestrix")
+    KX_APP_VERSION="${PROJECT_VERSION}")
   target_link_libraries(kx_${area} PUBLIC ${A_DEPENDS})
 endfunction()
 
@@ -49,6 +47,7 @@ function(kx_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${KX_COMMON_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
 endfunction()
 
@@ -81,6 +80,7 @@ function(kx_add_area area)
   kx_add_library(${area} SOURCES ${_logic} DEPENDS ${A_DEPENDS})
   if(_ui)
     add_library(kx_${area}_ui STATIC ${_ui})
+    target_include_directories(kx_${area}_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_compile_options(kx_${area}_ui PRIVATE ${KX_COMMON_WARNINGS})
     target_link_libraries(kx_${area}_ui PUBLIC kx_${area} kx_platform_ui Qt6::Widgets ${A_UI_DEPENDS})
   endif()

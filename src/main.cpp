@@ -1,5 +1,5 @@
 #include "app/AppAssembly.h"
-#include "app/Startup.h"
+#include "core/Startup.h"
 #include "platform/QtServices.h"
 
 #include <QApplication>

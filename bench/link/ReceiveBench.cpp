@@ -2,7 +2,7 @@
 // pseudo-terminal, read by the serial port layer as the main port does.
 #include "Records.h"
 #include "SimHost.h"
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "link/ReceiveHandler.h"
 #include "platform/SerialPort.h"
 #include "platform/Services.h"

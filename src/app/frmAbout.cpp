@@ -1,6 +1,6 @@
 #include "app/frmAbout.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/ui/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "platform/Services.h"

@@ -1,7 +1,7 @@
 #include "app/frmPaths.h"
 
-#include "app/AppState.h"
-#include "app/Config.h"
+#include "core/AppState.h"
+#include "core/Config.h"
 #include "app/ui/LabelButton.h"
 #include "platform/Services.h"
 

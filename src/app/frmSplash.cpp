@@ -1,6 +1,6 @@
 #include "app/frmSplash.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "app/ui/CenterForm.h"
 #include "app/ui/Logo.h"
 

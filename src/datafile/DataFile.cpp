@@ -1,7 +1,7 @@
 #include "datafile/DataFile.h"
 
-#include "app/AppLog.h"
-#include "app/AppState.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
 #include "datafile/DataFileReader.h"
 
 #include <QFile>

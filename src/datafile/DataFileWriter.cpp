@@ -1,6 +1,6 @@
 #include "datafile/DataFileWriter.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 

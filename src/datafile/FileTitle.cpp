@@ -1,6 +1,6 @@
 #include "datafile/FileTitle.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "platform/Services.h"
 
 namespace kx {

@@ -1,7 +1,7 @@
 #include "datafile/OpenDataFile.h"
 
-#include "app/AppState.h"
-#include "app/StatusLine.h"
+#include "core/AppState.h"
+#include "core/StatusLine.h"
 #include "datafile/DataFile.h"
 #include "platform/Services.h"
 

@@ -1,6 +1,6 @@
 #include "link/LinkPorts.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
 namespace kx {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the device link needs of the main window. app/MainLinkView implements it on frmMain; the
 // link's logic never touches a widget. The status line text goes through Status()
-// (app/StatusLine.h), not here.
+// (core/StatusLine.h), not here.
 #include <QString>
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "link/ReceiveHandler.h"
 
-#include "app/AppLog.h"
-#include "app/AppState.h"
-#include "app/StatusLine.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
+#include "core/StatusLine.h"
 #include "datafile/DataFile.h"
 #include "link/Protocol.h"
 #include "datafile/DataFileReader.h"

@@ -1,6 +1,6 @@
 #include "link/ToolsSession.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "link/frmTools.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "link/LinkPorts.h"
 #include "platform/SerialPort.h"
 #include "platform/Services.h"

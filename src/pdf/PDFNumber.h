@@ -1,25 +1,17 @@
 #pragma once
-// Number and string texts of the PDF writer. Numbers never depend on the locale: every digit is
-// produced here.
+// Number and string texts of the PDF writer; the numbers come from the shared locale-free formatter.
+#include "core/NumberFormat.h"
+
 #include <QByteArray>
 
 namespace kx {
 
-// Fixed decimals ("###0.00"): at least one integer digit, no grouping, exactly `decimals` decimals,
-// halves rounded away from zero, "." as separator. The value is first taken to 15 significant
-// digits, so 1.005 rounds to 1.01 as it reads. A result of zero carries no sign.
-QByteArray PDFFormatNumber(double value, int decimals);
-
-// Up to 15 significant digits, no exponent, no trailing zeros: 595.28 gives "595.28", 842 "842".
-QByteArray PDFPlainNumber(double value);
-
-// A whole number as plain digits.
-QByteArray PDFWholeNumber(long long value);
+inline QByteArray PDFFormatNumber(double value, int decimals) { return FormatFixed(value, decimals); }
+inline QByteArray PDFPlainNumber(double value) { return FormatPlain(value); }
+inline QByteArray PDFWholeNumber(long long value) { return FormatWhole(value); }
+inline double PDFRoundEven(double value) { return RoundHalfEven(value); }
 
 // A literal string's content: every backslash doubled first, then "(" and ")" escaped.
 QByteArray PDFEscapeText(QByteArray text);
-
-// Nearest whole number, a half going to the even neighbour (2.5 gives 2, 3.5 gives 4).
-double PDFRoundEven(double value);
 
 } // namespace kx

@@ -6,8 +6,8 @@
 #include "link/LinkEndToEnd.h"
 
 #include "app/AppAssembly.h"
-#include "app/StatusLine.h"
-#include "app/Startup.h"
+#include "core/StatusLine.h"
+#include "core/Startup.h"
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 #include "app/ui/LampShape.h"

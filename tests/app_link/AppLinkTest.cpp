@@ -3,7 +3,7 @@
 // settings, disconnecting and losing the device, read off the window's own controls.
 #include "app_link/AppEndToEnd.h"
 
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 #include "link/Protocol.h"
 
 #include <QComboBox>

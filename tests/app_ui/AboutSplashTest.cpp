@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "app/Startup.h"
+#include "core/Startup.h"
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 

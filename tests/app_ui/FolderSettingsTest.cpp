@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
-#include "app/Config.h"
-#include "app/Startup.h"
+#include "core/Config.h"
+#include "core/Startup.h"
 #include "app/frmPaths.h"
 #include "app/ui/LabelButton.h"
 

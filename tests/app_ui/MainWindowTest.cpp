@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
 
-#include "app/AppLog.h"
-#include "app/Startup.h"
-#include "app/StatusLine.h"
+#include "core/AppLog.h"
+#include "core/Startup.h"
+#include "core/StatusLine.h"
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 #include "app/ui/LampShape.h"

@@ -2,7 +2,7 @@
 // windows, into the folder named on the command line. Run under a display (e.g. Xvfb).
 #include "UiTestSupport.h"
 
-#include "app/Startup.h"
+#include "core/Startup.h"
 #include "app/frmMain.h"
 
 #include <QApplication>

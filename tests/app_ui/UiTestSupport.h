@@ -1,6 +1,6 @@
 #pragma once
 // A fresh user (HOME and XDG folders in a temporary folder) and fresh program values per test.
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "common/TempHome.h"
 #include "platform/Services.h"
 

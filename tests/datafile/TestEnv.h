@@ -1,8 +1,8 @@
 #pragma once
 // A fresh program state in a temporary data folder, with scripted platform services.
 #include "common/Files.h"
-#include "app/AppState.h"
-#include "app/StatusLine.h"
+#include "core/AppState.h"
+#include "core/StatusLine.h"
 #include "platform/Services.h"
 
 #include <QByteArray>

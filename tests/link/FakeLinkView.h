@@ -2,7 +2,7 @@
 // A stand-in for the main window's side of the link: it keeps what the window would show, the way
 // frmMain's controls would (SetConnectedState clears the fields only when ports were closed, the
 // lamp colours, the tabs), and records the status line's history.
-#include "app/StatusLine.h"
+#include "core/StatusLine.h"
 #include "link/LinkView.h"
 #include "link/Protocol.h"
 

@@ -4,7 +4,7 @@
 // side and controller, calls UseBench, and says how its Scan is clicked.
 #include "LinkTestSupport.h"
 #include "SimHost.h"
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "link/LinkController.h"
 #include "platform/Services.h"
 

@@ -1,7 +1,7 @@
 // The senders of the two ports: order, completion, trace lines and behaviour on a lost port.
 #include "LinkTestSupport.h"
 #include "SimHost.h"
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "link/LinkPorts.h"
 #include "platform/Services.h"
 

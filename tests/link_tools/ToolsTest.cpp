@@ -1,4 +1,4 @@
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "link/ToolsSession.h"
 #include "link/frmTools.h"
 #include "link/LinkTestSupport.h"

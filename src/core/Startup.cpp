@@ -1,8 +1,8 @@
-#include "app/Startup.h"
+#include "core/Startup.h"
 
-#include "app/AppLog.h"
-#include "app/AppState.h"
-#include "app/Config.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
+#include "core/Config.h"
 #include "platform/Services.h"
 
 #include <QCoreApplication>
@@ -24,13 +24,17 @@ QString AssetsDir()
 {
     const QString env = qEnvironmentVariable("KX_ASSETS_DIR");
     if (!env.isEmpty() && QFileInfo(env).isDir()) return env;
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + "/../share/kestrix";
-        if (QFileInfo(beside + "/config.cfg").exists()) return QDir::cleanPath(beside);
+    // Installed: <prefix>/bin/kxtoolkit beside <prefix>/share/kestrix. A build tree holds a copy
+    // at <build>/share/kestrix, one or two folders above its programs and tests.
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    for (int up = 0; up < 4 && !dir.isEmpty(); ++up) {
+        const QString candidate = QDir::cleanPath(dir + "/../share/kestrix");
+        if (QFileInfo(candidate + "/config.cfg").exists()) return candidate;
+        const QString inTree = QDir::cleanPath(dir + "/share/kestrix");
+        if (QFileInfo(inTree + "/config.cfg").exists()) return inTree;
+        dir = QFileInfo(dir).path();
     }
-    if (QFileInfo(QStringLiteral(KX_INSTALLED_ASSETS_DIR "/config.cfg")).exists())
-        return QStringLiteral(KX_INSTALLED_ASSETS_DIR);
-    return QStringLiteral(KX_ASSETS_DIR);
+    return QString();
 }
 
 void InstallMissingSupportFiles()

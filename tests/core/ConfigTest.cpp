@@ -1,5 +1,5 @@
-#include "app/AppState.h"
-#include "app/Config.h"
+#include "core/AppState.h"
+#include "core/Config.h"
 #include "common/TempHome.h"
 #include "platform/Services.h"
 

@@ -1,6 +1,6 @@
-#include "app/AppLog.h"
+#include "core/AppLog.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "platform/Services.h"
 
 #include <QFile>

@@ -10,8 +10,8 @@ inline const QString kEmbeddedFirmwareVersion = QStringLiteral("5255-3");
 // "a.b.c.d" -> "a.b.d": major, minor and revision; the third field is not shown.
 QString AppVersionText(const QString& fourPartVersion);
 
-// The folder of the installed support files (assets): KX_ASSETS_DIR when set, next to the
-// program when installed, else the source tree's.
+// The folder of the installed support files (assets): KX_ASSETS_DIR when set, else share/kestrix
+// found from the program's own folder (installed, or the copy in a build tree). Empty when none.
 QString AssetsDir();
 
 // Copies each support file that AppDataFolder lacks; existing files are left as they are.

@@ -1,5 +1,5 @@
-#include "app/AppLog.h"
-#include "app/AppState.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
 #include "platform/Services.h"
 
 #include "common/Files.h"

@@ -1,6 +1,6 @@
-#include "app/StatusLine.h"
+#include "core/StatusLine.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace kx {
 

@@ -1,5 +1,5 @@
-#include "app/AppState.h"
-#include "app/StatusLine.h"
+#include "core/AppState.h"
+#include "core/StatusLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/AppState.h"
-#include "app/Config.h"
-#include "app/Startup.h"
+#include "core/AppState.h"
+#include "core/Config.h"
+#include "core/Startup.h"
 #include "common/TempHome.h"
 #include "platform/Services.h"
 

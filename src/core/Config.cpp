@@ -1,7 +1,7 @@
-#include "app/Config.h"
+#include "core/Config.h"
 
-#include "app/AppLog.h"
-#include "app/AppState.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
 #include "platform/Services.h"
 
 #include <QDir>
