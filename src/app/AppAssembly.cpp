@@ -4,6 +4,7 @@
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
+#include "export/frmMap.h"
 #include "link/LinkController.h"
 #include "link/frmTools.h"
 
@@ -21,12 +22,14 @@ AppAssembly::AppAssembly()
     WireLink();
     WireTransfer();
     WireTools();
+    WireMap();
 }
 
 AppAssembly::~AppAssembly()
 {
     // Nothing reaches the controller once it is gone; the window goes last.
     window_->hooks = {};
+    delete map_;
     transfer_.reset();
     link_.reset();
     linkView_.reset();

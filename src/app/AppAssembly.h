@@ -16,6 +16,7 @@ namespace kx {
 
 class frmMain;
 class frmTools;
+class frmMap;
 class LinkController;
 class MainLinkView;
 class MainTransfer;
@@ -41,12 +42,15 @@ private:
     void WireTransfer();
     void WireTools();
     void ShowTools();
+    void WireMap();
+    void ShowSurveyMap();
 
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<MainLinkView> linkView_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<MainTransfer> transfer_;
     QPointer<frmTools> tools_;
+    QPointer<frmMap> map_;
     bool userTyped_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -40,13 +41,16 @@ QString AssetsDir()
 void InstallMissingSupportFiles()
 {
     const QString from = AssetsDir();
+    if (from.isEmpty()) return;
     const QString to = App().AppDataFolder;
-    QDir src(from);
-    QDir().mkpath(to);
-    for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-        const QString target = to + "/" + fi.fileName();
+    // Sub-folders too (the map page's scripts live in js/).
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(source);
         if (QFileInfo::exists(target)) continue;
-        if (QFile::copy(fi.filePath(), target))
+        QDir().mkpath(QFileInfo(target).path());
+        if (QFile::copy(source, target))
             QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         else
             WriteLog("Could not install support file " + target);

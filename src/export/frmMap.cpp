@@ -1,0 +1,205 @@
+#include "export/frmMap.h"
+
+#include "core/AppState.h"
+#include "datafile/DataFile.h"
+#include "export/MapScript.h"
+#include "platform/Services.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+namespace kx {
+
+namespace {
+
+QString DayText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yy")) : QStringLiteral("//"); }
+
+} // namespace
+
+frmMap::frmMap(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("frmMap");
+    setWindowTitle("Kestrix Survey Mapping Tool");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet("QWidget#frmMap, QGroupBox, QLabel { background: rgb(64,64,64); color: rgb(255,142,70); }"
+                  "QGroupBox { border: 1px solid rgb(255,142,70); margin-top: 8px; padding-top: 6px; }"
+                  "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
+                  "QPushButton { background: rgb(64,64,64); color: rgb(255,142,70);"
+                  "  border: 1px solid rgb(255,142,70); padding: 6px; }"
+                  "QPushButton:disabled { color: grey; border-color: grey; }");
+    resize(371, 571);
+
+    auto* v = new QVBoxLayout(this);
+    Label1 = new QLabel("GPS Plotter", this);
+    Label1->setFont(QFont("Verdana", 16));
+    lblModelSerial = new QLabel(this);
+    Label7 = new QLabel("Choose a Survey", this);
+    QFont heading("Sans Serif", 15);
+    heading.setBold(true);
+    Label7->setFont(heading);
+    Label7->setAlignment(Qt::AlignCenter);
+    Label3 = new QLabel("Surveys highlighted in bold.", this);
+    Label3->setAlignment(Qt::AlignCenter);
+
+    Frame1 = new QGroupBox("Click a BOLD date", this);
+    auto* f1 = new QVBoxLayout(Frame1);
+    MonthView1 = new QCalendarWidget(Frame1);
+    MonthView1->setObjectName("MonthView1");
+    MonthView1->setStyleSheet("background: white; color: black;");
+    MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    f1->addWidget(MonthView1);
+
+    fraSurveyTime = new QGroupBox("Choose a survey", this);
+    auto* f2 = new QVBoxLayout(fraSurveyTime);
+    cboSurveyTime = new QComboBox(fraSurveyTime);
+    cboSurveyTime->setPlaceholderText("Choose a start time");
+    f2->addWidget(cboSurveyTime);
+
+    fraShowingFor = new QGroupBox("Generating map for:", this);
+    auto* f3 = new QVBoxLayout(fraShowingFor);
+    lblSurveydate = new QLabel(fraShowingFor);
+    lblShowingFor = new QLabel(fraShowingFor);
+    Label2 = new QLabel("Length of survey:", fraShowingFor);
+    lblSurveyLength = new QLabel(fraShowingFor);
+    for (QLabel* l : {lblSurveydate, lblShowingFor, Label2, lblSurveyLength}) f3->addWidget(l);
+
+    lblViewMap = new QPushButton("View Map", this);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, lblModelSerial, Label7, Label3, Frame1, fraSurveyTime,
+                                                      fraShowingFor, lblViewMap})
+        v->addWidget(w);
+    v->addStretch();
+    fraSurveyTime->hide();
+
+    connect(MonthView1, &QCalendarWidget::currentPageChanged, this, &frmMap::ChangeSurveyMonth);
+    connect(MonthView1, &QCalendarWidget::clicked, this, &frmMap::SelectSurveyDay);
+    connect(cboSurveyTime, &QComboBox::activated, this, &frmMap::ChooseSurvey);
+    connect(lblViewMap, &QPushButton::clicked, this, &frmMap::ViewMap);
+}
+
+QString frmMap::MapPagePath() { return App().AppDataFolder + "/Map.html"; }
+QString frmMap::MapTemplatePath() { return App().AppDataFolder + "/js/map.js"; }
+QString frmMap::MapScriptPath() { return App().AppDataFolder + "/js/live.js"; }
+
+const SurveyIndex& frmMap::Index()
+{
+    const QString path = CurrentDataFilePath();
+    if (!index_ || index_->IsStale(path)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        index_ = SurveyIndex::Load(path);
+        QApplication::restoreOverrideCursor();
+    }
+    return *index_;
+}
+
+void frmMap::LoadSurveyMap()
+{
+    const SurveyIndex& index = Index();
+    const QDate first = index.FirstDate();
+    show();
+    if (!first.isValid()) {
+        MarkSurveyDays();
+        FillSurveyList(QDate());
+        lblShowingFor->setText("No positions in this data file.");
+        GenerateMap(surveys_.surveys.front());
+        return;
+    }
+    shownYear_ = first.year();
+    shownMonth_ = first.month();
+    MarkSurveyDays();
+    {
+        // Showing the month is not a change of month to handle.
+        const QSignalBlocker block(MonthView1);
+        MonthView1->setSelectedDate(first);
+        MonthView1->setCurrentPage(shownYear_, shownMonth_);
+    }
+    FillSurveyList(index.FirstRecordOfMonth(shownYear_, shownMonth_));
+    GenerateMap(surveys_.surveys.front());
+}
+
+void frmMap::MarkSurveyDays()
+{
+    const SurveyIndex& index = Index();
+    const QSignalBlocker block(MonthView1);
+    MonthView1->setDateTextFormat(QDate(), QTextCharFormat()); // clears every earlier bold day
+    if (index.Empty()) return;
+    const QDate lo = index.MinDate(), hi = index.MaxDate();
+    MonthView1->setDateRange(QDate(lo.year(), lo.month(), 1), QDate(hi.year(), hi.month(), 1).addMonths(1).addDays(-1));
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (QDate m(lo.year(), lo.month(), 1); m <= hi; m = m.addMonths(1))
+        for (const QDate& d : index.DaysInMonth(m.year(), m.month())) MonthView1->setDateTextFormat(d, bold);
+}
+
+void frmMap::ChangeSurveyMonth(int year, int month)
+{
+    if (year == shownYear_ && month == shownMonth_) return;
+    shownYear_ = year;
+    shownMonth_ = month;
+    MarkSurveyDays();
+    FillSurveyList(Index().FirstRecordOfMonth(year, month));
+    GenerateMap(surveys_.surveys.front());
+}
+
+void frmMap::SelectSurveyDay(const QDate& date)
+{
+    shownYear_ = date.year();
+    shownMonth_ = date.month();
+    MarkSurveyDays();
+    FillSurveyList(date);
+    GenerateMap(surveys_.surveys.front());
+}
+
+void frmMap::ChooseSurvey(int entry)
+{
+    if (entry < 0 || cboSurveyTime->itemText(entry).isEmpty()) return;
+    const int k = cboSurveyTime->itemData(entry).toInt();
+    if (k < 0 || k >= static_cast<int>(surveys_.surveys.size())) return;
+    GenerateMap(surveys_.surveys[static_cast<std::size_t>(k)]);
+}
+
+void frmMap::FillSurveyList(const QDate& day)
+{
+    surveys_ = FindSurveys(Index(), day);
+    // Filling the list draws nothing: the caller draws survey 0 once, with the new day's labels.
+    const QSignalBlocker block(cboSurveyTime);
+    cboSurveyTime->clear();
+    for (std::size_t k = 0; k < surveys_.surveys.size(); ++k)
+        cboSurveyTime->addItem(TimeText(surveys_.surveys[k].start), static_cast<int>(k));
+    cboSurveyTime->setCurrentIndex(surveys_.surveys.size() > 1 ? 0 : -1);
+    lblSurveydate->setText(DayText(day));
+    const Survey& s0 = surveys_.surveys.front();
+    lblShowingFor->setText("Start: " + TimeText(s0.start) + "  End: " + TimeText(s0.end));
+    fraShowingFor->show();
+    fraSurveyTime->show();
+}
+
+void frmMap::GenerateMap(const Survey& survey)
+{
+    const SurveyIndex& index = Index();
+    lblModelSerial->setText("Model: " + index.model + "    Serial: " + index.serialNo);
+    lblShowingFor->setText("Start: " + TimeText(survey.start) + "  End: " + TimeText(survey.end));
+    lblSurveyLength->setText(SurveyLengthText(survey));
+    // A day without positions writes an empty survey, so the page never shows an older one.
+    const std::vector<PositionRecord> points =
+        surveys_.empty ? std::vector<PositionRecord>{} : SurveyPoints(index, surveys_.day, survey);
+    QString error;
+    if (!WriteMapScript(MapTemplatePath(), MapScriptPath(), points, &error)) {
+        lblViewMap->setEnabled(false);
+        Svc().prompter->Message(error, {}, Icon::Warning);
+        return;
+    }
+    lblViewMap->setEnabled(true);
+}
+
+void frmMap::ViewMap()
+{
+    const QString page = MapPagePath();
+    if (!Svc().shell->Open(page))
+        Svc().prompter->Message("The map page " + page + " could not be opened: no web browser was found.", {},
+                                Icon::Warning);
+}
+
+} // namespace kx
