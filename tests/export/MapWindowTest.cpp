@@ -1,0 +1,136 @@
+#include "SurveyTestSupport.h"
+#include "common/Files.h"
+#include "core/AppState.h"
+#include "export/frmMap.h"
+#include "platform/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCharFormat>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::London;
+using kxtest::Rec;
+
+namespace {
+
+class MapWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAppState();
+        App().AppDataFolder = dir.path() + "/appdata";
+        App().DataPath = dir.path() + "/Data";
+        App().DataFileName = "survey file.kdf";
+        ASSERT_TRUE(QDir().mkpath(App().AppDataFolder + "/js"));
+        ASSERT_TRUE(QDir().mkpath(App().DataPath));
+        ASSERT_TRUE(QFile::copy(KX_TEST_SOURCE_DIR "/../assets/js/map.js", App().AppDataFolder + "/js/map.js"));
+    }
+    void TearDown() override { ResetAppState(); }
+
+    void WriteDataFile(const QStringList& records)
+    {
+        QByteArray bytes = "// comment\r\n" + kxtest::kHeader.toLatin1() + "\r\n";
+        for (const QString& r : records) bytes += r.toLatin1() + "\r\n";
+        bytes += "\x1A\r\n";
+        ASSERT_TRUE(test::WriteAll(App().DataPath + "/" + App().DataFileName, bytes));
+    }
+    QByteArray Script() const { return test::ReadAll(frmMap::MapScriptPath()); }
+
+    QTemporaryDir dir;
+    TestServices services;
+};
+
+} // namespace
+
+TEST_F(MapWindow, OpensOnFirstMonthWithPositionsClicksAndChooses)
+{
+    WriteDataFile({
+        Rec("100418", "080000", "0000.00000N00000.00000E"), // April: no position
+        Rec("170518", "100000", London()), Rec("170518", "100030", London(50)), // survey 1 of the 17th
+        Rec("170518", "110000", London(100)),                                   // survey 2 of the 17th
+        Rec("200518", "090000", London(200)),
+        Rec("030618", "090000", London(300)),
+    });
+    frmMap w;
+    w.LoadSurveyMap();
+    EXPECT_EQ(w.MonthView1->yearShown(), 2018);
+    EXPECT_EQ(w.MonthView1->monthShown(), 5);
+    EXPECT_EQ(w.MonthView1->minimumDate(), QDate(2018, 5, 1));
+    EXPECT_EQ(w.MonthView1->maximumDate(), QDate(2018, 6, 30));
+    EXPECT_EQ(w.MonthView1->dateTextFormat(QDate(2018, 5, 20)).fontWeight(), QFont::Bold);
+    EXPECT_NE(w.MonthView1->dateTextFormat(QDate(2018, 5, 18)).fontWeight(), QFont::Bold);
+    EXPECT_EQ(w.lblSurveydate->text(), "17/05/18");
+    EXPECT_EQ(w.cboSurveyTime->count(), 2);
+    EXPECT_EQ(w.lblShowingFor->text(), "Start: 10:00:00  End: 10:00:30");
+    EXPECT_EQ(w.lblSurveyLength->text(), "0 hours, 0 minutes, 30 seconds");
+    EXPECT_EQ(w.lblModelSerial->text(), "Model: ARQ4    Serial: 123456");
+    EXPECT_EQ(Script().count("{lat: "), 3); // the centre and two points
+
+    w.ChooseSurvey(1);
+    EXPECT_EQ(w.lblShowingFor->text(), "Start: 11:00:00  End: 11:00:00");
+    EXPECT_TRUE(Script().contains("center: {lat: 51.500017, lng: -0.25}, \r\n"));
+    EXPECT_TRUE(Script().contains("\r\n{lat: 51.500017, lng: -0.25}\r\n"));
+
+    // The first click on a day counts; month and year are the clicked date's.
+    QTest::mouseClick(w.MonthView1, Qt::LeftButton); // a click without a date changes nothing
+    w.SelectSurveyDay(QDate(2018, 6, 3));
+    EXPECT_EQ(w.lblSurveydate->text(), "03/06/18");
+    EXPECT_EQ(w.cboSurveyTime->count(), 1);
+    EXPECT_EQ(Script().count("{lat: "), 2);
+
+    // A day without positions writes an empty survey: the page never shows an older one.
+    w.SelectSurveyDay(QDate(2018, 6, 4));
+    EXPECT_TRUE(Script().contains("center: null"));
+    EXPECT_EQ(w.cboSurveyTime->itemText(0), "00:00:00");
+}
+
+TEST_F(MapWindow, MonthChangeFollowsTheShownMonth)
+{
+    WriteDataFile({Rec("170518", "100000", London()), Rec("020718", "120000", London(5)), Rec("050718", "130000", London(6))});
+    frmMap w;
+    w.LoadSurveyMap();
+    w.MonthView1->setCurrentPage(2018, 7);
+    EXPECT_EQ(w.lblSurveydate->text(), "02/07/18");
+    EXPECT_EQ(w.lblShowingFor->text(), "Start: 12:00:00  End: 12:00:00");
+    w.MonthView1->setCurrentPage(2018, 6); // no positions in June
+    EXPECT_EQ(w.lblSurveydate->text(), "//");
+    EXPECT_EQ(w.lblSurveyLength->text(), "0 hours, 0 minutes, 0 seconds");
+    EXPECT_TRUE(Script().contains("center: null"));
+}
+
+TEST_F(MapWindow, FileWithoutPositionsAndAChangedFile)
+{
+    WriteDataFile({Rec("170518", "100000", "00000000000000000000000")});
+    frmMap w;
+    w.LoadSurveyMap();
+    EXPECT_TRUE(Script().contains("center: null"));
+    EXPECT_EQ(w.cboSurveyTime->count(), 1);
+    // The file changes under the open window: the next action reads it again.
+    WriteDataFile({Rec("170518", "100000", London()), Rec("170518", "100001", London(1))});
+    QFile f(App().DataPath + "/" + App().DataFileName);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+    f.close();
+    w.SelectSurveyDay(QDate(2018, 5, 17));
+    EXPECT_EQ(Script().count("{lat: "), 3);
+}
+
+TEST_F(MapWindow, ViewMapOpensThePageWithoutAShell)
+{
+    App().AppDataFolder = dir.path() + "/app data 'ü\"";
+    ASSERT_TRUE(QDir().mkpath(App().AppDataFolder + "/js"));
+    ASSERT_TRUE(QFile::copy(KX_TEST_SOURCE_DIR "/../assets/js/map.js", App().AppDataFolder + "/js/map.js"));
+    WriteDataFile({Rec("170518", "100000", London())});
+    frmMap w;
+    w.LoadSurveyMap();
+    QTest::mouseClick(w.lblViewMap, Qt::LeftButton);
+    ASSERT_EQ(services.shell.opened.size(), 1u);
+    EXPECT_EQ(services.shell.opened[0], App().AppDataFolder + "/Map.html");
+    services.shell.result = false;
+    w.ViewMap();
+    EXPECT_TRUE(services.prompter.Saw("could not be opened"));
+}
