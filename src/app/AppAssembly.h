@@ -19,6 +19,7 @@ class frmTools;
 class LinkController;
 class MainLinkView;
 class MainTransfer;
+class MainUpdate;
 
 class AppAssembly {
 public:
@@ -30,6 +31,7 @@ public:
     frmMain& Window() { return *window_; }
     LinkController& Link() { return *link_; }
     MainTransfer& Transfer() { return *transfer_; }
+    MainUpdate& Update() { return *update_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -40,12 +42,14 @@ private:
     void WireLink();
     void WireTransfer();
     void WireTools();
+    void WireUpdate();
     void ShowTools();
 
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<MainLinkView> linkView_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<MainTransfer> transfer_;
+    std::unique_ptr<MainUpdate> update_;
     QPointer<frmTools> tools_;
     bool userTyped_ = false;
 };
