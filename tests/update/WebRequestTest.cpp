@@ -295,7 +295,9 @@ TEST_F(WebRequestTest, ProgressOfAGetBesideADownloadIsNotDownloadProgress)
     server.Release();
     ASSERT_TRUE(WaitKind("complete"));
     for (const Event& e : events) {
-        if (e.kind == "progress") EXPECT_EQ(e.b, 1000);
+        if (e.kind == "progress") {
+            EXPECT_EQ(e.b, 1000);
+        }
     }
 }
 
