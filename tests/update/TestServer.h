@@ -63,15 +63,6 @@ public:
             Answer(socket, r);
         }
     }
-    // Drops every held connection without an answer.
-    void DropHeld()
-    {
-        auto held = std::move(held_);
-        held_.clear();
-        for (auto& [socket, path] : held)
-            if (socket) socket->abort();
-    }
-
     // A port on this machine where nothing listens.
     static QString RefusingBase()
     {
