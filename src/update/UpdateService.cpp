@@ -1,5 +1,6 @@
 #include "update/UpdateService.h"
 
+#include "core/AppLog.h"
 #include "update/JsonNumber.h"
 #include "update/WebRequest.h"
 
@@ -77,7 +78,11 @@ QString UpdateServiceAddress(const QString& appDataFolder)
         }
     }
     base = Trimmed(base);
-    if (base.isEmpty() || !WebRequest::IsAllowedUrl(QUrl(base))) return {};
+    if (base.isEmpty()) return {};
+    if (!WebRequest::IsAllowedUrl(QUrl(base))) {
+        WriteLog("The update service address " + base + " is not used: it must be an HTTPS address.");
+        return {};
+    }
     return base;
 }
 
