@@ -137,7 +137,6 @@ frmUpdate::frmUpdate()
     WebRequest1.beep = [this] {
         if (beep) beep();
     };
-    ChangePageRequest.beep = WebRequest1.beep;
 }
 
 frmUpdate::~frmUpdate() = default;
@@ -157,7 +156,8 @@ void frmUpdate::ShowUpdate(const QString& currVersion)
         return;
     }
     WebRequest1.GetRequest(LatestVersionUrl(base));
-    ChangePageRequest.GetRequest(ChangeListUrl(base, currVersion_));
+    // The page already on its way is the same one.
+    if (!ChangePageRequest.Requesting()) ChangePageRequest.GetRequest(ChangeListUrl(base, currVersion_));
 }
 
 void frmUpdate::ShowLatestVersion(const QString&, qint64, const QString& value, bool)
