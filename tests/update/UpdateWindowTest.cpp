@@ -177,6 +177,8 @@ TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndItsFol
         const char* told;
     };
     const Case cases[] = {
+        // First, while no reply has named a type yet.
+        {"no type given", QByteArray(), kxtest::Sha256Hex(setup), "not one this program starts"},
         {"digest does not match", "run", kxtest::Sha256Hex("something else"), "does not match the checksum"},
         {"no digest given", "run", QByteArray(), "gave no checksum"},
         {"digest not hex", "run", "not-a-digest", "gave no checksum"},
@@ -194,13 +196,14 @@ TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndItsFol
         EXPECT_TRUE(services.shell.started.empty());
         ASSERT_EQ(services.prompter.shown.size(), 1u);
         EXPECT_TRUE(services.prompter.shown[0].text.contains(c.told)) << services.prompter.shown[0].text.toStdString();
+        EXPECT_EQ(window->SetupExtension(), c.ext.isNull() ? QString() : QString::fromLatin1(c.ext));
         ASSERT_EQ(services.shell.opened.size(), 1u);
         EXPECT_EQ(QFileInfo(services.shell.opened[0]).absoluteFilePath(), QFileInfo(folder.path()).absoluteFilePath());
         ExpectIdle();
     }
     // The files are kept for the user to look at, none of them made runnable.
     const QStringList files = kxtest::FilesIn(folder.path());
-    EXPECT_EQ(files.size(), 5);
+    EXPECT_EQ(files.size(), 6);
     for (const QString& f : files) EXPECT_FALSE(QFileInfo(folder.path() + "/" + f).isExecutable()) << f.toStdString();
 }
 

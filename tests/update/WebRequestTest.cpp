@@ -5,6 +5,7 @@
 #include "update/WebRequest.h"
 
 #include <QFile>
+#include <QSslSocket>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -81,6 +82,12 @@ TEST(WebRequestAddresses, HttpsEverywherePlainHttpOnlyOnThisMachine)
         {"https://", false},
     };
     for (const auto& c : cases) EXPECT_EQ(WebRequest::IsAllowedUrl(QUrl(c.url)), c.allowed) << c.url;
+}
+
+TEST(WebRequestAddresses, HttpsCanBeSpoken)
+{
+    // Without a TLS backend (OpenSSL) every real service address would fail.
+    EXPECT_TRUE(QSslSocket::supportsSsl()) << QSslSocket::activeBackend().toStdString();
 }
 
 TEST_F(WebRequestTest, GetBodyIsDecodedAsUtf8)
@@ -160,6 +167,17 @@ TEST_F(WebRequestTest, RedirectToPlainHttpElsewhereIsNotFollowed)
     web.GetRequest(Url("/moved"), "id");
     ASSERT_TRUE(WaitKind("get"));
     EXPECT_EQ(events[0].text, "false");
+}
+
+TEST_F(WebRequestTest, ServerThatNeverAnswersEndsAsAFailure)
+{
+    server.routes["/slow"] = Route{.body = "true", .hold = true};
+    web.SetTransferTimeout(300);
+    web.GetRequest(Url("/slow"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_TRUE(events[0].text.isEmpty());
+    EXPECT_EQ(events[0].a, 0);
+    EXPECT_FALSE(web.Requesting());
 }
 
 TEST_F(WebRequestTest, SecondGetWhileOneRunsBeepsAndSendsNothing)
