@@ -104,7 +104,7 @@ frmUpdate::frmUpdate()
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    lblCaption = Label(this, "New update available :", Twips(120, 120, 3255, 495), 15.75, QColor(0x23, 0x44, 0x76));
+    lblCaption = Label(this, "New update available :", Twips(120, 120, 7215, 495), 15.75, QColor(0x23, 0x44, 0x76));
     lblVersion = Label(this, "Version : ", Twips(120, 600, 1815, 225), 9.75);
     lblDate = Label(this, "Released : ", Twips(1680, 600, 1935, 255), 9.75);
     lblSize = Label(this, "Size : 5.08M", Twips(3600, 600, 1575, 255), 9.75);
@@ -123,9 +123,17 @@ frmUpdate::frmUpdate()
     lblProgress = Label(this, "progress", Twips(120, 4080, 3600, 255), 9.75);
     lblProgress->hide();
     lblDownload = new UpdateLabelButton("Download & Install", this);
-    lblDownload->setGeometry(Twips(4200, 4440, 1575, 255));
     lblCancel = new UpdateLabelButton("Cancel", this);
-    lblCancel->setGeometry(Twips(6120, 4440, 1215, 255));
+    // The design's places, grown where this system's fonts need more room; right and bottom edges
+    // stay where they were designed.
+    int right = (6120 + 1215) / 15;
+    const int gap = (6120 - 4200 - 1575) / 15;
+    for (UpdateLabelButton* b : {lblCancel, lblDownload}) {
+        const QRect design = b == lblCancel ? Twips(6120, 4440, 1215, 255) : Twips(4200, 4440, 1575, 255);
+        const QSize size = design.size().expandedTo(b->sizeHint() + QSize(12, 4));
+        b->setGeometry(right - size.width(), design.bottom() + 1 - size.height(), size.width(), size.height());
+        right = b->x() - gap;
+    }
 
     connect(lblDownload, &UpdateLabelButton::clicked, this, &frmUpdate::DownloadUpdate);
     connect(lblCancel, &UpdateLabelButton::clicked, this, &frmUpdate::CancelUpdate);
