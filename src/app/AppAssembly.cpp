@@ -2,6 +2,7 @@
 
 #include "app/MainLinkView.h"
 #include "app/MainTransfer.h"
+#include "app/MainUpdate.h"
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 #include "export/frmMap.h"
@@ -23,6 +24,7 @@ AppAssembly::AppAssembly()
     WireTransfer();
     WireTools();
     WireMap();
+    WireUpdate();
 }
 
 AppAssembly::~AppAssembly()
@@ -30,6 +32,7 @@ AppAssembly::~AppAssembly()
     // Nothing reaches the controller once it is gone; the window goes last.
     window_->hooks = {};
     delete map_;
+    update_.reset();
     transfer_.reset();
     link_.reset();
     linkView_.reset();
@@ -86,6 +89,22 @@ void AppAssembly::WireTransfer()
 void AppAssembly::WireTools()
 {
     window_->hooks.showTools = [this] { ShowTools(); };
+}
+
+void AppAssembly::WireUpdate()
+{
+    frmMain& w = *window_;
+    update_ = std::make_unique<MainUpdate>(w);
+    MainUpdate& u = *update_;
+    MainWindowHooks& h = w.hooks;
+    h.requestUpdateCheck = [&u](bool automatic) { u.RequestUpdateCheck(automatic); };
+    // The update windows have no owner: they go with the program.
+    h.closeOpenFiles = [&u, before = std::move(h.closeOpenFiles)] {
+        if (before) before();
+        u.CloseWindows();
+    };
+    QObject::connect(w.lblCheckUpdate, &LabelButton::clicked, &u, &MainUpdate::CheckForUpdatesManually);
+    QObject::connect(w.lblChangelog, &LabelButton::clicked, &u, &MainUpdate::ShowChangeLog);
 }
 
 void AppAssembly::ShowTools()

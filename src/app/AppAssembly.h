@@ -20,6 +20,7 @@ class frmMap;
 class LinkController;
 class MainLinkView;
 class MainTransfer;
+class MainUpdate;
 
 class AppAssembly {
 public:
@@ -31,6 +32,7 @@ public:
     frmMain& Window() { return *window_; }
     LinkController& Link() { return *link_; }
     MainTransfer& Transfer() { return *transfer_; }
+    MainUpdate& Update() { return *update_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -41,6 +43,7 @@ private:
     void WireLink();
     void WireTransfer();
     void WireTools();
+    void WireUpdate();
     void ShowTools();
     void WireMap();
     void ShowSurveyMap();
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<MainLinkView> linkView_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<MainTransfer> transfer_;
+    std::unique_ptr<MainUpdate> update_;
     QPointer<frmTools> tools_;
     QPointer<frmMap> map_;
     bool userTyped_ = false;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the toolkit needs to build, run and test, when any are missing.
 set -euo pipefail
 PKGS=(build-essential cmake pkg-config
-      qt6-base-dev libqt6serialport6-dev qt6-qpa-plugins libgl-dev
+      qt6-base-dev libqt6serialport6-dev qt6-qpa-plugins libgl-dev libssl3
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       python-matplotlib-data qpdf poppler-utils libxml2-utils locales
       libjs-leaflet chromium nodejs)

@@ -1,0 +1,65 @@
+#pragma once
+// The update service: where it is, the addresses asked, and how its answers are read.
+#include "update/JsonBag.h"
+
+#include <QDate>
+#include <QString>
+
+namespace kx {
+
+// Environment variable that overrides the configured service address (tests point it at a local
+// server).
+inline constexpr char kUpdateUrlVariable[] = "KX_UPDATE_URL";
+// Settings file in AppDataFolder: a line "updateurl::https://host[/path]".
+inline constexpr char kUpdateSettingsFile[] = "update.cfg";
+
+// The service's base address: KX_UPDATE_URL when set, else the setting in update.cfg, without a
+// closing "/". Empty when neither gives one or the address is not HTTPS (plain HTTP only on a
+// loopback address).
+QString UpdateServiceAddress(const QString& appDataFolder);
+
+QString CheckUpdatesUrl(const QString& base, const QString& appVersion);
+QString LatestVersionUrl(const QString& base);
+QString ChangeListUrl(const QString& base, const QString& sinceVersion);
+QString SetupDownloadUrl(const QString& base, const QString& fromVersion);
+
+// Tags of the check's GET.
+inline constexpr char kAutoCheck[] = "auto-check";
+inline constexpr char kManualCheck[] = "manual-check";
+
+// What a check's answer leads to.
+enum class CheckAnswer { ShowUpdate, UpToDate, Unavailable, Nothing };
+CheckAnswer AnswerToCheck(const QString& id, const QString& value);
+
+inline const QString kCheckTitle = QStringLiteral("Check for updates");
+inline const QString kUpToDateText = QStringLiteral("Your application is up to date.");
+inline const QString kUnavailableText = QStringLiteral("Service unavailable or Connection error! Try again later.");
+
+// What is read of the latest version reply. Each member is read on its own; one that is missing or
+// unreadable leaves its field empty, except the extension, which an earlier reply may have given.
+struct LatestVersionInfo {
+    QString ver;
+    QDate date;        // "date" as an ISO date (a date and time gives its date)
+    QString fileSize;
+    QString fileExt;   // kept from an earlier reply when this one has none
+    QString sha256;    // lower-case hex digest of the setup download; empty when not given
+};
+// Reads the reply into the bag and the fields. The digest is never kept from an earlier reply: it
+// only vouches for the download it was given with.
+void ReadLatestVersion(JsonBag& bag, const QString& value, LatestVersionInfo& info);
+
+// "dd/MM/yy", or empty for no date.
+QString ReleaseDateText(const QDate& date);
+
+// The setup file's extension must be one of a few plain words (compared without case).
+bool IsAllowedSetupExtension(const QString& ext);
+// The downloaded file's new name: the path, " setup." and the extension.
+QString SetupFileName(const QString& downloadPath, const QString& ext);
+
+// Whether a downloaded setup file may be started.
+enum class SetupVerdict { Good, NoChecksum, Mismatch, BadExtension, Unreadable };
+SetupVerdict CheckSetupFile(const QString& path, const QString& sha256, const QString& ext);
+// Lower-case hex SHA-256 of a file, or empty when it cannot be read.
+QString FileSha256(const QString& path);
+
+} // namespace kx

@@ -1,0 +1,99 @@
+#pragma once
+// WebRequest: fetches a URL without blocking the window thread. One download (into a file) and one
+// GET (body as text) may be in flight at once on an instance, never two of the same kind.
+//
+// Only HTTPS addresses are fetched, plain HTTP only on a loopback address; redirects are held to
+// the same rule. A read counts as delivered only with a 2xx status and the whole body (as many
+// bytes as the server announced); anything else is a failure: a download raises DownloadError and
+// then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
+// Instances share nothing.
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace kx {
+
+class WebRequest : public QObject {
+    Q_OBJECT
+public:
+    explicit WebRequest(QObject* parent = nullptr);
+    ~WebRequest() override;
+
+    // HTTPS anywhere; plain HTTP only to this machine (tests and local services).
+    static bool IsAllowedUrl(const QUrl& url);
+
+    // Starts a download into a new file in the download folder. Refused with a beep while one
+    // runs. moveTo, when given, is where the finished file is moved (an existing file there is
+    // replaced).
+    void Download(const QString& url, const QString& id = {}, const QString& moveTo = {});
+    // Stops the download in flight, raising nothing; its partial file is removed.
+    void CancelDownload();
+    // Starts a GET; the body follows in GetRequestComplete. Refused with a beep while one runs.
+    void GetRequest(const QString& url, const QString& id = {});
+
+    bool Downloading() const { return downloading_; }
+    bool Requesting() const { return requesting_; }
+    QString DownloadID() const { return downloadId_; }
+    QString RequestID() const { return requestId_; }
+    QString MoveTo() const { return moveTo_; }
+    // The body of the last finished GET, decoded as UTF-8; empty after a failure.
+    QString ResponseText() const { return responseText_; }
+    // Why the last download or GET failed, for the log; empty after a success.
+    QString LastDownloadError() const { return downloadError_; }
+    QString LastRequestError() const { return requestError_; }
+
+    // Where downloads are written; made when missing. The system's temporary folder by default.
+    QString DownloadFolder() const { return downloadFolder_; }
+    void SetDownloadFolder(const QString& folder) { downloadFolder_ = folder; }
+    // A read that receives nothing for this long fails.
+    void SetTransferTimeout(int ms) { transferTimeoutMs_ = ms; }
+
+    // Sounded when a request of a kind already in flight is refused.
+    std::function<void()> beep;
+
+signals:
+    void DownloadProgress(const QString& id, qint64 curBytes, qint64 maxBytes);
+    void DownloadComplete(const QString& id, qint64 maxBytes, const QString& filePath);
+    void DownloadError(const QString& id);
+    void GetRequestComplete(const QString& id, qint64 maxBytes, const QString& value, bool async);
+
+private:
+    QNetworkReply* Start(const QUrl& url);
+    void ShowStartFailure(int number, const QString& call, const QString& description);
+    void OnDownloadData();
+    void OnDownloadFinished();
+    void OnGetFinished();
+    void DropDownload();
+    void Beep();
+    // Empty when the reply delivered its whole body with a 2xx status, else why not.
+    static QString ReplyFault(QNetworkReply* reply, qint64 received);
+
+    QNetworkAccessManager* manager_;
+    bool downloading_ = false;
+    QString downloadId_;
+    QString moveTo_;
+    bool requesting_ = false;
+    QString requestId_;
+    QString responseText_;
+    QString downloadError_;
+    QString requestError_;
+    QString downloadFolder_;
+    int transferTimeoutMs_ = 30000;
+
+    QPointer<QNetworkReply> downloadReply_;
+    std::unique_ptr<QFile> downloadFile_;
+    qint64 downloadReceived_ = 0;
+    bool downloadWriteFailed_ = false;
+    QPointer<QNetworkReply> getReply_;
+};
+
+} // namespace kx

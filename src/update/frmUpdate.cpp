@@ -1,0 +1,298 @@
+#include "update/frmUpdate.h"
+
+#include "core/AppLog.h"
+#include "platform/Services.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTextBrowser>
+
+#include <algorithm>
+#include <limits>
+
+namespace kx {
+
+namespace {
+
+// The window is laid out in twips, as its design gives it: 15 to a pixel.
+QRect Twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
+
+QLabel* Label(QWidget* parent, const QString& text, const QRect& place, double pointSize, const QColor& colour = {})
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(place);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(pointSize);
+    l->setFont(f);
+    if (colour.isValid()) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, colour);
+        l->setPalette(p);
+    }
+    return l;
+}
+
+int ProgressInt(qint64 v) { return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max())); }
+
+const QString kDownloadErrorText =
+    QStringLiteral("Error occured while downloading the update file, Please try again later.");
+
+} // namespace
+
+// ---- label button ------------------------------------------------------------------------------
+
+UpdateLabelButton::UpdateLabelButton(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void UpdateLabelButton::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return QLabel::mousePressEvent(e);
+    pressed_ = true;
+    e->accept();
+}
+
+void UpdateLabelButton::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !pressed_) return QLabel::mouseReleaseEvent(e);
+    pressed_ = false;
+    e->accept();
+    if (isEnabled() && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void UpdateLabelButton::changeEvent(QEvent* e)
+{
+    QLabel::changeEvent(e);
+    if (e->type() != QEvent::EnabledChange) return;
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setStyleSheet(isEnabled() ? QString() : QStringLiteral("QLabel { color: #a0a0a0; }"));
+}
+
+void CenterOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+// ---- the window --------------------------------------------------------------------------------
+
+frmUpdate::frmUpdate()
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                           Qt::CustomizeWindowHint),
+      WebRequest1(this), ChangePageRequest(this)
+{
+    setObjectName(QStringLiteral("frmUpdate"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("New update available!"));
+    setFixedSize(7455 / 15, 4920 / 15);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    lblCaption = Label(this, "New update available :", Twips(120, 120, 7215, 495), 15.75, QColor(0x23, 0x44, 0x76));
+    lblVersion = Label(this, "Version : ", Twips(120, 600, 1815, 225), 9.75);
+    lblDate = Label(this, "Released : ", Twips(1680, 600, 1935, 255), 9.75);
+    lblSize = Label(this, "Size : 5.08M", Twips(3600, 600, 1575, 255), 9.75);
+    lblWhatsNew = Label(this, " What's new :", Twips(120, 1080, 7215, 330), 9.75, QColor(0xC0, 0x40, 0x00));
+    Webchangelog = new QTextBrowser(this);
+    Webchangelog->setGeometry(Twips(120, 1440, 7215, 2175));
+    // Links leave for the user's own browser; the page itself is only shown.
+    Webchangelog->setOpenLinks(false);
+    connect(Webchangelog, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+        if (WebRequest::IsAllowedUrl(url)) Svc().shell->Open(url.toString());
+    });
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(Twips(120, 3720, 7215, 375));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+    lblProgress = Label(this, "progress", Twips(120, 4080, 3600, 255), 9.75);
+    lblProgress->hide();
+    lblDownload = new UpdateLabelButton("Download & Install", this);
+    lblCancel = new UpdateLabelButton("Cancel", this);
+    // The design's places, grown where this system's fonts need more room; right and bottom edges
+    // stay where they were designed.
+    int right = (6120 + 1215) / 15;
+    const int gap = (6120 - 4200 - 1575) / 15;
+    for (UpdateLabelButton* b : {lblCancel, lblDownload}) {
+        const QRect design = b == lblCancel ? Twips(6120, 4440, 1215, 255) : Twips(4200, 4440, 1575, 255);
+        const QSize size = design.size().expandedTo(b->sizeHint() + QSize(12, 4));
+        b->setGeometry(right - size.width(), design.bottom() + 1 - size.height(), size.width(), size.height());
+        right = b->x() - gap;
+    }
+
+    connect(lblDownload, &UpdateLabelButton::clicked, this, &frmUpdate::DownloadUpdate);
+    connect(lblCancel, &UpdateLabelButton::clicked, this, &frmUpdate::CancelUpdate);
+    connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &frmUpdate::ShowLatestVersion);
+    connect(&WebRequest1, &WebRequest::DownloadProgress, this, &frmUpdate::ShowDownloadProgress);
+    connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
+    connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this,
+            [this](const QString&, qint64, const QString& value, bool) { Webchangelog->setHtml(value); });
+    WebRequest1.beep = [this] {
+        if (beep) beep();
+    };
+}
+
+frmUpdate::~frmUpdate() = default;
+
+void frmUpdate::ShowUpdate(const QString& currVersion)
+{
+    currVersion_ = currVersion;
+    if (!isVisible()) CenterOnScreen(this);
+    show();
+    raise();
+    activateWindow();
+    SetDownloadProgressVisible(false);
+    const QString base = serviceAddress ? serviceAddress() : QString();
+    if (base.isEmpty()) {
+        // Nowhere to ask: as an empty answer, the window closes.
+        ShowLatestVersion(QString(), 0, QString(), true);
+        return;
+    }
+    WebRequest1.GetRequest(LatestVersionUrl(base));
+    // The page already on its way is the same one.
+    if (!ChangePageRequest.Requesting()) ChangePageRequest.GetRequest(ChangeListUrl(base, currVersion_));
+}
+
+void frmUpdate::ShowLatestVersion(const QString&, qint64, const QString& value, bool)
+{
+    if (value.isEmpty()) {
+        close();
+        return;
+    }
+    if (!bag_) bag_ = JsonBag::Create();
+    ReadLatestVersion(*bag_, value, info_);
+    lblVersion->setText("Version : " + info_.ver);
+    lblDate->setText("Release : " + ReleaseDateText(info_.date));
+    lblSize->setText("Size : " + info_.fileSize);
+}
+
+void frmUpdate::SetDownloadProgressVisible(bool visible)
+{
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    lblProgress->clear();
+    ProgressBar1->setVisible(visible);
+    lblProgress->setVisible(visible);
+    lblDownload->setEnabled(!visible);
+}
+
+void frmUpdate::DownloadUpdate()
+{
+    SetDownloadProgressVisible(true);
+    const QString base = serviceAddress ? serviceAddress() : QString();
+    if (base.isEmpty()) {
+        InstallDownloadedUpdate(QString(), 0, QString());
+        return;
+    }
+    WebRequest1.Download(SetupDownloadUrl(base, currVersion_));
+    // A download that could not even start has shown its warning; the window is idle again.
+    if (!WebRequest1.Downloading()) SetDownloadProgressVisible(false);
+}
+
+void frmUpdate::ShowDownloadProgress(const QString&, qint64 curBytes, qint64 maxBytes)
+{
+    if (maxBytes > 0) {
+        ProgressBar1->setRange(0, ProgressInt(maxBytes));
+        ProgressBar1->setValue(ProgressInt(std::min(curBytes, maxBytes)));
+        lblProgress->setText(QString::number(curBytes) + " of " + QString::number(maxBytes));
+    } else {
+        // The server did not say how much is coming.
+        ProgressBar1->setRange(0, 0);
+        lblProgress->setText(QString::number(curBytes));
+    }
+}
+
+void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const QString& filePath)
+{
+    if (maxBytes == 0 || filePath.isEmpty()) {
+        if (!WebRequest1.LastDownloadError().isEmpty())
+            WriteLog("The update download failed: " + WebRequest1.LastDownloadError());
+        Svc().prompter->Ask(kDownloadErrorText, QStringLiteral("Download Error!"), Buttons::Ok, Icon::Warning);
+        SetDownloadProgressVisible(false);
+        return;
+    }
+    const QString ext = info_.fileExt;
+    if (!IsAllowedSetupExtension(ext)) {
+        NotStarted("The update service named the setup file's type \"" + ext +
+                       "\", which is not one this program starts (run, bin or AppImage).",
+                   filePath);
+        return;
+    }
+    const QString setup = SetupFileName(filePath, ext);
+    if (QFile::exists(setup)) QFile::remove(setup);
+    if (!QFile::rename(filePath, setup)) {
+        NotStarted("The downloaded file could not be renamed to " + QFileInfo(setup).fileName() + ".", filePath);
+        return;
+    }
+    switch (CheckSetupFile(setup, info_.sha256, ext)) {
+    case SetupVerdict::Good: break;
+    case SetupVerdict::NoChecksum:
+        NotStarted(QStringLiteral("The update service gave no checksum for the downloaded file, so it cannot be "
+                                  "checked and was not started."),
+                   setup);
+        return;
+    case SetupVerdict::Mismatch:
+        NotStarted(QStringLiteral("The downloaded file does not match the checksum the update service gave: it may "
+                                  "be damaged or altered, and was not started. Do not run it."),
+                   setup);
+        return;
+    case SetupVerdict::BadExtension:
+    case SetupVerdict::Unreadable:
+        NotStarted(QStringLiteral("The downloaded file could not be read back, so it was not started."), setup);
+        return;
+    }
+    QFile::setPermissions(setup, QFile::permissions(setup) | QFile::ExeOwner | QFile::ExeUser);
+    const InstallStart started = startInstaller ? startInstaller(setup)
+                                                : (Svc().shell->Start(setup, {}) ? InstallStart::Started
+                                                                                  : InstallStart::Failed);
+    switch (started) {
+    case InstallStart::Started: close(); return;
+    case InstallStart::Kept:
+        Svc().prompter->Message("The update was not installed, since the program is kept running. The setup "
+                                "program is in " +
+                                QDir::toNativeSeparators(QFileInfo(setup).path()) + ".");
+        SetDownloadProgressVisible(false);
+        return;
+    case InstallStart::Failed: NotStarted(QStringLiteral("The setup program could not be started."), setup); return;
+    }
+}
+
+void frmUpdate::NotStarted(const QString& why, const QString& path)
+{
+    const QString folder = QFileInfo(path).path();
+    WriteLog("The update was not started: " + why + " " + path);
+    Svc().prompter->Ask(why + "\n\nThe file is " + QDir::toNativeSeparators(path), QStringLiteral("Update"),
+                        Buttons::Ok, Icon::Warning);
+    Svc().shell->Open(folder);
+    SetDownloadProgressVisible(false);
+}
+
+void frmUpdate::CancelUpdate()
+{
+    if (!lblDownload->isEnabled()) WebRequest1.CancelDownload();
+    close();
+}
+
+void frmUpdate::closeEvent(QCloseEvent* e)
+{
+    // Closed by any way, a download in flight goes with it rather than finishing unseen.
+    WebRequest1.CancelDownload();
+    QWidget::closeEvent(e);
+}
+
+} // namespace kx

@@ -1,0 +1,98 @@
+#pragma once
+// "New update available!": the newest version's number, release date and size, the service's page
+// of changes, and "Download & Install", which downloads the setup program, checks it against the
+// digest the service gave, starts it and ends the toolkit.
+#include "update/JsonBag.h"
+#include "update/UpdateService.h"
+#include "update/WebRequest.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+
+class QProgressBar;
+class QTextBrowser;
+
+namespace kx {
+
+// A label that works as a button: bordered, centred text, a click while enabled.
+class UpdateLabelButton : public QLabel {
+    Q_OBJECT
+public:
+    explicit UpdateLabelButton(const QString& text, QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// Centred on the screen.
+void CenterOnScreen(QWidget* window);
+
+class frmUpdate : public QWidget {
+    Q_OBJECT
+public:
+    // What came of starting the installer.
+    enum class InstallStart { Started, Kept, Failed };
+
+    // No owner; closing it unloads it.
+    frmUpdate();
+    ~frmUpdate() override;
+
+    // The service's base address, asked when the window fetches something.
+    std::function<QString()> serviceAddress;
+    // Starts the verified setup program and ends the toolkit in order. Kept: the user chose to
+    // keep the program running, so nothing was started. Unset, the file is started through the
+    // Shell and nothing else happens.
+    std::function<InstallStart(const QString& setupPath)> startInstaller;
+    // Sounded when the web request control refuses a second request.
+    std::function<void()> beep;
+
+    // Opens (or brings forward) the window and asks for the latest version and the change page.
+    void ShowUpdate(const QString& currVersion);
+
+    QString CurrVersion() const { return currVersion_; }
+    QString SetupExtension() const { return info_.fileExt; }
+    const LatestVersionInfo& Latest() const { return info_; }
+
+    QLabel* lblCaption = nullptr;
+    QLabel* lblVersion = nullptr;
+    QLabel* lblDate = nullptr;
+    QLabel* lblSize = nullptr;
+    QLabel* lblWhatsNew = nullptr;
+    QTextBrowser* Webchangelog = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblProgress = nullptr;
+    UpdateLabelButton* lblDownload = nullptr;
+    UpdateLabelButton* lblCancel = nullptr;
+    WebRequest WebRequest1;
+    // Fetches the page that Webchangelog shows, beside WebRequest1's latest version query.
+    WebRequest ChangePageRequest;
+
+    void SetDownloadProgressVisible(bool visible);
+    void ShowLatestVersion(const QString& id, qint64 maxBytes, const QString& value, bool async);
+    void DownloadUpdate();
+    void ShowDownloadProgress(const QString& id, qint64 curBytes, qint64 maxBytes);
+    void InstallDownloadedUpdate(const QString& id, qint64 maxBytes, const QString& filePath);
+    void CancelUpdate();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // Tells the user why the setup program was not started and opens the folder that holds it.
+    void NotStarted(const QString& why, const QString& path);
+
+    QString currVersion_;
+    LatestVersionInfo info_;
+    JsonBagPtr bag_;
+};
+
+} // namespace kx

@@ -1,0 +1,229 @@
+// The update side of the real main window: the automatic check at start-up never holds the window
+// back, "Check for updates" and "ChangeLog", and an installer start that ends the program through
+// its usual exit.
+#include "update/UpdateTestSupport.h"
+#include "common/Files.h"
+
+#include "app/AppAssembly.h"
+#include "app/MainUpdate.h"
+#include "app/frmMain.h"
+#include "app/ui/LabelButton.h"
+#include "core/AppState.h"
+#include "core/Startup.h"
+#include "update/UpdateService.h"
+#include "update/frmChangeLog.h"
+#include "update/frmUpdate.h"
+
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+using kx::App;
+using kxtest::Route;
+using kxtest::TestServer;
+using kxtest::WaitFor;
+
+namespace {
+
+const QString kCheckPath = "/updates/toolkit/api/check-updates.php";
+const QString kLatestPath = "/updates/toolkit/api/latest-ver.php";
+const QString kDownloadPath = "/updates/toolkit/download.php";
+
+class EventRecorder : public QObject {
+public:
+    std::function<void(QEvent*)> seen;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        seen(e);
+        return false;
+    }
+};
+
+class AppUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedUrl = qgetenv(kx::kUpdateUrlVariable);
+        urlWasSet = qEnvironmentVariableIsSet(kx::kUpdateUrlVariable);
+        qputenv(kx::kUpdateUrlVariable, server.Base().toUtf8());
+        kx::ResetAppState();
+        QString error;
+        ASSERT_TRUE(kx::InitProgramValues({}, &error)) << error.toStdString();
+        App().ShowSplash = false;
+        server.onRequest = [this](const QString& target) { order << "request " + target; };
+    }
+    void TearDown() override
+    {
+        program.reset();
+        kx::ResetAppState();
+        if (urlWasSet) qputenv(kx::kUpdateUrlVariable, savedUrl);
+        else qunsetenv(kx::kUpdateUrlVariable);
+    }
+
+    // Puts the program together and runs its start-up, noting when the window is shown, when the
+    // start-up returns, and when the check's request and reply come.
+    void Start()
+    {
+        program = std::make_unique<kx::AppAssembly>();
+        recorder.seen = [this](QEvent* e) {
+            if (e->type() == QEvent::Show) order << "shown";
+        };
+        W().installEventFilter(&recorder);
+        W().hooks.endProgram = [this] { order << "end"; };
+        QObject::connect(&Check().WebRequest1, &kx::WebRequest::GetRequestComplete, &Check(),
+                         [this](const QString& id, qint64, const QString& value) { order << "reply " + id + " " + value; });
+        program->Start();
+        order << "started";
+    }
+    kx::frmMain& W() { return program->Window(); }
+    kx::UpdateCheck& Check() { return program->Update().Check(); }
+    void Click(QWidget* button)
+    {
+        W().tabstrip->setCurrentWidget(W().tabstrip->widget(kx::frmMain::TabSettings));
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    bool WaitReply() { return WaitFor([&] { return !order.filter("reply").isEmpty(); }); }
+
+    kx::test::TempHome home;
+    kx::TestServices services;
+    TestServer server;
+    QByteArray savedUrl;
+    bool urlWasSet = false;
+    EventRecorder recorder;
+    std::unique_ptr<kx::AppAssembly> program;
+    QStringList order;
+};
+
+TEST_F(AppUpdateTest, UnansweredServiceNeverHoldsTheWindowBack)
+{
+    server.routes[kCheckPath] = Route{.body = "true", .hold = true};
+    Start();
+    // The window is up and the start-up over before the request has even reached the service.
+    ASSERT_GE(order.size(), 2);
+    EXPECT_EQ(order.mid(0, 2), (QStringList{"shown", "started"}));
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_TRUE(Check().WebRequest1.Requesting());
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    EXPECT_EQ(order, (QStringList{"shown", "started", "request " + kCheckPath + "?ver=" + App().AppVersion}));
+    // The service finally answers with a failure: the automatic check says nothing.
+    server.routes[kCheckPath] = kxtest::Text("true", 503);
+    server.Release();
+    ASSERT_TRUE(WaitReply());
+    EXPECT_EQ(order.last(), "reply auto-check ");
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_FALSE(program->Update().UpdateWindow());
+}
+
+TEST_F(AppUpdateTest, RefusedConnectionOrNoServiceAtStartUpShowNothing)
+{
+    qputenv(kx::kUpdateUrlVariable, TestServer::RefusingBase().toUtf8());
+    Start();
+    EXPECT_EQ(order, (QStringList{"shown", "started"}));
+    ASSERT_TRUE(WaitReply());
+    EXPECT_EQ(order, (QStringList{"shown", "started", "reply auto-check "}));
+    EXPECT_TRUE(services.prompter.shown.empty());
+
+    // As built, with no service set: nothing is asked, and the user's own check says why.
+    program.reset();
+    order.clear();
+    qunsetenv(kx::kUpdateUrlVariable);
+    Start();
+    EXPECT_FALSE(Check().WebRequest1.Requesting());
+    EXPECT_TRUE(services.prompter.shown.empty());
+    Click(W().lblCheckUpdate);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "Service unavailable or Connection error! Try again later.");
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(AppUpdateTest, CheckForUpdatesButtonSaysUpToDate)
+{
+    server.routes[kCheckPath] = kxtest::Text("false");
+    Start();
+    ASSERT_TRUE(WaitReply());
+    EXPECT_TRUE(services.prompter.shown.empty()); // the automatic check: silent
+    Click(W().lblCheckUpdate);
+    ASSERT_TRUE(WaitFor([&] { return order.filter("reply manual-check").size() == 1; }));
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "Your application is up to date.");
+    EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
+}
+
+TEST_F(AppUpdateTest, ChangeLogButtonShowsTheInstalledPage)
+{
+    qunsetenv(kx::kUpdateUrlVariable);
+    Start();
+    ASSERT_TRUE(QFileInfo::exists(App().AppDataFolder + "/changelog.html")) << "installed with the program";
+    Click(W().lblChangelog);
+    kx::frmChangeLog* log = program->Update().ChangeLogWindow();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->parentWidget(), nullptr);
+    EXPECT_TRUE(log->WebBrowser1->toPlainText().contains("Kestrix Toolkit change log"));
+    Click(W().lblChangelog);
+    EXPECT_EQ(program->Update().ChangeLogWindow(), log); // brought forward, not loaded again
+}
+
+TEST_F(AppUpdateTest, InstallingEndsTheProgramThroughItsUsualExit)
+{
+    const QByteArray setup = kxtest::Payload(64 * 1024);
+    server.routes[kCheckPath] = kxtest::Text("true");
+    server.routes[kLatestPath] = kxtest::Text(R"({"ver":"1.1.0","date":"2027-01-15","file_size":"64K","file_ext":"run",)"
+                                              R"("sha256":")" + kxtest::Sha256Hex(setup) + R"("})");
+    server.routes[kDownloadPath] = Route{.body = setup, .pieceSize = 8192};
+    Start();
+    ASSERT_TRUE(WaitFor([&] {
+        kx::frmUpdate* u = program->Update().UpdateWindow();
+        return u && u->lblVersion->text() == "Version : 1.1.0";
+    }));
+    kx::frmUpdate* u = program->Update().UpdateWindow();
+    EXPECT_EQ(u->parentWidget(), nullptr);
+    EXPECT_EQ(u->lblDate->text(), "Release : 15/01/27");
+    size_t startedAtEnd = 0;
+    W().hooks.endProgram = [&] {
+        order << "end";
+        startedAtEnd = services.shell.started.size();
+    };
+    QTest::mouseClick(u->lblDownload, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return order.contains("end"); }));
+    ASSERT_EQ(services.shell.started.size(), 1u);
+    EXPECT_EQ(startedAtEnd, 1u); // started first, then the program ended
+    const QString path = services.shell.started[0][0];
+    EXPECT_EQ(QFileInfo(path).path(), App().AppDataFolder + "/updates");
+    EXPECT_EQ(kx::test::ReadAll(path), setup);
+    EXPECT_FALSE(W().isVisible());
+    EXPECT_TRUE(!program->Update().UpdateWindow() || !program->Update().UpdateWindow()->isVisible());
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(AppUpdateTest, KeepingTheProgramRunningStartsNoInstaller)
+{
+    const QByteArray setup = kxtest::Payload(1000);
+    server.routes[kCheckPath] = kxtest::Text("true");
+    server.routes[kLatestPath] = kxtest::Text(R"({"ver":"1.1.0","file_ext":"run","sha256":")" +
+                                              kxtest::Sha256Hex(setup) + R"("})");
+    server.routes[kDownloadPath] = kxtest::Text(setup);
+    Start();
+    ASSERT_TRUE(WaitFor([&] {
+        kx::frmUpdate* u = program->Update().UpdateWindow();
+        return u && u->lblVersion->text() == "Version : 1.1.0";
+    }));
+    int asked = 0;
+    W().hooks.confirmExit = [&] { // as a transfer under way asks
+        ++asked;
+        return false;
+    };
+    kx::frmUpdate* u = program->Update().UpdateWindow();
+    QTest::mouseClick(u->lblDownload, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return u->lblDownload->isEnabled(); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(services.shell.started.empty());
+    EXPECT_FALSE(order.contains("end"));
+    EXPECT_TRUE(W().isVisible());
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].text.contains("not installed"));
+}
+
+} // namespace

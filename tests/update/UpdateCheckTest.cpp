@@ -1,0 +1,257 @@
+// The update check against a local server (the messages of the user's own check, silence of the
+// automatic one), where the service address comes from, and how the latest version reply is read.
+#include "update/UpdateTestSupport.h"
+#include "common/Files.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateService.h"
+
+#include <QTemporaryDir>
+
+using kx::CheckAnswer;
+using kx::UpdateCheck;
+using kxtest::Route;
+using kxtest::TestServer;
+using kxtest::WaitFor;
+
+namespace {
+
+const QString kCheckPath = "/updates/toolkit/api/check-updates.php";
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        check.appVersion = "1.0.0";
+        check.serviceAddress = [this] { return base; };
+        check.showUpdate = [this](const QString& v) { shown << v; };
+        check.WebRequest1.beep = [this] { ++beeps; };
+        QObject::connect(&check.WebRequest1, &kx::WebRequest::GetRequestComplete, &check.WebRequest1,
+                         [this] { ++replies; });
+    }
+    // Runs one check to its reply.
+    void Check(bool automatic)
+    {
+        const int before = replies;
+        check.RequestUpdateCheck(automatic);
+        ASSERT_TRUE(WaitFor([&] { return replies > before; }));
+    }
+
+    kx::TestServices services;
+    TestServer server;
+    QString base = server.Base();
+    UpdateCheck check;
+    QStringList shown;
+    int beeps = 0;
+    int replies = 0;
+};
+
+TEST_F(UpdateCheckTest, AnswersGiveThePartsMessagesAndTheAutomaticCheckStaysSilent)
+{
+    struct Case {
+        const char* name;
+        Route route;
+        bool refused;
+        bool update;         // the update window opens
+        const char* manual;  // the user's check: message text, or null for none
+    };
+    const QString up = kx::kUpToDateText;
+    const QString un = kx::kUnavailableText;
+    const Case cases[] = {
+        {"true", kxtest::Text("true"), false, true, nullptr},
+        {"false", kxtest::Text("false"), false, false, "up"},
+        {"True", kxtest::Text("True"), false, false, "un"},
+        {"true and a line break", kxtest::Text("true\r\n"), false, false, "un"},
+        {"blank before true", kxtest::Text(" true"), false, false, "un"},
+        {"unexpected text", kxtest::Text("<html>Maintenance</html>"), false, false, "un"},
+        {"empty body", kxtest::Text(""), false, false, "un"},
+        {"true with an error status", kxtest::Text("true", 503), false, false, "un"},
+        {"true cut short", Route{.body = "tr", .contentLength = 4}, false, false, "un"},
+        {"refused connection", {}, true, false, "un"},
+    };
+    for (const Case& c : cases) {
+        for (bool automatic : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (automatic ? " (automatic)" : " (manual)"));
+            services.prompter.shown.clear();
+            shown.clear();
+            server.routes[kCheckPath] = c.route;
+            base = c.refused ? TestServer::RefusingBase() : server.Base();
+            Check(automatic);
+            EXPECT_EQ(shown, c.update ? QStringList{"1.0.0"} : QStringList{});
+            if (automatic || !c.manual) {
+                EXPECT_TRUE(services.prompter.shown.empty());
+                continue;
+            }
+            ASSERT_EQ(services.prompter.shown.size(), 1u);
+            EXPECT_EQ(services.prompter.shown[0].text, QString(c.manual) == "up" ? up : un);
+            EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
+        }
+    }
+    // Every check asked for this version, tagged as it was started.
+    for (const QString& r : server.requests) EXPECT_EQ(r, kCheckPath + "?ver=1.0.0");
+}
+
+TEST_F(UpdateCheckTest, IconsOfTheTwoMessages)
+{
+    struct IconPrompter : kx::ScriptedPrompter {
+        std::vector<kx::Icon> icons;
+        kx::Answer Ask(const QString& t, const QString& ti, kx::Buttons b, kx::Icon i) override
+        {
+            icons.push_back(i);
+            return ScriptedPrompter::Ask(t, ti, b, i);
+        }
+    } prompter;
+    kx::Svc().prompter = &prompter;
+    server.routes[kCheckPath] = kxtest::Text("false");
+    Check(false);
+    server.routes[kCheckPath] = kxtest::Text("maybe");
+    Check(false);
+    kx::Svc().prompter = &services.prompter;
+    EXPECT_EQ(prompter.icons, (std::vector<kx::Icon>{kx::Icon::Information, kx::Icon::Warning}));
+}
+
+TEST_F(UpdateCheckTest, NoServiceSetMeansNoRequestAndTheUserIsTold)
+{
+    base.clear();
+    check.RequestUpdateCheck(true);
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_FALSE(check.WebRequest1.Requesting());
+    check.CheckForUpdatesManually();
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, UsersCheckWhileTheAutomaticOneWaitsSendsNothingMore)
+{
+    server.routes[kCheckPath] = Route{.body = "false", .hold = true};
+    check.RequestUpdateCheck(true);
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    check.CheckForUpdatesManually();
+    EXPECT_EQ(beeps, 1);
+    server.Release();
+    ASSERT_TRUE(WaitFor([&] { return replies == 1; }));
+    // The one reply is the automatic check's: "false" shows nothing.
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests[0].endsWith("?ver=1.0.0"));
+}
+
+TEST(UpdateCheckAnswers, OnlyExactlyTrueOpensTheWindow)
+{
+    EXPECT_EQ(kx::AnswerToCheck("auto-check", "true"), CheckAnswer::ShowUpdate);
+    EXPECT_EQ(kx::AnswerToCheck("manual-check", "true"), CheckAnswer::ShowUpdate);
+    EXPECT_EQ(kx::AnswerToCheck("", "true"), CheckAnswer::ShowUpdate);
+    EXPECT_EQ(kx::AnswerToCheck("auto-check", "false"), CheckAnswer::Nothing);
+    EXPECT_EQ(kx::AnswerToCheck("auto-check", ""), CheckAnswer::Nothing);
+    EXPECT_EQ(kx::AnswerToCheck("manual-check", "false"), CheckAnswer::UpToDate);
+    EXPECT_EQ(kx::AnswerToCheck("manual-check", "FALSE"), CheckAnswer::Unavailable);
+    EXPECT_EQ(kx::AnswerToCheck("Manual-check", "false"), CheckAnswer::Nothing);
+}
+
+// ---- the service address -------------------------------------------------------------------------
+
+class ServiceAddressTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = qgetenv(kx::kUpdateUrlVariable);
+        wasSet = qEnvironmentVariableIsSet(kx::kUpdateUrlVariable);
+        qunsetenv(kx::kUpdateUrlVariable);
+    }
+    void TearDown() override
+    {
+        if (wasSet) qputenv(kx::kUpdateUrlVariable, saved);
+        else qunsetenv(kx::kUpdateUrlVariable);
+    }
+    void Setting(const QByteArray& text) { kx::test::WriteAll(dir.path() + "/update.cfg", text); }
+    QString Address() { return kx::UpdateServiceAddress(dir.path()); }
+
+    QTemporaryDir dir;
+    QByteArray saved;
+    bool wasSet = false;
+};
+
+TEST_F(ServiceAddressTest, SettingFileThenEnvironmentAndOnlyHttps)
+{
+    EXPECT_EQ(Address(), ""); // as built: no service
+
+    Setting("# where the update service is\r\nupdateurl::https://updates.kestrix.example/\r\n");
+    EXPECT_EQ(Address(), "https://updates.kestrix.example");
+
+    qputenv(kx::kUpdateUrlVariable, "http://127.0.0.1:8123");
+    EXPECT_EQ(Address(), "http://127.0.0.1:8123");
+    qputenv(kx::kUpdateUrlVariable, "");
+    EXPECT_EQ(Address(), ""); // set but empty: switched off
+    qunsetenv(kx::kUpdateUrlVariable);
+
+    for (const char* refused : {"updateurl::http://updates.kestrix.example", "updateurl::ftp://127.0.0.1",
+                                "updateurl::updates.kestrix.example", "updateurl::"}) {
+        Setting(refused);
+        EXPECT_EQ(Address(), "") << refused;
+    }
+}
+
+TEST(UpdateAddresses, PathsOfTheFourRequests)
+{
+    const QString b = "https://h.example";
+    EXPECT_EQ(kx::CheckUpdatesUrl(b, "3.4.6"), b + "/updates/toolkit/api/check-updates.php?ver=3.4.6");
+    EXPECT_EQ(kx::LatestVersionUrl(b), b + "/updates/toolkit/api/latest-ver.php");
+    EXPECT_EQ(kx::ChangeListUrl(b, "3.4.6"), b + "/updates/toolkit/changelog.php?since=3.4.6");
+    EXPECT_EQ(kx::SetupDownloadUrl(b, "3.4.6"), b + "/updates/toolkit/download.php?ver=latest&from_ver=3.4.6");
+}
+
+// ---- the latest version reply --------------------------------------------------------------------
+
+TEST(LatestVersionReply, MembersAreReadOneByOne)
+{
+    const QString digest = QString(64, 'a');
+    struct Case {
+        const char* json;
+        QString ver, date, size, ext, sha;
+    };
+    const Case cases[] = {
+        {R"({"ver":"3.5.0","date":"2026-11-30","file_size":"5.1M","file_ext":"run","sha256":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})",
+         "3.5.0", "30/11/26", "5.1M", "run", digest},
+        // A date and time gives its date; numbers come back as their JSON text.
+        {R"({"ver":3.5,"date":"2026-01-02T10:00:00Z","file_size":5316000})", "3.5", "02/01/26", "5316000", "run", ""},
+        // A date in someone's local form is not guessed at; a digest that is not 64 hex digits is none.
+        {R"({"ver":"3.6","date":"30/11/2026","file_ext":"bin","sha256":"abc"})", "3.6", "", "", "bin", ""},
+        // Not JSON: nothing read; the extension stays from before.
+        {"Service Unavailable", "", "", "", "bin", ""},
+        // Broken after the first member: what parsed is read.
+        {R"({"ver":"4.0","date":)", "4.0", "", "", "bin", ""},
+        {R"(["ver","4.0"])", "", "", "", "bin", ""},
+    };
+    kx::JsonBag bag;
+    kx::LatestVersionInfo info;
+    for (const Case& c : cases) {
+        kx::ReadLatestVersion(bag, QString::fromUtf8(c.json), info);
+        EXPECT_EQ(info.ver, c.ver) << c.json;
+        EXPECT_EQ(kx::ReleaseDateText(info.date), c.date) << c.json;
+        EXPECT_EQ(info.fileSize, c.size) << c.json;
+        EXPECT_EQ(info.fileExt, c.ext) << c.json;
+        EXPECT_EQ(info.sha256, c.sha) << c.json;
+    }
+}
+
+TEST(SetupFile, ExtensionAllowListAndChecksum)
+{
+    for (const char* ok : {"run", "bin", "AppImage", "RUN"}) EXPECT_TRUE(kx::IsAllowedSetupExtension(ok)) << ok;
+    for (const char* bad : {"", "exe", "sh", "desktop", "run;rm -rf ~", "run/../x", "r un", "deb"})
+        EXPECT_FALSE(kx::IsAllowedSetupExtension(bad)) << bad;
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/x setup.run";
+    const QByteArray bytes = kxtest::Payload(5000);
+    kx::test::WriteAll(path, bytes);
+    const QString good = QString::fromLatin1(kxtest::Sha256Hex(bytes));
+    EXPECT_EQ(kx::CheckSetupFile(path, good, "run"), kx::SetupVerdict::Good);
+    EXPECT_EQ(kx::CheckSetupFile(path, good.toUpper(), "run"), kx::SetupVerdict::Good);
+    EXPECT_EQ(kx::CheckSetupFile(path, QString(64, '0'), "run"), kx::SetupVerdict::Mismatch);
+    EXPECT_EQ(kx::CheckSetupFile(path, "", "run"), kx::SetupVerdict::NoChecksum);
+    EXPECT_EQ(kx::CheckSetupFile(path, good, "exe"), kx::SetupVerdict::BadExtension);
+    EXPECT_EQ(kx::CheckSetupFile(dir.path() + "/missing", good, "run"), kx::SetupVerdict::Unreadable);
+    EXPECT_EQ(kx::SetupFileName("/tmp/x/download.tmp", "run"), "/tmp/x/download.tmp setup.run");
+}
+
+} // namespace

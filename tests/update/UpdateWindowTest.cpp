@@ -1,0 +1,336 @@
+// The update window against a local server: its fields from the latest version reply, the change
+// page, the download with progress, cancel, failures, checksum and type checks, and a good setup
+// program started through the platform Shell (recorded, not run). And the change log window.
+#include "update/UpdateTestSupport.h"
+#include "common/Files.h"
+#include "update/frmChangeLog.h"
+#include "update/frmUpdate.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+using kx::frmUpdate;
+using kxtest::Route;
+using kxtest::TestServer;
+using kxtest::WaitFor;
+
+namespace {
+
+const QString kLatestPath = "/updates/toolkit/api/latest-ver.php";
+const QString kChangesPath = "/updates/toolkit/changelog.php";
+const QString kDownloadPath = "/updates/toolkit/download.php";
+
+QByteArray LatestJson(const QByteArray& ext, const QByteArray& sha256)
+{
+    QByteArray j = R"({"ver":"3.5.0","date":"2026-11-30","file_size":"5.1M","notes":"ignored")";
+    if (!ext.isNull()) j += R"(,"file_ext":")" + ext + '"';
+    if (!sha256.isNull()) j += R"(,"sha256":")" + sha256 + '"';
+    return j + "}";
+}
+
+class UpdateWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.routes[kChangesPath] = kxtest::Text("<html><body><h3>What changed</h3><p>Faster transfers.</p></body></html>");
+        window = new frmUpdate;
+        window->serviceAddress = [this] { return server.Base(); };
+        window->beep = [this] { ++beeps; };
+        window->WebRequest1.SetDownloadFolder(folder.path());
+        QObject::connect(&window->WebRequest1, &kx::WebRequest::GetRequestComplete, window,
+                         [this] { ++latestReplies; });
+        QObject::connect(&window->WebRequest1, &kx::WebRequest::DownloadProgress, window,
+                         [this](const QString&, qint64 cur, qint64 max) {
+                             progressTexts << window->lblProgress->text();
+                             barAtProgress.push_back({window->ProgressBar1->value(), window->ProgressBar1->maximum()});
+                             Q_UNUSED(cur);
+                             Q_UNUSED(max);
+                         });
+    }
+    void TearDown() override { delete window.data(); }
+
+    // The window opened for version 1.0.0, with its reply shown.
+    void Open(const QByteArray& latest)
+    {
+        server.routes[kLatestPath] = kxtest::Text(latest);
+        const int before = latestReplies;
+        window->ShowUpdate("1.0.0");
+        ASSERT_TRUE(WaitFor([&] { return latestReplies > before; }));
+    }
+    void ServeSetup(const QByteArray& bytes, Route route = {})
+    {
+        route.body = bytes;
+        server.routes[kDownloadPath] = route;
+    }
+    void ClickDownload()
+    {
+        ASSERT_TRUE(window->lblDownload->isEnabled());
+        QTest::mouseClick(window->lblDownload, Qt::LeftButton);
+    }
+    // Waits until the download has ended one way or the other.
+    bool WaitDownloadEnd()
+    {
+        return WaitFor([&] { return !window || !window->isVisible() || window->lblDownload->isEnabled(); });
+    }
+    void ExpectIdle()
+    {
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->lblDownload->isEnabled());
+        EXPECT_FALSE(window->ProgressBar1->isVisible());
+        EXPECT_FALSE(window->lblProgress->isVisible());
+    }
+
+    kx::TestServices services;
+    QTemporaryDir folder;
+    TestServer server;
+    QPointer<frmUpdate> window;
+    QStringList progressTexts;
+    std::vector<std::pair<int, int>> barAtProgress;
+    int beeps = 0;
+    int latestReplies = 0;
+};
+
+TEST_F(UpdateWindowTest, DesignTextsThenTheReplysFieldsAndTheChangePage)
+{
+    EXPECT_EQ(window->windowTitle(), "New update available!");
+    EXPECT_EQ(window->lblCaption->text(), "New update available :");
+    EXPECT_EQ(window->lblWhatsNew->text(), " What's new :");
+    EXPECT_EQ(window->lblDownload->text(), "Download & Install");
+    EXPECT_EQ(window->lblCancel->text(), "Cancel");
+    server.routes[kLatestPath] = Route{.body = LatestJson("run", QByteArray(64, 'a')), .hold = true};
+    window->ShowUpdate("1.0.0");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->ProgressBar1->isVisible());
+    EXPECT_TRUE(window->lblDownload->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    // Until the reply comes the design texts stand.
+    EXPECT_EQ(window->lblVersion->text(), "Version : ");
+    EXPECT_EQ(window->lblDate->text(), "Released : ");
+    EXPECT_EQ(window->lblSize->text(), "Size : 5.08M");
+    server.Release();
+    ASSERT_TRUE(WaitFor([&] { return window->lblVersion->text() != "Version : "; }));
+    EXPECT_EQ(window->lblVersion->text(), "Version : 3.5.0");
+    EXPECT_EQ(window->lblDate->text(), "Release : 30/11/26");
+    EXPECT_EQ(window->lblSize->text(), "Size : 5.1M");
+    EXPECT_EQ(window->SetupExtension(), "run");
+    ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains("Faster transfers."); }));
+    EXPECT_TRUE(server.requests.contains(kLatestPath));
+    EXPECT_TRUE(server.requests.contains(kChangesPath + "?since=1.0.0"));
+}
+
+TEST_F(UpdateWindowTest, ReplyThatIsNotJsonLeavesEmptyFieldsAndAnEmptyReplyClosesTheWindow)
+{
+    Open("Service Unavailable");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->lblVersion->text(), "Version : ");
+    EXPECT_EQ(window->lblDate->text(), "Release : ");
+    EXPECT_EQ(window->lblSize->text(), "Size : ");
+    EXPECT_TRUE(services.prompter.shown.empty());
+
+    server.routes[kLatestPath] = kxtest::Text("");
+    window->ShowUpdate("1.0.0");
+    ASSERT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheShell)
+{
+    const QByteArray setup = kxtest::Payload(200 * 1024);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    ServeSetup(setup, Route{.pieceSize = 8 * 1024, .pieceDelayMs = 25});
+    ClickDownload();
+    EXPECT_FALSE(window->lblDownload->isEnabled());
+    EXPECT_TRUE(window->ProgressBar1->isVisible());
+    EXPECT_TRUE(window->lblProgress->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !services.shell.started.empty(); }));
+
+    ASSERT_EQ(services.shell.started.size(), 1u);
+    const QStringList& started = services.shell.started[0];
+    ASSERT_EQ(started.size(), 1) << "started with no arguments";
+    const QString path = started[0];
+    EXPECT_TRUE(path.endsWith(" setup.run")) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).path(), QFileInfo(folder.path()).absoluteFilePath());
+    EXPECT_EQ(kx::test::ReadAll(path), setup);
+    EXPECT_TRUE(QFileInfo(path).isExecutable());
+    EXPECT_TRUE(server.requests.contains(kDownloadPath + "?ver=latest&from_ver=1.0.0"));
+
+    ASSERT_GE(progressTexts.size(), 2);
+    EXPECT_EQ(progressTexts.last(), QString::number(setup.size()) + " of " + QString::number(setup.size()));
+    for (const auto& [value, maximum] : barAtProgress) EXPECT_EQ(maximum, setup.size());
+    EXPECT_EQ(barAtProgress.back().first, setup.size());
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
+}
+
+TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndItsFolderIsOpened)
+{
+    const QByteArray setup = kxtest::Payload(10000);
+    struct Case {
+        const char* name;
+        QByteArray ext, sha;
+        const char* told;
+    };
+    const Case cases[] = {
+        // First, while no reply has named a type yet.
+        {"no type given", QByteArray(), kxtest::Sha256Hex(setup), "not one this program starts"},
+        {"digest does not match", "run", kxtest::Sha256Hex("something else"), "does not match the checksum"},
+        {"no digest given", "run", QByteArray(), "gave no checksum"},
+        {"digest not hex", "run", "not-a-digest", "gave no checksum"},
+        {"type not allowed", "exe", kxtest::Sha256Hex(setup), "not one this program starts"},
+        {"type that is a path", "run/../../x", kxtest::Sha256Hex(setup), "not one this program starts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        services.shell.opened.clear();
+        Open(LatestJson(c.ext, c.sha));
+        ServeSetup(setup);
+        ClickDownload();
+        ASSERT_TRUE(WaitDownloadEnd());
+        EXPECT_TRUE(services.shell.started.empty());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_TRUE(services.prompter.shown[0].text.contains(c.told)) << services.prompter.shown[0].text.toStdString();
+        EXPECT_EQ(window->SetupExtension(), c.ext.isNull() ? QString() : QString::fromLatin1(c.ext));
+        ASSERT_EQ(services.shell.opened.size(), 1u);
+        EXPECT_EQ(QFileInfo(services.shell.opened[0]).absoluteFilePath(), QFileInfo(folder.path()).absoluteFilePath());
+        ExpectIdle();
+    }
+    // The files are kept for the user to look at, none of them made runnable.
+    const QStringList files = kxtest::FilesIn(folder.path());
+    EXPECT_EQ(files.size(), 6);
+    for (const QString& f : files) EXPECT_FALSE(QFileInfo(folder.path() + "/" + f).isExecutable()) << f.toStdString();
+}
+
+TEST_F(UpdateWindowTest, FailedDownloadSaysSoAndAllowsAnotherTry)
+{
+    const QByteArray setup = kxtest::Payload(50000);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    struct Case {
+        const char* name;
+        Route route;
+    };
+    const Case cases[] = {
+        {"truncated", Route{.body = setup.left(30000), .contentLength = setup.size(), .pieceSize = 8192}},
+        {"server error", kxtest::Text("<html>no</html>", 500)},
+        {"not found", kxtest::Text("missing", 404)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        server.routes[kDownloadPath] = c.route;
+        ClickDownload();
+        ASSERT_TRUE(WaitDownloadEnd());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text,
+                  "Error occured while downloading the update file, Please try again later.");
+        EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+        ExpectIdle();
+        EXPECT_TRUE(services.shell.started.empty());
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    }
+    // And the next try works.
+    ServeSetup(setup);
+    ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return !services.shell.started.empty(); }));
+}
+
+TEST_F(UpdateWindowTest, CancelDuringADownloadStopsItAndClosesTheWindow)
+{
+    const QByteArray setup = kxtest::Payload(4 * 1024 * 1024);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    ServeSetup(setup, Route{.pieceSize = 4096, .pieceDelayMs = 5});
+    ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return !progressTexts.isEmpty(); }));
+    QTest::mouseClick(window->lblCancel, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_TRUE(services.shell.started.empty());
+}
+
+TEST_F(UpdateWindowTest, CancelWhenIdleJustCloses)
+{
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    QTest::mouseClick(window->lblCancel, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 0);
+}
+
+TEST_F(UpdateWindowTest, ShownAgainDuringADownloadTheButtonOnlyBeeps)
+{
+    const QByteArray setup = kxtest::Payload(1000);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    server.routes[kDownloadPath] = Route{.body = setup, .hold = true};
+    ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    window->ShowUpdate("1.0.0");
+    EXPECT_TRUE(window->lblDownload->isEnabled());
+    ClickDownload();
+    EXPECT_EQ(beeps, 1);
+    server.Release();
+    ASSERT_TRUE(WaitFor([&] { return !services.shell.started.empty(); }));
+    EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 1);
+}
+
+TEST_F(UpdateWindowTest, InstallerHookDecidesWhetherTheProgramEnds)
+{
+    const QByteArray setup = kxtest::Payload(1000);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    ServeSetup(setup);
+    QStringList asked;
+    window->startInstaller = [&](const QString& path) {
+        asked << path;
+        return frmUpdate::InstallStart::Kept;
+    };
+    ClickDownload();
+    ASSERT_TRUE(WaitDownloadEnd());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(services.shell.started.empty());
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].text.contains("not installed"));
+    ExpectIdle();
+}
+
+// ---- change log window -----------------------------------------------------------------------------
+
+TEST(ChangeLogWindow, ShowsTheInstalledPageAndExitCloses)
+{
+    kx::TestServices services;
+    QTemporaryDir appData;
+    kx::test::WriteAll(appData.path() + "/changelog.html",
+                       "<html><body><h2>Change log</h2><p>Version 1.0.0: first release.</p>"
+                       "<a href=\"https://www.kestrix.example/\">site</a></body></html>");
+    QPointer<kx::frmChangeLog> w = new kx::frmChangeLog(appData.path());
+    w->show();
+    EXPECT_EQ(w->windowTitle(), "ChangeLog");
+    EXPECT_TRUE(w->WebBrowser1->toPlainText().contains("Version 1.0.0: first release."));
+    EXPECT_EQ(w->lblExit->text(), "Exit");
+    // Exit keeps to the bottom right corner however the window is sized.
+    for (QSize s : {QSize(700, 500), QSize(400, 300)}) {
+        w->resize(s);
+        const QRect exit = w->lblExit->geometry();
+        EXPECT_EQ(w->width() - exit.right(), 16 + 1) << s.width();
+        EXPECT_LT(w->height() - exit.bottom(), 16);
+        EXPECT_LE(w->WebBrowser1->geometry().bottom(), exit.top());
+    }
+    EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose)); // unloaded: the next opening reads the page anew
+    QTest::mouseClick(w->lblExit, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    delete w.data();
+}
+
+TEST(ChangeLogWindow, MissingPageSaysSo)
+{
+    kx::TestServices services;
+    QTemporaryDir appData;
+    kx::frmChangeLog w(appData.path());
+    EXPECT_TRUE(w.WebBrowser1->toPlainText().contains("changelog.html is missing"));
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+// The web request control against a local server: GETs and downloads that succeed, fail, are cut
+// short, refused or cancelled, and the addresses it will not fetch.
+#include "update/UpdateTestSupport.h"
+#include "common/Files.h"
+#include "update/WebRequest.h"
+
+#include <QFile>
+#include <QSslSocket>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using kx::WebRequest;
+using kxtest::Route;
+using kxtest::TestServer;
+using kxtest::WaitFor;
+
+namespace {
+
+struct Event {
+    QString kind; // "progress", "complete", "error", "get"
+    QString id;
+    qint64 a = 0, b = 0;
+    QString text;
+};
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        web.SetDownloadFolder(folder.path());
+        web.beep = [this] { ++beeps; };
+        QObject::connect(&web, &WebRequest::DownloadProgress, &web, [this](const QString& id, qint64 cur, qint64 max) {
+            events.push_back({"progress", id, cur, max, {}});
+        });
+        QObject::connect(&web, &WebRequest::DownloadComplete, &web, [this](const QString& id, qint64 max, const QString& path) {
+            events.push_back({"complete", id, max, 0, path});
+        });
+        QObject::connect(&web, &WebRequest::DownloadError, &web, [this](const QString& id) {
+            events.push_back({"error", id, 0, 0, {}});
+        });
+        QObject::connect(&web, &WebRequest::GetRequestComplete, &web,
+                         [this](const QString& id, qint64 max, const QString& value, bool async) {
+                             events.push_back({"get", id, max, async ? 1 : 0, value});
+                         });
+    }
+    bool Has(const QString& kind) const
+    {
+        for (const Event& e : events)
+            if (e.kind == kind) return true;
+        return false;
+    }
+    bool WaitKind(const QString& kind) { return WaitFor([&] { return Has(kind); }); }
+    QStringList Kinds() const
+    {
+        QStringList k;
+        for (const Event& e : events)
+            if (e.kind != "progress") k << e.kind;
+        return k;
+    }
+    QString Url(const QString& path) const { return server.Base() + path; }
+
+    kx::TestServices services;
+    QTemporaryDir folder;
+    TestServer server;
+    WebRequest web;
+    std::vector<Event> events;
+    int beeps = 0;
+};
+
+TEST(WebRequestAddresses, HttpsEverywherePlainHttpOnlyOnThisMachine)
+{
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://updates.example.com/x", true}, {"HTTPS://updates.example.com", true},
+        {"http://127.0.0.1:8080/x", true},       {"http://127.5.6.7/x", true},
+        {"http://localhost/x", true},            {"http://[::1]:81/x", true},
+        {"http://updates.example.com/x", false}, {"http://10.0.0.1/x", false},
+        {"http://127.0.0.1.example.com/", false}, {"ftp://127.0.0.1/x", false},
+        {"file:///etc/passwd", false},           {"", false},
+        {"https://", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WebRequest::IsAllowedUrl(QUrl(c.url)), c.allowed) << c.url;
+}
+
+TEST(WebRequestAddresses, HttpsCanBeSpoken)
+{
+    // Without a TLS backend (OpenSSL) every real service address would fail.
+    EXPECT_TRUE(QSslSocket::supportsSsl()) << QSslSocket::activeBackend().toStdString();
+}
+
+TEST_F(WebRequestTest, GetBodyIsDecodedAsUtf8)
+{
+    const QByteArray body = QString::fromUtf8("Grüße aus Köln – 3.5.0").toUtf8();
+    server.routes["/text"] = kxtest::Text(body);
+    web.GetRequest(Url("/text"), "tag");
+    EXPECT_TRUE(web.Requesting());
+    ASSERT_TRUE(WaitKind("get"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, "tag");
+    EXPECT_EQ(events[0].a, body.size());
+    EXPECT_EQ(events[0].b, 1); // asynchronous
+    EXPECT_EQ(events[0].text, QString::fromUtf8("Grüße aus Köln – 3.5.0"));
+    EXPECT_EQ(web.ResponseText(), events[0].text);
+    EXPECT_FALSE(web.Requesting());
+}
+
+TEST_F(WebRequestTest, GetThatDoesNotDeliverItsWholeBodyGivesEmptyText)
+{
+    const struct {
+        const char* name;
+        Route route;
+        bool refused;
+    } cases[] = {
+        {"error status with a body", kxtest::Text("true", 500), false},
+        {"not found", kxtest::Text("true", 404), false},
+        {"truncated body", Route{.body = "tr", .contentLength = 4}, false},
+        {"empty body", kxtest::Text(""), false},
+        {"refused connection", {}, true},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        server.routes["/r"] = c.route;
+        const QString base = c.refused ? TestServer::RefusingBase() : server.Base();
+        web.GetRequest(base + "/r", "id");
+        ASSERT_TRUE(WaitKind("get")) << c.name;
+        ASSERT_EQ(events.size(), 1u) << c.name;
+        EXPECT_EQ(events[0].a, 0) << c.name;
+        EXPECT_TRUE(events[0].text.isEmpty()) << c.name;
+        EXPECT_EQ(events[0].id, "id") << c.name;
+        EXPECT_FALSE(web.Requesting()) << c.name;
+    }
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(WebRequestTest, AddressThatIsNotHttpsIsRefusedWithTheWarningBox)
+{
+    web.GetRequest("http://updates.example.com/updates/toolkit/api/check-updates.php?ver=1.0.0", "id");
+    web.Download("http://updates.example.com/setup", "d");
+    EXPECT_FALSE(web.Requesting());
+    EXPECT_FALSE(web.Downloading());
+    ASSERT_EQ(services.prompter.shown.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(services.prompter.shown[i].title, "Warning");
+        EXPECT_TRUE(services.prompter.shown[i].text.contains("\r\n\r\nError Description: Only HTTPS addresses"));
+    }
+    EXPECT_TRUE(services.prompter.shown[0].text.startsWith("301:Error in call to GetRequest()."));
+    EXPECT_TRUE(services.prompter.shown[1].text.startsWith("301:Error in call to Download()."));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(server.requests.isEmpty());
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+}
+
+TEST_F(WebRequestTest, RedirectToPlainHttpElsewhereIsNotFollowed)
+{
+    server.routes["/moved"] = Route{.status = 302, .extraHeaders = "Location: http://updates.example.invalid/x\r\n"};
+    web.GetRequest(Url("/moved"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_TRUE(events[0].text.isEmpty());
+    EXPECT_TRUE(web.LastRequestError().contains("not HTTPS")) << web.LastRequestError().toStdString();
+
+    // One to this machine is followed.
+    events.clear();
+    server.routes["/moved"] = Route{.status = 302, .extraHeaders = ("Location: " + Url("/text") + "\r\n").toLatin1()};
+    server.routes["/text"] = kxtest::Text("false");
+    web.GetRequest(Url("/moved"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events[0].text, "false");
+}
+
+TEST_F(WebRequestTest, ServerThatNeverAnswersEndsAsAFailure)
+{
+    server.routes["/slow"] = Route{.body = "true", .hold = true};
+    web.SetTransferTimeout(300);
+    web.GetRequest(Url("/slow"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_TRUE(events[0].text.isEmpty());
+    EXPECT_EQ(events[0].a, 0);
+    EXPECT_FALSE(web.Requesting());
+}
+
+TEST_F(WebRequestTest, SecondGetWhileOneRunsBeepsAndSendsNothing)
+{
+    server.routes["/slow"] = Route{.body = "true", .hold = true};
+    web.GetRequest(Url("/slow"), "first");
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    web.GetRequest(Url("/slow"), "second");
+    EXPECT_EQ(beeps, 1);
+    server.Release();
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events[0].id, "first");
+    EXPECT_EQ(events[0].text, "true");
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST_F(WebRequestTest, DownloadReportsProgressAndDeliversTheWholeFile)
+{
+    const QByteArray body = kxtest::Payload(256 * 1024);
+    server.routes["/setup"] = Route{.body = body, .pieceSize = 16 * 1024, .pieceDelayMs = 40};
+    web.Download(Url("/setup"), "dl");
+    EXPECT_TRUE(web.Downloading());
+    ASSERT_TRUE(WaitKind("complete"));
+    EXPECT_EQ(Kinds(), QStringList{"complete"});
+    const Event& done = events.back();
+    EXPECT_EQ(done.id, "dl");
+    EXPECT_EQ(done.a, body.size());
+    EXPECT_EQ(QFileInfo(done.text).path(), QFileInfo(folder.path()).absoluteFilePath());
+    EXPECT_EQ(kx::test::ReadAll(done.text), body);
+
+    // Several steps, never backwards, never over the total, ending at the whole.
+    qint64 last = -1;
+    int steps = 0;
+    for (const Event& e : events) {
+        if (e.kind != "progress") continue;
+        ++steps;
+        EXPECT_EQ(e.id, "dl");
+        EXPECT_EQ(e.b, body.size());
+        EXPECT_GE(e.a, last);
+        EXPECT_LE(e.a, e.b);
+        last = e.a;
+    }
+    EXPECT_GE(steps, 3);
+    EXPECT_EQ(last, body.size());
+    EXPECT_FALSE(web.Downloading());
+}
+
+TEST_F(WebRequestTest, FailedDownloadRaisesErrorThenEmptyCompleteAndLeavesNoFile)
+{
+    const struct {
+        const char* name;
+        Route route;
+        bool refused;
+    } cases[] = {
+        {"server error with a body", kxtest::Text("<html>oops</html>", 500), false},
+        {"truncated", Route{.body = kxtest::Payload(40000), .contentLength = 50000, .pieceSize = 8192}, false},
+        {"shorter than announced, all at once", Route{.body = kxtest::Payload(1000), .contentLength = 1001}, false},
+        {"nothing at all", kxtest::Text(""), false},
+        {"refused connection", {}, true},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        server.routes["/setup"] = c.route;
+        web.Download((c.refused ? TestServer::RefusingBase() : server.Base()) + "/setup", "dl");
+        ASSERT_TRUE(WaitKind("complete")) << c.name;
+        EXPECT_EQ(Kinds(), (QStringList{"error", "complete"})) << c.name;
+        EXPECT_EQ(events.back().id, "dl");
+        EXPECT_EQ(events.back().a, 0) << c.name;
+        EXPECT_TRUE(events.back().text.isEmpty()) << c.name;
+        EXPECT_FALSE(web.LastDownloadError().isEmpty()) << c.name;
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty()) << c.name;
+        EXPECT_FALSE(web.Downloading());
+    }
+}
+
+TEST_F(WebRequestTest, SecondDownloadWhileOneRunsBeepsAndKeepsTheFirst)
+{
+    server.routes["/setup"] = Route{.body = kxtest::Payload(1000), .hold = true};
+    web.Download(Url("/setup"), "first");
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    web.Download(Url("/setup"), "second");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(web.DownloadID(), "first");
+    server.Release();
+    ASSERT_TRUE(WaitKind("complete"));
+    for (const Event& e : events) EXPECT_EQ(e.id, "first");
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST_F(WebRequestTest, CancelStopsTheDownloadSilentlyAndRemovesItsFile)
+{
+    web.CancelDownload(); // nothing running: nothing happens
+    EXPECT_TRUE(events.empty());
+
+    server.routes["/setup"] = Route{.body = kxtest::Payload(4 * 1024 * 1024), .pieceSize = 4096, .pieceDelayMs = 5};
+    web.Download(Url("/setup"), "dl");
+    ASSERT_TRUE(WaitKind("progress"));
+    web.CancelDownload();
+    EXPECT_FALSE(web.Downloading());
+    const size_t seen = events.size();
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    // A later GET finishing proves the loop ran on; the cancelled download raised nothing more.
+    server.routes["/text"] = kxtest::Text("x");
+    web.GetRequest(Url("/text"));
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events.size(), seen + 1);
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+}
+
+TEST_F(WebRequestTest, DownloadMovedToAnExistingFileReplacesIt)
+{
+    QTemporaryDir other;
+    const QString target = other.path() + "/setup.run";
+    ASSERT_TRUE(kx::test::WriteAll(target, "old contents"));
+    server.routes["/setup"] = kxtest::Text("new contents");
+    web.Download(Url("/setup"), "dl", target);
+    ASSERT_TRUE(WaitKind("complete"));
+    EXPECT_EQ(events.back().text, target);
+    EXPECT_EQ(kx::test::ReadAll(target), "new contents");
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+}
+
+TEST_F(WebRequestTest, ProgressOfAGetBesideADownloadIsNotDownloadProgress)
+{
+    server.routes["/setup"] = Route{.body = kxtest::Payload(1000), .hold = true};
+    server.routes["/big"] = Route{.body = kxtest::Payload(300 * 1024), .pieceSize = 16 * 1024};
+    web.Download(Url("/setup"), "dl");
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    web.GetRequest(Url("/big"), "get");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events.back().a, 300 * 1024);
+    EXPECT_FALSE(Has("progress"));
+    server.Release();
+    ASSERT_TRUE(WaitKind("complete"));
+    for (const Event& e : events) {
+        if (e.kind == "progress") {
+            EXPECT_EQ(e.b, 1000);
+        }
+    }
+}
+
+} // namespace
