@@ -1,5 +1,6 @@
 #include "app/AppAssembly.h"
 
+#include "app/MainCertificates.h"
 #include "app/MainLinkView.h"
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
@@ -16,17 +17,20 @@ AppAssembly::AppAssembly()
     : window_(std::make_unique<frmMain>()),
       linkView_(std::make_unique<MainLinkView>(*window_)),
       link_(std::make_unique<LinkController>(*linkView_)),
-      transfer_(std::make_unique<MainTransfer>(*window_, *link_))
+      transfer_(std::make_unique<MainTransfer>(*window_, *link_)),
+      certificates_(std::make_unique<MainCertificates>(*window_, *link_, *transfer_))
 {
     WireLink();
     WireTransfer();
     WireTools();
+    WireCertificates();
 }
 
 AppAssembly::~AppAssembly()
 {
     // Nothing reaches the controller once it is gone; the window goes last.
     window_->hooks = {};
+    certificates_.reset();
     transfer_.reset();
     link_.reset();
     linkView_.reset();
@@ -83,6 +87,22 @@ void AppAssembly::WireTransfer()
 void AppAssembly::WireTools()
 {
     window_->hooks.showTools = [this] { ShowTools(); };
+}
+
+void AppAssembly::WireCertificates()
+{
+    // A self-test answer still being captured ends with the program, and before the tools take
+    // the device's port.
+    MainWindowHooks& h = window_->hooks;
+    SelfTestSession& s = certificates_->Session();
+    h.closeOpenFiles = [&s, close = h.closeOpenFiles] {
+        s.EndCapture(SelfTestSession::EndReason::Closing);
+        if (close) close();
+    };
+    h.showTools = [&s, show = h.showTools] {
+        s.EndCapture(SelfTestSession::EndReason::DeviceGone);
+        if (show) show();
+    };
 }
 
 void AppAssembly::ShowTools()
