@@ -46,6 +46,9 @@ protected:
     {
         CertificateResult r = WriteCertificate(kind, in, &services.prompter);
         EXPECT_TRUE(r.ok) << r.error.toStdString();
+        // KX_KEEP_CERTIFICATES=<folder> keeps a copy to look at (the screenshots come from there).
+        const QString keep = qEnvironmentVariable("KX_KEEP_CERTIFICATES");
+        if (!keep.isEmpty() && r.ok) QFile::copy(r.path, QDir(keep).filePath(QFileInfo(r.path).fileName()));
         return r;
     }
     // The page's content stream.

@@ -79,7 +79,7 @@ QImage CentreLogo()
     p.setFont(Font(100, true, 106));
     p.drawText(QRectF(245, 60, 540, 180), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("KESTRIX"));
     p.setPen(kRed);
-    p.setFont(Font(50, true, 104));
+    p.setFont(Font(44, true, 100));
     p.drawText(QRectF(20, 270, 760, 100), Qt::AlignCenter, QStringLiteral("APPROVED SERVICE CENTRE"));
     return img;
 }
