@@ -163,6 +163,10 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     ASSERT_EQ(certificates.size(), 2);
     EXPECT_TRUE(certificates[1].endsWith("] (2).pdf")) << certificates[1].toStdString();
     EXPECT_EQ(CertFiles().size(), 2);
+
+    // "Open Folder" on the "Connect" tab shows them.
+    Click(W().lblOpenCertFolder);
+    EXPECT_EQ(services.shell.opened.back(), App().CertsPath);
 }
 
 TEST_F(AppCertificatesTest, LocatorDaysWithoutAPass)
