@@ -169,6 +169,27 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     EXPECT_EQ(services.shell.opened.back(), App().CertsPath);
 }
 
+TEST_F(AppCertificatesTest, CertificateThatCannotBeWrittenSaysSo)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ConnectSelfTests(Device());
+    // A file where the certificates folder should be.
+    const QString certs = QDir::cleanPath(App().CertsPath);
+    ASSERT_TRUE(QDir(certs).removeRecursively());
+    ASSERT_TRUE(kx::test::WriteAll(certs, "not a folder"));
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_TRUE(certificates.isEmpty());
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(Shown()[0].startsWith("The certificate could not be written.\r\n\r\nThe certificates folder "))
+        << Shown()[0].toStdString();
+    EXPECT_FALSE(statusHistory.contains("Certificate successfully retrieved. Go to 'Connect' tab to review."));
+    EXPECT_FALSE(statusHistory.contains("Certificate created"));
+    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
+    EXPECT_TRUE(services.shell.opened.empty());
+    ExpectFree();
+}
+
 TEST_F(AppCertificatesTest, LocatorDaysWithoutAPass)
 {
     ConnectSelfTests(Device(), true);
