@@ -1,5 +1,6 @@
 #include "app/AppAssembly.h"
 
+#include "app/MainCertificates.h"
 #include "app/MainLinkView.h"
 #include "app/MainTransfer.h"
 #include "app/MainUpdate.h"
@@ -18,13 +19,15 @@ AppAssembly::AppAssembly()
     : window_(std::make_unique<frmMain>()),
       linkView_(std::make_unique<MainLinkView>(*window_)),
       link_(std::make_unique<LinkController>(*linkView_)),
-      transfer_(std::make_unique<MainTransfer>(*window_, *link_))
+      transfer_(std::make_unique<MainTransfer>(*window_, *link_)),
+      certificates_(std::make_unique<MainCertificates>(*window_, *link_, *transfer_))
 {
     WireLink();
     WireTransfer();
     WireTools();
     WireMap();
     WireUpdate();
+    WireCertificates();
 }
 
 AppAssembly::~AppAssembly()
@@ -33,6 +36,7 @@ AppAssembly::~AppAssembly()
     window_->hooks = {};
     delete map_;
     update_.reset();
+    certificates_.reset();
     transfer_.reset();
     link_.reset();
     linkView_.reset();
@@ -105,6 +109,20 @@ void AppAssembly::WireUpdate()
     };
     QObject::connect(w.lblCheckUpdate, &LabelButton::clicked, &u, &MainUpdate::CheckForUpdatesManually);
     QObject::connect(w.lblChangelog, &LabelButton::clicked, &u, &MainUpdate::ShowChangeLog);
+void AppAssembly::WireCertificates()
+{
+    // A self-test answer still being captured ends with the program, and before the tools take
+    // the device's port.
+    MainWindowHooks& h = window_->hooks;
+    SelfTestSession& s = certificates_->Session();
+    h.closeOpenFiles = [&s, close = h.closeOpenFiles] {
+        s.EndCapture(SelfTestSession::EndReason::Closing);
+        if (close) close();
+    };
+    h.showTools = [&s, show = h.showTools] {
+        s.EndCapture(SelfTestSession::EndReason::DeviceGone);
+        if (show) show();
+    };
 }
 
 void AppAssembly::ShowTools()

@@ -18,6 +18,7 @@ class frmMain;
 class frmTools;
 class frmMap;
 class LinkController;
+class MainCertificates;
 class MainLinkView;
 class MainTransfer;
 class MainUpdate;
@@ -33,6 +34,7 @@ public:
     LinkController& Link() { return *link_; }
     MainTransfer& Transfer() { return *transfer_; }
     MainUpdate& Update() { return *update_; }
+    MainCertificates& Certificates() { return *certificates_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -44,6 +46,7 @@ private:
     void WireTransfer();
     void WireTools();
     void WireUpdate();
+    void WireCertificates();
     void ShowTools();
     void WireMap();
     void ShowSurveyMap();
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<MainTransfer> transfer_;
     std::unique_ptr<MainUpdate> update_;
+    std::unique_ptr<MainCertificates> certificates_;
     QPointer<frmTools> tools_;
     QPointer<frmMap> map_;
     bool userTyped_ = false;

@@ -91,7 +91,8 @@ void PDFPrinter::PDFCellLine(const QByteArray& text, double x, double y, double 
     } else if (Alignment == QLatin1String("FJ")) {
         const int blanks = static_cast<int>(std::count(text.begin(), text.end(), ' '));
         WordSpacing = (w * k - (blanks + 1) * CellMargin - WidthOf(text, FontName, FontSize)) / (blanks ? blanks : 1);
-        Line(F3(k * WordSpacing) + " Tw");
+        // Already points: the spacing is worked out from the cell's width in points.
+        Line(F3(WordSpacing) + " Tw");
         d = 2 * CellMargin;
     } else {
         d = 2 * CellMargin;
@@ -127,8 +128,8 @@ void PDFPrinter::PDFCell(const QString& str_Text, double x, double y, double W, 
     const QByteArray s = ToWinAnsi(str_Text);
 
     // Character widths are summed at 10 points against a limit scaled to 10 points, so that a
-    // line fills the cell whatever the font size.
-    const double limit = (W - 2 * CellMargin) * 10.0 / FontSize;
+    // line fills the cell whatever the font size; the cell's width is taken in points like them.
+    const double limit = (W * ScaleFactor - 2 * CellMargin) * 10.0 / FontSize;
 
     // Border plan: the top on the first line, the sides on every line, the bottom on the last.
     QString first, later, last;

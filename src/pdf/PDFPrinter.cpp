@@ -28,6 +28,25 @@ constexpr int kObjectStartLength = 14; // "%DEBUT_OBJ/%" and its CR LF
 
 QByteArray N(long long v) { return PDFWholeNumber(v); }
 
+// A link's address as the bytes of its text (UTF-8); an address holds only printable ASCII, so
+// any other byte, and the blank, is percent-encoded as a browser would send it.
+QByteArray UriBytes(const QString& target)
+{
+    QByteArray out;
+    for (const char c : target.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u < 0x7F) {
+            out += c;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
 int Clamp16(double v)
 {
     if (std::isnan(v)) return 0;
@@ -134,6 +153,7 @@ void PDFPrinter::PDFBeginDoc()
     ByteTotal = 0;
     FontCount = 0;
     PagesWritten_ = 0;
+    WatermarkPage_ = 0;
     Out_.clear();
     ObjectOffsets.assign(1, 0);
     FontObjectNumbers.assign(1, 0);
@@ -350,7 +370,7 @@ QByteArray PDFPrinter::PageObjectBody(int page, int pagesObject, int resourcesOb
         for (const PDFLinkRecord& l : links) {
             annots += "<</Type /Annot /Subtype /Link /Rect [" + PDFPlainNumber(l.X) + " " + PDFPlainNumber(l.Y) + " " +
                       PDFPlainNumber(l.X + l.W) + " " + PDFPlainNumber(l.Y - l.H) + "] /Border [0 0 0] ";
-            if (!l.Target.isEmpty()) annots += "/A <</S /URI /URI (" + PDFEscapeText(ToWinAnsi(l.Target)) + ")>>";
+            if (!l.Target.isEmpty()) annots += "/A <</S /URI /URI (" + PDFEscapeText(UriBytes(l.Target)) + ")>>";
             annots += ">>" + kCrLf;
         }
         annots += "]";

@@ -4,8 +4,8 @@
 // lines and shapes, JPEG images), PDFEndPage and PDFNewPage between pages, then PDFEndDoc.
 //
 // Positions and sizes are user units (points, millimetres or centimetres) measured from the top-left
-// corner of the page. Text widths and font sizes are points and advance the current position by that
-// many user units, so text flows as measured with the point unit. The document is built as bytes in memory; PDFEndDoc writes it through a
+// corner of the page. Text widths and font sizes are points, turned into user units where they
+// advance the current position. The document is built as bytes in memory; PDFEndDoc writes it through a
 // QSaveFile, so a failure never leaves half a file behind.
 //
 // Bad settings are reported with a message box (through the Prompter) and replaced by a fallback.
@@ -341,6 +341,7 @@ private:
     double Rotation = 0;
     bool WatermarkOn = false;
     QString WatermarkText;
+    int WatermarkPage_ = 0; // the last page that got the watermark
     double WordSpacing = 0;
     QByteArray TextColorOp = "0 g";
     QByteArray LineColorOp = "0 G";

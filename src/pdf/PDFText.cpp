@@ -175,8 +175,9 @@ void PDFPrinter::TextOut(const QByteArray& text, double x, double y)
     if (!TextColorOp.isEmpty()) Line("Q");
     Line("%FIN_TEXT/%");
     Underline = false;
-    CurrentX = x + width;
-    CurrentY = y + FontSize;
+    // Widths and sizes are points; the position is kept in the document's unit.
+    CurrentX = x + width / k;
+    CurrentY = y + FontSize / k;
 }
 
 void PDFPrinter::PDFWriteTextMatrix(double angle, double x, double y)
@@ -204,7 +205,9 @@ void PDFPrinter::PDFFiligran(const QString& sFiligran)
 
 void PDFPrinter::PDFDrawWatermark()
 {
-    if (!WatermarkOn) return;
+    // Ending a page and beginning the next both ask for it; a page carries it once.
+    if (!WatermarkOn || WatermarkPage_ == PageNumber) return;
+    WatermarkPage_ = PageNumber;
     // The watermark leaves the caller's font, colour and pending text settings as they were.
     const QString fontName = FontName;
     const int fontSize = FontSize;
@@ -284,7 +287,10 @@ PDFRgb PDFPrinter::PDFSplitColor(double colour)
 
 PDFRgb PDFPrinter::PDFParseHtmlColor(const QString& text)
 {
-    const QString six = (QStringLiteral("000000") + text).right(6);
+    QString digits = text.startsWith('#') ? text.mid(1) : text;
+    // The short form "#0F0" stands for "#00FF00".
+    if (digits.size() == 3) digits = QString(digits[0]) + digits[0] + digits[1] + digits[1] + digits[2] + digits[2];
+    const QString six = (QStringLiteral("000000") + digits).right(6);
     int values[6];
     for (int i = 0; i < 6; ++i) {
         const char16_t c = six[i].unicode();

@@ -107,13 +107,14 @@ void SerialPort::ClearInput()
 void SerialPort::SetDtr(bool on)
 {
     if (!IsOpen()) return;
-    if (!port_->setDataTerminalReady(on)) port_->clearError();
+    // A failed request may report the device gone, which closes the port under this call.
+    if (!port_->setDataTerminalReady(on) && port_) port_->clearError();
 }
 
 void SerialPort::SetRts(bool on)
 {
     if (!IsOpen()) return;
-    if (!port_->setRequestToSend(on)) port_->clearError();
+    if (!port_->setRequestToSend(on) && port_) port_->clearError();
 }
 
 void SerialPort::OnError(int error)

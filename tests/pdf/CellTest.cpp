@@ -117,6 +117,29 @@ TEST_F(PdfTest, FullJustificationSpreadsTheBlanks)
     EXPECT_TRUE(Lines(p->PageContent().mid(before)).contains("35.500 Tw"));
 }
 
+TEST_F(PdfTest, FullJustificationScalesTheSpacingOnceInOtherUnits)
+{
+    p->PDFSetUnit(1); // millimetres
+    p->PDFBeginDoc();
+    p->PDFSetFont(0, 10, 0);
+    p->PDFSetAlignement(3);
+    const double k = 72 / 25.4;
+    // 50 mm is 141.73 points: (141.73 - 3 x 3 - 20) / 2 points between the words.
+    PDFPrinterTestAccess::CellLine(*p, "a a a", 10, 20, 50, 10);
+    const QByteArray tw = PDFFormatNumber((50 * k - 9 - 20) / 2, 3) + " Tw";
+    EXPECT_TRUE(Content().contains(tw)) << tw.constData();
+}
+
+TEST_F(PdfTest, MultiLineCellMeasuresItsWidthInTheDocumentsUnit)
+{
+    p->PDFSetUnit(1);
+    p->PDFBeginDoc();
+    p->PDFSetFont(0, 10, 0);
+    // 30 mm (85 points) holds "aaaa bbbb" (45 points) on one line.
+    p->PDFCell("aaaa bbbb", 10, 20, 30, 5);
+    EXPECT_EQ(p->PageContent().count(") Tj"), 1) << p->PageContent().constData();
+}
+
 TEST_F(PdfTest, MultiLineCellBreaksAtBlanks)
 {
     Begin();

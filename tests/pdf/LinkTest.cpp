@@ -49,6 +49,24 @@ TEST_F(PdfTest, LinkTargetsAndEscaping)
     EXPECT_TRUE(d.bytes.contains("/URI (a\\\\b\\(x\\)y)>>"));
 }
 
+TEST_F(PdfTest, LinkAddressesAreWrittenAsTheBytesOfTheirText)
+{
+    Begin();
+    const std::pair<QString, QByteArray> cases[] = {
+        {"https://example.com/a?b=c&d=%20", "https://example.com/a?b=c&d=%20"},
+        {QString::fromUtf8("https://example.com/straße"), "https://example.com/stra%C3%9Fe"},
+        {QString::fromUtf8("http://example.com/€ 1"), "http://example.com/%E2%82%AC%201"},
+        {QString::fromUtf8("http://пример.рф/"), "http://%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84/"},
+    };
+    double y = 20;
+    for (const auto& c : cases) p->PDFLink(10, y += 20, "here", c.first);
+    const ParsedPdf d = Finish();
+    for (const auto& c : cases) EXPECT_TRUE(d.bytes.contains("/URI (" + c.second + ")>>")) << c.second.constData();
+    // Nothing but printable ASCII in the annotations.
+    const QByteArray page = d.Body(d.size - 2);
+    for (const char ch : page) EXPECT_TRUE(ch == '\r' || ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
+}
+
 TEST_F(PdfTest, LinksArePerPage)
 {
     Begin();

@@ -70,6 +70,29 @@ TEST_F(PdfTest, TextContinuesWherePreviousTextEnded)
     EXPECT_DOUBLE_EQ(p->CurrentXPosition(), 30);
 }
 
+TEST_F(PdfTest, TextAdvancesInTheDocumentsUnit)
+{
+    struct Case {
+        int unit;
+        double k;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 72 / 25.4}, Case{2, 72 / 2.54}}) {
+        p = std::make_unique<PDFPrinter>(FixtureFonts());
+        p->SetPrompter(&prompter);
+        p->PDFSetUnit(c.unit);
+        p->PDFBeginDoc();
+        p->PDFSetFont(0, 10, 0);
+        p->PDFTextOut("ab", 50, 40); // 10 points wide, 10 points high
+        EXPECT_NEAR(p->CurrentXPosition(), 50 + 10 / c.k, 1e-9) << c.unit;
+        EXPECT_NEAR(p->CurrentYPosition(), 40 + 10 / c.k, 1e-9) << c.unit;
+        // The next text starts in the page where the first one ended, whatever the unit.
+        p->PDFTextOut("x", 0, 0);
+        const QByteArray td = PDFFormatNumber((1 + 50) * c.k + 10, 2) + " " +
+                              PDFFormatNumber(841.89 - 40 * c.k - 10, 2) + " Td";
+        EXPECT_TRUE(Content().contains(td)) << td.constData();
+    }
+}
+
 TEST_F(PdfTest, WidthsOfQuotesAndAccents)
 {
     Begin();
@@ -164,6 +187,9 @@ TEST_F(PdfTest, ColourSetters)
         {[](PDFPrinter& q) { q.PDFSetTextColor(PDFRgb{255, 192, 203}); }, "1.000 0.753 0.796 rg", text},
         {[](PDFPrinter& q) { q.PDFSetLineColor(255.0); }, "1.000 0.000 0.000 RG", line},
         {[](PDFPrinter& q) { q.PDFSetLineColor("#0000ff"); }, "0.000 0.000 1.000 RG", line},
+        {[](PDFPrinter& q) { q.PDFSetTextColor("#0F0"); }, "0.000 1.000 0.000 rg", text},
+        {[](PDFPrinter& q) { q.PDFSetLineColor("#f80"); }, "1.000 0.533 0.000 RG", line},
+        {[](PDFPrinter& q) { q.PDFSetDrawColor("#FF"); }, "0.000 0.000 1.000 rg", draw},
         {[](PDFPrinter& q) { q.PDFSetDrawColor(PDFRgb{0, 128, 0}); }, "0.000 0.502 0.000 rg", draw},
     };
     for (const Case& c : cases) {
@@ -179,7 +205,7 @@ TEST_F(PdfTest, ColourSetters)
     EXPECT_EQ(prompter.shown[0].title, "Couleur HTMl - Quillet 4.0");
 
     EXPECT_THROW(p->PDFSetTextColor("#GG0000"), PDFError);
-    EXPECT_THROW(p->PDFSetTextColor("#0F0"), PDFError); // the last six characters include the "#"
+    EXPECT_THROW(p->PDFSetTextColor("#0G0"), PDFError);
     EXPECT_THROW(p->PDFSetTextColor(-1.0), PDFError);
     EXPECT_THROW(p->PDFSetLineColor(16777216.0), PDFError);
     EXPECT_EQ(p->PDFGetTextColor(), "0.000 0.000 0.000 rg");
@@ -212,5 +238,7 @@ TEST_F(PdfTest, WatermarkOnEveryPageLeavesTheTextSettingsAlone)
     EXPECT_TRUE(p->PageContent().endsWith("q 1.000 0.000 0.000 rg \r\n%DEBUT_TEXT/%\r\nBT\r\n11.00 832.00 Td\r\n"
                                           "/F2 10.00 Tf\r\n(ab) Tj\r\nET\r\nQ\r\n%FIN_TEXT/%\r\n"));
     const ParsedPdf d = Finish();
-    EXPECT_EQ(PageStream(d, 2).count("(TT) Tj"), 2); // at the start of the page and at its end
+    // Once per page: page 1 at its end, page 2 at its start, although its end asks again.
+    EXPECT_EQ(PageStream(d, 1).count("(TT) Tj"), 1);
+    EXPECT_EQ(PageStream(d, 2).count("(TT) Tj"), 1);
 }

@@ -122,7 +122,10 @@ class PdfTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!CoreFontsInstalled()) GTEST_SKIP() << "core font metrics not installed (python-matplotlib-data)";
+        if (!CoreFontsInstalled()) {
+            if (qgetenv("CI") == "true") FAIL() << "core font metrics not installed (python-matplotlib-data)";
+            GTEST_SKIP() << "core font metrics not installed (python-matplotlib-data)";
+        }
         path = dir.filePath("full.pdf");
         bytes = BuildFullDocument(path, dir.path());
         ASSERT_FALSE(bytes.isEmpty());
@@ -133,7 +136,13 @@ protected:
         if (!r.found) ADD_FAILURE() << tool.toStdString() << " missing";
         return r;
     }
-    bool Have(const char* tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); }
+    // A missing checker skips the test, except under CI, where it fails it.
+    bool Have(const char* tool)
+    {
+        const bool found = !QStandardPaths::findExecutable(tool).isEmpty();
+        if (!found && qgetenv("CI") == "true") ADD_FAILURE() << tool << " is not installed";
+        return found;
+    }
 
     TestServices services;
     QTemporaryDir dir;
@@ -224,7 +233,10 @@ TEST_F(PdfTools, SameBytesUnderADecimalCommaLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 not installed";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (qgetenv("CI") == "true") FAIL() << "locale de_DE.UTF-8 not installed";
+        GTEST_SKIP() << "locale de_DE.UTF-8 not installed";
+    }
     std::locale::global(std::locale("de_DE.UTF-8"));
     const QLocale savedQt;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

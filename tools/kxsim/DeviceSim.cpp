@@ -110,6 +110,13 @@ void DeviceSim::SetDeviceClock(const QDateTime& t)
 
 void DeviceSim::AddCommand(const QByteArray& prefix, int argLength, Handler handler)
 {
+    // A command registered again takes the place of the earlier one (a feature refining a
+    // built-in answer).
+    for (Command& c : commands_)
+        if (c.prefix == prefix && c.argLength == argLength) {
+            c.handler = std::move(handler);
+            return;
+        }
     commands_.push_back({prefix, argLength, std::move(handler)});
 }
 

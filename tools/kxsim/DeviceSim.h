@@ -100,6 +100,7 @@ public:
     void SetDeviceClock(const QDateTime& t);
     bool ClockStopped() const { return clockStopped_; }
 
+    // The same prefix and argument length registered again replaces the earlier handler.
     void AddCommand(const QByteArray& prefix, int argLength, Handler handler);
     void SetInputHook(InputHook hook) { hook_ = std::move(hook); }
 

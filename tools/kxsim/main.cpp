@@ -2,6 +2,7 @@
 // line of output, then one line per command received. Stop it with Ctrl+C.
 #include "DeviceSim.h"
 #include "Records.h"
+#include "SelfTestSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,6 +87,9 @@ int main(int argc, char** argv)
         {"firmware", "Firmware version.", "text", "5255-3"},
         {"records", "Record store from a data file or a file of record lines.", "file"},
         {"generate", "Generate this many records instead.", "n"},
+        {"self-tests", "Self-test records instead: a pass on the clock's day, failures and other results on the days "
+                       "before it (see SelfTestSim.h)."},
+        {"self-test-other-days", "A one-day query is answered with the neighbouring days' records too."},
         {"generate-start", "First generated record's time, \"dd/mm/yy hh:mm:ss\" (default: a week ago).",
          "when"},
         {"seed", "Seed for generated records and chunk sizes.", "n", "1"},
@@ -149,6 +153,7 @@ int main(int argc, char** argv)
         c.records = c.kind == Kind::Locator ? GenerateLocatorRecords(n, start, seed)
                                             : GenerateTransmitterRecords(n, start, seed);
     }
+    if (p.isSet("self-tests")) c.records = SelfTestRecords(c.kind, c.clock.date());
     c.silent = p.isSet("silent");
     c.noise = Unescape(p.value("noise"));
     c.replyDelayMs = p.value("delay").toInt();
@@ -173,6 +178,7 @@ int main(int argc, char** argv)
     c.unplugOn = p.value("unplug-on").toLatin1();
 
     DeviceSim sim(c);
+    if (p.isSet("self-test-other-days")) AddSelfTestCommands(sim, true);
     QString err;
     if (!sim.Start(&err)) return fail("cannot open a pseudo-terminal: " + err);
     std::printf("%s\n", qPrintable(sim.PortPath()));

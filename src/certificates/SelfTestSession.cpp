@@ -1,0 +1,274 @@
+#include "certificates/SelfTestSession.h"
+
+#include "core/AppLog.h"
+#include "core/AppState.h"
+#include "core/StatusLine.h"
+#include "core/Startup.h"
+#include "platform/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kx {
+
+namespace {
+
+const QString kChecking = QStringLiteral("Checking for a Calibration Validation completed on the chosen date.");
+const QString kSucceeded = QStringLiteral("Certificate successfully retrieved. Go to 'Connect' tab to review.");
+const QString kCreated = QStringLiteral("Certificate created");
+const QString kNotRetrieved = QStringLiteral("Certificate NOT retrieved.");
+
+bool TransmitterKind() { return App().IsTransmitter || App().IsSignalGenerator; }
+
+void StopFlash()
+{
+    Status().tmrFlashStatusMessage.stop();
+    Status().FlashCount = 0;
+}
+
+// The font metrics installed with the program, when there are any; else the writer's own.
+QString FontsFolder()
+{
+    const QString dir = AssetsDir();
+    return !dir.isEmpty() && QFileInfo(dir + "/Fonts").isDir() ? dir + "/Fonts" : QString();
+}
+
+} // namespace
+
+SelfTestSession::SelfTestSession(SelfTestView& view, ReceiveHandler& handler, MainPortAccess port, QObject* parent)
+    : QObject(parent), view_(view), handler_(handler), port_(std::move(port))
+{
+    inactivity_.setSingleShot(true);
+    connect(&inactivity_, &QTimer::timeout, this, [this] { EndCapture(EndReason::TimedOut); });
+}
+
+SelfTestSession::~SelfTestSession()
+{
+    if (capturing_) {
+        handler_.CancelSelfTestCapture();
+        QFile::remove(CapturePath());
+    }
+}
+
+QString SelfTestSession::CapturePath() const { return QDir(App().DataPath).filePath(kSelfTestCaptureName); }
+
+void SelfTestSession::SelectSelfTestDate(const QDate& day)
+{
+    if (capturing_) return; // the calendar is held while an answer is captured
+    view_.SetCalendarEnabled(false);
+    view_.ClearTestTimes();
+    listed_.clear();
+    QuerySelfTestForDate(day);
+}
+
+void SelfTestSession::QuerySelfTestForDate(const QDate& day)
+{
+    if (handler_.Busy()) {
+        Svc().prompter->Message("A transfer from the device is under way. Please choose the date again when it has "
+                                "finished.");
+        view_.SetCalendarEnabled(true);
+        return;
+    }
+    AppState& a = App();
+    if (port_.setDtr) port_.setDtr(false);
+    Status().FlashStatus(70, kChecking);
+    a.TransferFromDate = a.TransferToDate = SelfTestDateText(day);
+    const QString path = CapturePath();
+    if (!handler_.BeginSelfTestCapture(path)) {
+        StopFlash();
+        Status().SetText(kNotRetrieved);
+        if (port_.setDtr) port_.setDtr(true);
+        Svc().prompter->Message("The self-test results cannot be received: the file " + path +
+                                " cannot be created.");
+        view_.SetCalendarEnabled(true);
+        return;
+    }
+    if (port_.clearInput) port_.clearInput();
+    dateKey_ = SelfTestDateKey(day);
+    capturing_ = true;
+    view_.HoldTransferControls();
+    inactivity_.start(handler_.InactivityTimeout());
+    // DTR goes up again once the query is out.
+    const bool sent = port_.send && port_.send(SelfTestQueryCommand(view_.Shown().model, day));
+    if (!sent) {
+        if (port_.setDtr) port_.setDtr(true);
+        EndCapture(EndReason::NotSent);
+    }
+}
+
+void SelfTestSession::NoteActivity()
+{
+    if (capturing_ && App().SelfTestCapture) inactivity_.start();
+}
+
+void SelfTestSession::MonitorSelfTestCapture()
+{
+    if (!capturing_ || App().SelfTestCapture) return;
+    capturing_ = false;
+    inactivity_.stop();
+    view_.RestoreTransferControls();
+    StopFlash();
+    Status().SetText(QStringLiteral("Details received."));
+
+    const QString path = CapturePath();
+    QByteArray capture;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) capture = f.readAll();
+    }
+    const SelfTestReading reading = ReadSelfTestCapture(capture, TransmitterKind(), dateKey_);
+
+    if (reading.outcome != SelfTestOutcome::Empty && TransmitterKind()) {
+        listed_ = reading.passes;
+        QStringList times;
+        for (const SelfTestTime& t : listed_) times << t.time;
+        view_.ShowTestTimes(times, listed_.size() > 1);
+        view_.SetCalendarEnabled(true);
+        if (listed_.size() > 1) {
+            Svc().prompter->Message("Tests found.\r\n\r\nChoose a time below the calendar...");
+            Status().FlashStatus(10, QStringLiteral("Retrieving certificate"));
+        } else if (listed_.size() == 1) {
+            Status().FlashStatus(2, kCreated);
+            MakeCertificate(listed_.front());
+        }
+    } else if (reading.outcome != SelfTestOutcome::Empty) {
+        view_.HideTestTimes();
+        view_.SetCalendarEnabled(true);
+        if (reading.outcome == SelfTestOutcome::Passed && MakeCertificate(reading.passes.front()))
+            Status().FlashStatus(2, kCreated);
+    }
+
+    QFile::remove(path);
+    // The text shown now stays, without flashing.
+    Status().tmrFlashStatusMessage.stop();
+    if (reading.outcome != SelfTestOutcome::Passed) {
+        const SelfTestReport report = ReportFor(reading.outcome);
+        if (!report.message.isEmpty()) Svc().prompter->Message(report.message);
+        if (report.flash.isEmpty()) Status().SetText(QString());
+        else Status().FlashStatus(10, report.flash);
+    }
+    view_.SetCalendarEnabled(true);
+    emit readingFinished(reading.outcome);
+}
+
+void SelfTestSession::EndCapture(EndReason reason)
+{
+    if (!capturing_) {
+        // A power-down also disconnects; the message names the cause.
+        if (endMessagePending_ && reason == EndReason::PowerDown) pendingEnd_ = reason;
+        return;
+    }
+    if (!App().SelfTestCapture && reason != EndReason::Closing) {
+        MonitorSelfTestCapture(); // the whole answer is in: read it
+        return;
+    }
+    capturing_ = false;
+    inactivity_.stop();
+    handler_.CancelSelfTestCapture();
+    QFile::remove(CapturePath());
+    StopFlash();
+    if (reason == EndReason::Closing) return;
+    view_.RestoreTransferControls();
+    view_.SetCalendarEnabled(true);
+    if (reason != EndReason::PowerDown) Status().SetText(kNotRetrieved);
+    WriteLog("Self-test query ended before the device's answer was complete.");
+    pendingEnd_ = reason;
+    endMessagePending_ = true;
+    // Told once the disconnect under way has finished with the window.
+    QTimer::singleShot(0, this, &SelfTestSession::ShowEndMessage);
+}
+
+void SelfTestSession::ShowEndMessage()
+{
+    if (!endMessagePending_) return;
+    endMessagePending_ = false;
+    const QString noCertificate = QStringLiteral("\r\n\r\nNo certificate was made.");
+    QString text;
+    switch (pendingEnd_) {
+    case EndReason::TimedOut:
+        text = "The device did not finish sending its self-test results." + noCertificate +
+               " Please choose the date again.";
+        break;
+    case EndReason::PowerDown:
+        text = "The device powered down before it finished sending its self-test results." + noCertificate +
+               " Please reconnect the device and choose the date again.";
+        break;
+    case EndReason::DeviceGone:
+        text = "The connection to the device ended before it finished sending its self-test results." +
+               noCertificate;
+        break;
+    case EndReason::NotSent: text = kTransferProblemMessage; break;
+    case EndReason::Closing: return;
+    }
+    emit captureEnded(pendingEnd_);
+    Svc().prompter->Message(text);
+}
+
+void SelfTestSession::SelectSelfTestTime(int index)
+{
+    if (index < 0 || index >= int(listed_.size())) return;
+    MakeCertificate(listed_[size_t(index)]);
+    view_.SetCalendarEnabled(true);
+}
+
+void SelfTestSession::OpenCertificateFolder()
+{
+    const QString folder = App().CertsPath;
+    QDir().mkpath(folder);
+    if (!Svc().shell->Open(folder)) Svc().prompter->Message("The certificates folder " + folder + " could not be opened.");
+}
+
+bool SelfTestSession::MakeCertificate(const SelfTestTime& test)
+{
+    return App().ServiceCentreMode ? MakeCalibrationValidationCert(test) : MakeSystemValidationCert(test);
+}
+
+bool SelfTestSession::MakeSystemValidationCert(const SelfTestTime& test)
+{
+    return MakeCertificate(CertificateKind::System, test);
+}
+
+bool SelfTestSession::MakeCalibrationValidationCert(const SelfTestTime& test)
+{
+    return MakeCertificate(CertificateKind::Calibration, test);
+}
+
+CertificateInput SelfTestSession::InputFor(const SelfTestTime& test) const
+{
+    const AppState& a = App();
+    const DeviceFields shown = view_.Shown();
+    CertificateInput in;
+    in.model = shown.model;
+    in.serial = shown.serialNo;
+    in.user = shown.user;
+    in.isTransmitter = a.IsTransmitter;
+    in.isSignalGenerator = a.IsSignalGenerator;
+    in.language = view_.Language();
+    in.test = test;
+    in.made = Svc().clock->Now();
+    in.certsFolder = a.CertsPath;
+    in.fontsFolder = FontsFolder();
+    in.makerLogo = a.AppDataFolder + "/logo.jpg";
+    in.centreLogo = a.AppDataFolder + "/logoa.jpg";
+    in.signature = a.AppDataFolder + "/s.jpg";
+    in.centreLines = QStringList{a.ServiceCentreName} + a.ServiceCentreLines;
+    return in;
+}
+
+bool SelfTestSession::MakeCertificate(CertificateKind kind, const SelfTestTime& test)
+{
+    const CertificateResult r = WriteCertificate(kind, InputFor(test));
+    if (!r.ok) {
+        WriteLog("Certificate not written: " + r.error);
+        Status().FlashStatus(10, kNotRetrieved);
+        Svc().prompter->Message("The certificate could not be written.\r\n\r\n" + r.error);
+        return false;
+    }
+    Status().FlashStatus(5, kSucceeded);
+    Svc().shell->Open(r.path);
+    emit certificateWritten(r.path);
+    return true;
+}
+
+} // namespace kx

@@ -1,0 +1,377 @@
+// End to end on the real main window: a day clicked in the calendar asks the simulated device for
+// its records, and the answer makes a certificate or tells the user why not.
+#include "app_link/AppEndToEnd.h"
+
+#include "CertTestSupport.h"
+#include "SelfTestSim.h"
+#include "app/MainCertificates.h"
+#include "app/MainTransfer.h"
+#include "certificates/SelfTestSession.h"
+#include "link/ReceiveHandler.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+using kx::App;
+using kx::frmMain;
+using kx::SelfTestOutcome;
+using kx::SelfTestSession;
+using kx::sim::DeviceSim;
+using kx::sim::Kind;
+using kx::sim::SimConfig;
+using kx::sim::SimHost;
+using kxtest::OwnEnabled;
+using kxtest::WaitFor;
+using namespace kx::certtest;
+
+namespace {
+
+const kx::sim::SelfTestDays kDays{QDate(2024, 3, 1)};
+
+QString D(const QDate& d) { return d.toString("dd/MM/yy"); }
+
+class AppCertificatesTest : public kxtest::AppEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        AppEndToEndTest::SetUp();
+        Watch();
+    }
+    void Watch()
+    {
+        SelfTestSession& s = Session();
+        QObject::connect(&s, &SelfTestSession::readingFinished, &s,
+                         [this](SelfTestOutcome o) { readings.push_back(o); });
+        QObject::connect(&s, &SelfTestSession::captureEnded, &s,
+                         [this](SelfTestSession::EndReason r) { ends.push_back(r); });
+        QObject::connect(&s, &SelfTestSession::certificateWritten, &s,
+                         [this](const QString& path) { certificates << path; });
+        QObject::connect(&program->Transfer().Handler(), &kx::ReceiveHandler::finished, &s,
+                         [this](const kx::TransferEnd& e) { transfers.push_back(e); });
+    }
+    SelfTestSession& Session() { return program->Certificates().Session(); }
+
+    // A device with the self-test record set; otherDays: it answers a day with its neighbours too.
+    SimHost& ConnectSelfTests(SimConfig c, bool otherDays = false)
+    {
+        c.records = kx::sim::SelfTestRecords(c.kind, kDays.anchor);
+        SimHost& dev = Connect(c);
+        if (otherDays) dev.Call([](DeviceSim& d) { kx::sim::AddSelfTestCommands(d, true); });
+        dev.ClearCommands();
+        services.prompter.shown.clear(); // the connection's question
+        return dev;
+    }
+
+    // The user clicks a day of the calendar on the "Transfer" tab.
+    void ClickDay(const QDate& day)
+    {
+        W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
+        ASSERT_TRUE(W().MonthView1->isEnabled());
+        W().MonthView1->setSelectedDate(day);
+        emit W().MonthView1->clicked(day);
+    }
+    // The user picks an entry of the time list.
+    void ChooseTime(int index)
+    {
+        ASSERT_TRUE(W().cboTestTimes->isEnabled());
+        ASSERT_TRUE(W().cboTestTimes->isVisible());
+        W().cboTestTimes->setCurrentIndex(index);
+        emit W().cboTestTimes->activated(index);
+    }
+    bool WaitReading(size_t n) { return WaitFor([&] { return readings.size() >= n; }, 20000); }
+    bool WaitEnded(size_t n) { return WaitFor([&] { return ends.size() >= n; }, 20000); }
+
+    // The controls a query holds, as they are now.
+    std::vector<bool> TransferControls()
+    {
+        const QTabWidget* t = W().tabstrip;
+        return {t->isTabEnabled(frmMain::TabConnect), t->isTabEnabled(frmMain::TabAnalyse),
+                t->isTabEnabled(frmMain::TabDeviceConfig), OwnEnabled(W().lblDownloadByDate),
+                OwnEnabled(W().cmdDownloadAll)};
+    }
+    QString CapturePath() const { return QDir(App().DataPath).filePath("~LastSTPass.tmp"); }
+    QStringList CertFiles() const { return QDir(App().CertsPath).entryList(QDir::Files); }
+    QString CertName(const QString& kind, const QDate& day, const QString& time) const
+    {
+        QString t = time;
+        return "00012345 " + kind + " Validation Cert [For " + day.toString("dd-MM-yy") + " " + t.replace(':', '-') +
+               "][Created " + pcNow.toString("dd-MM-yy hh-mm-ss") + "].pdf";
+    }
+    // What the user can check on a certificate with the tools at hand.
+    void ExpectReadable(const QString& path, const QStringList& parts)
+    {
+        ExpectQpdfClean(path);
+        const QString text = PdfText(path);
+        for (const QString& part : parts) EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    }
+    // After any query: the window is free for the next one and for transfers.
+    void ExpectFree()
+    {
+        EXPECT_TRUE(W().MonthView1->isEnabled());
+        EXPECT_FALSE(App().SelfTestCapture);
+        EXPECT_FALSE(program->Transfer().Handler().Busy());
+        EXPECT_FALSE(Session().Capturing());
+        EXPECT_FALSE(QFileInfo::exists(CapturePath()));
+    }
+
+    std::vector<SelfTestOutcome> readings;
+    std::vector<SelfTestSession::EndReason> ends;
+    std::vector<kx::TransferEnd> transfers;
+    QStringList certificates;
+};
+
+TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("qpdf");
+    KX_REQUIRE_TOOL("pdftotext");
+    SimHost& dev = ConnectSelfTests(Device());
+    App().DataFileName = "earlier.kdf";
+    const std::vector<bool> before = TransferControls();
+
+    ClickDay(kDays.pass());
+    EXPECT_FALSE(W().MonthView1->isEnabled());
+    EXPECT_EQ(TransferControls(), std::vector<bool>(5, false));
+    EXPECT_TRUE(kx::Status().tmrFlashStatusMessage.isActive());
+    ASSERT_TRUE(WaitReading(1));
+
+    EXPECT_EQ(dev.Commands(), kxtest::Commands{"#DD01/03/24:01/03/24"});
+    EXPECT_EQ(readings[0], SelfTestOutcome::Passed);
+    ASSERT_EQ(certificates.size(), 1);
+    const QString path = certificates[0];
+    EXPECT_EQ(path, QDir(App().CertsPath).filePath(CertName("System", kDays.pass(), "09:05:10")));
+    EXPECT_EQ(services.shell.opened, std::vector<QString>{path});
+    ExpectReadable(path, {"Model Number: ARQ4", "Serial Number: 00012345", "User Name: Kestrix Test",
+                          "validation on 01/03/24 at 09:05:10", "KESTRIX INTERNATIONAL LTD"});
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join('\n').toStdString();
+    EXPECT_TRUE(statusHistory.contains("Certificate successfully retrieved. Go to 'Connect' tab to review."));
+    EXPECT_EQ(statusHistory.last(), "Certificate created");
+    EXPECT_FALSE(kx::Status().tmrFlashStatusMessage.isActive());
+    // The capture never became the current file, and the controls are as they were.
+    EXPECT_EQ(App().DataFileName, "earlier.kdf");
+    EXPECT_EQ(TransferControls(), before);
+    EXPECT_FALSE(W().cboTestTimes->isVisible());
+    ExpectFree();
+
+    // The same test again in the same second: a second file.
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(2));
+    ASSERT_EQ(certificates.size(), 2);
+    EXPECT_TRUE(certificates[1].endsWith("] (2).pdf")) << certificates[1].toStdString();
+    EXPECT_EQ(CertFiles().size(), 2);
+
+    // "Open Folder" on the "Connect" tab shows them.
+    Click(W().lblOpenCertFolder);
+    EXPECT_EQ(services.shell.opened.back(), App().CertsPath);
+}
+
+TEST_F(AppCertificatesTest, CertificateThatCannotBeWrittenSaysSo)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ConnectSelfTests(Device());
+    // A file where the certificates folder should be.
+    const QString certs = QDir::cleanPath(App().CertsPath);
+    ASSERT_TRUE(QDir(certs).removeRecursively());
+    ASSERT_TRUE(kx::test::WriteAll(certs, "not a folder"));
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_TRUE(certificates.isEmpty());
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(Shown()[0].startsWith("The certificate could not be written.\r\n\r\nThe certificates folder "))
+        << Shown()[0].toStdString();
+    EXPECT_FALSE(statusHistory.contains("Certificate successfully retrieved. Go to 'Connect' tab to review."));
+    EXPECT_FALSE(statusHistory.contains("Certificate created"));
+    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
+    EXPECT_TRUE(services.shell.opened.empty());
+    ExpectFree();
+}
+
+TEST_F(AppCertificatesTest, LocatorDaysWithoutAPass)
+{
+    ConnectSelfTests(Device(), true);
+    const QString notFound = "A pass was not found for that date. Certificate NOT retrieved.";
+    struct Case {
+        QDate day;
+        QString message; // empty: none
+        QString status;  // the status line after the reading
+    };
+    const Case cases[] = {
+        {kDays.second(), "A Fail condition was recorded for that date. Certificate not retrieved.", notFound},
+        {kDays.third(),
+         "A pass was not recorded for that date but the last result was good. A new test needs to be performed "
+         "before a certificate can be printed for that day.",
+         notFound},
+        {kDays.fourth(),
+         "A 'BAD' status was recorded for that date. A new test needs to be performed before a certificate can be "
+         "printed for that day.",
+         notFound},
+        {kDays.fifth(),
+         "No test result was found for that day. Please choose another. NOTE: Data may be corrupted, contact support.",
+         ""},
+        {kDays.sixth(), "", notFound}, // the answer holds only the neighbouring days' records
+        {kDays.empty(), "No test result was found for that day. Please choose another.", ""},
+    };
+    size_t n = 0;
+    for (const Case& c : cases) {
+        services.prompter.shown.clear();
+        ClickDay(c.day);
+        ASSERT_TRUE(WaitReading(++n)) << D(c.day).toStdString();
+        EXPECT_EQ(Shown(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << D(c.day).toStdString();
+        EXPECT_EQ(statusHistory.last(), c.status) << D(c.day).toStdString();
+        ExpectFree();
+    }
+    EXPECT_TRUE(certificates.isEmpty());
+    EXPECT_TRUE(CertFiles().isEmpty());
+}
+
+TEST_F(AppCertificatesTest, TransmitterTestsAreListedAndEachChoiceMakesACertificate)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("qpdf");
+    KX_REQUIRE_TOOL("pdftotext");
+    ConnectSelfTests(Device("EVN", Kind::Transmitter), true);
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_EQ(Shown(), QStringList{"Tests found.\r\n\r\nChoose a time below the calendar..."});
+    EXPECT_TRUE(certificates.isEmpty());
+    QComboBox* times = W().cboTestTimes;
+    ASSERT_EQ(times->count(), 3);
+    EXPECT_EQ(QStringList({times->itemText(0), times->itemText(1), times->itemText(2)}),
+              QStringList({"08:00:00", "10:15:30", "14:45:00"}));
+    EXPECT_EQ(times->currentIndex(), -1);
+
+    ChooseTime(1);
+    ChooseTime(2);
+    ASSERT_EQ(certificates.size(), 2);
+    EXPECT_EQ(QFileInfo(certificates[0]).fileName(), CertName("System", kDays.pass(), "10:15:30"));
+    EXPECT_EQ(QFileInfo(certificates[1]).fileName(), CertName("System", kDays.pass(), "14:45:00"));
+    ExpectReadable(certificates[0], {"Model Number: EVN", "validation on 01/03/24 at 10:15:30",
+                                     "certifies that this transmitter meets the performance"});
+    ExpectFree();
+
+    // A day with one pass: its certificate at once, the list shows it alone.
+    ClickDay(kDays.second());
+    ASSERT_TRUE(WaitReading(2));
+    ASSERT_EQ(certificates.size(), 3);
+    EXPECT_EQ(QFileInfo(certificates[2]).fileName(), CertName("System", kDays.second(), "11:11:11"));
+    EXPECT_EQ(times->count(), 1);
+    EXPECT_FALSE(times->isEnabled());
+
+    // Failed tests only, and a day whose only pass is the neighbour's: nothing listed.
+    for (const QDate& day : {kDays.third(), kDays.sixth()}) {
+        ClickDay(day);
+        ASSERT_TRUE(WaitReading(readings.size() + 1));
+        EXPECT_EQ(times->count(), 0);
+        EXPECT_EQ(statusHistory.last(), "A pass was not found for that date. Certificate NOT retrieved.");
+    }
+    EXPECT_EQ(certificates.size(), 3);
+}
+
+TEST_F(AppCertificatesTest, ServiceCentreMakesCalibrationCertificates)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("qpdf");
+    KX_REQUIRE_TOOL("pdftotext");
+    ASSERT_TRUE(QDir().mkpath(home.AppData()));
+    ASSERT_TRUE(kx::test::WriteAll(home.AppData() + "/servicecentre.cfg",
+                                   "Northern Cable Services\r\nUnit 7\r\nMill Lane\r\nLeeds\r\n-\r\nLS1 4AB\r\n"
+                                   "England\r\n0113 496 0000\r\n0113 496 0001\r\nservice@ncs.example\r\n"
+                                   "www.ncs.example\r\nhttps://www.ncs.example/\r\n"));
+    StartProgram();
+    Watch();
+    ASSERT_TRUE(App().ServiceCentreMode);
+    ConnectSelfTests(Device("BRQ2"));
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    ASSERT_EQ(certificates.size(), 1);
+    EXPECT_EQ(QFileInfo(certificates[0]).fileName(), CertName("Calibration", kDays.pass(), "09:05:10"));
+    ExpectReadable(certificates[0], {"Northern Cable Services", "Unit 7", "Mill Lane", "Leeds", "LS1 4AB", "England",
+                                     "0113 496 0000", "service@ncs.example", "www.ncs.example",
+                                     "Calibration Validation Certificate", "Model Number: BRQ2",
+                                     "Serial Number: 00012345", "validation on 01/03/24."});
+}
+
+TEST_F(AppCertificatesTest, NoDataModelAsksWithItsOwnCommand)
+{
+    SimHost& dev = ConnectSelfTests(Device("ARQ4ND"));
+    ClickDay(kDays.second());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_EQ(dev.Commands(), kxtest::Commands{"#ND29/02/24:29/02/24"});
+}
+
+TEST_F(AppCertificatesTest, PowerDownMidAnswerEndsTheQuery)
+{
+    KX_REQUIRE_CORE_FONTS();
+    SimConfig c = Device();
+    c.stream.powerDownAt = 70; // inside the second record of the day
+    SimHost& dev = ConnectSelfTests(c);
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitEnded(1));
+    EXPECT_EQ(ends[0], SelfTestSession::EndReason::PowerDown);
+    EXPECT_TRUE(Shown().contains("The device powered down before it finished sending its self-test results.\r\n\r\n"
+                                 "No certificate was made. Please reconnect the device and choose the date again."))
+        << Shown().join('\n').toStdString();
+    EXPECT_TRUE(readings.empty());
+    EXPECT_TRUE(CertFiles().isEmpty());
+    ExpectDisconnectedWindow();
+    EXPECT_EQ(statusHistory.last(), "The Locator has powered down. Any downloads may not have completed.");
+    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_FALSE(QFileInfo::exists(CapturePath()));
+
+    // Back on: the same device scanned again gives its certificate.
+    dev.Configure([](SimConfig& cfg) { cfg.stream.powerDownAt = -1; });
+    services.prompter.answers.push_back(kx::Answer::Yes);
+    Scan();
+    ASSERT_TRUE(WaitPhase(kxtest::Phase::Connected));
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_EQ(certificates.size(), 1);
+    ExpectFree();
+}
+
+TEST_F(AppCertificatesTest, AnswerWithoutEndMarkTimesOutAndFreesTheLink)
+{
+    program->Transfer().Handler().SetInactivityTimeout(300);
+    SimConfig c = Device();
+    c.stream.stopAt = 70;
+    SimHost& dev = ConnectSelfTests(c);
+    const std::vector<bool> before = TransferControls();
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitEnded(1));
+    EXPECT_EQ(ends[0], SelfTestSession::EndReason::TimedOut);
+    EXPECT_EQ(Shown(), QStringList{"The device did not finish sending its self-test results.\r\n\r\nNo certificate "
+                                   "was made. Please choose the date again."});
+    EXPECT_EQ(TransferControls(), before);
+    ExpectFree();
+
+    // A transfer now is not refused.
+    dev.Configure([](SimConfig& cfg) { cfg.stream.stopAt = -1; });
+    W().dtpStart->setDate(kDays.fourth());
+    W().dtpEnd->setDate(kDays.pass());
+    QTest::mouseClick(W().lblDownloadByDate, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !transfers.empty(); }, 20000));
+    EXPECT_EQ(transfers[0].outcome, kx::TransferOutcome::Complete);
+}
+
+TEST_F(AppCertificatesTest, UnpluggedMidAnswerEndsTheQuery)
+{
+    SimConfig c = Device();
+    c.stream.unplugAt = 70;
+    ConnectSelfTests(c);
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitEnded(1));
+    EXPECT_EQ(ends[0], SelfTestSession::EndReason::DeviceGone);
+    EXPECT_TRUE(Shown().contains("The connection to the device ended before it finished sending its self-test "
+                                 "results.\r\n\r\nNo certificate was made."))
+        << Shown().join('\n').toStdString();
+    EXPECT_TRUE(OwnEnabled(W().MonthView1)); // on a tab the disconnect has disabled
+    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_FALSE(QFileInfo::exists(CapturePath()));
+    EXPECT_EQ(Link().CurrentPhase(), kxtest::Phase::Idle);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The two certificates as files: their names, pages, protection and failures, checked with the
+// readers a user has.
+#include "CertTestSupport.h"
+
+#include "platform/Services.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <locale>
+
+using namespace kx;
+using namespace kx::certtest;
+using kx::test::ReadAll;
+using kx::test::WriteAll;
+
+namespace {
+
+const QString kAssets = QStringLiteral(KX_TEST_SOURCE_DIR "/../assets");
+
+class CertificateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        services.clock.Set(made);
+        in.model = "ARQ4";
+        in.serial = "00012345";
+        in.user = "Kestrix Test";
+        in.test = {"05/12/26", "10:15:30"};
+        in.made = made;
+        in.certsFolder = dir.filePath("Certs");
+        in.makerLogo = kAssets + "/logo.jpg";
+        in.centreLogo = kAssets + "/logoa.jpg";
+        in.signature = dir.filePath("s.jpg"); // none unless a test writes one
+        in.centreLines = {"Northern Cable Services", "Unit 7", "Mill Lane", "Leeds", "unused line", "LS1 4AB",
+                          "England", "0113 496 0000", "0113 496 0001", "service@ncs.example", "www.ncs.example",
+                          "https://www.ncs.example/"};
+    }
+    CertificateResult Write(CertificateKind kind)
+    {
+        CertificateResult r = WriteCertificate(kind, in, &services.prompter);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        // KX_KEEP_CERTIFICATES=<folder> keeps a copy to look at (the screenshots come from there).
+        const QString keep = qEnvironmentVariable("KX_KEEP_CERTIFICATES");
+        if (!keep.isEmpty() && r.ok) QFile::copy(r.path, QDir(keep).filePath(QFileInfo(r.path).fileName()));
+        return r;
+    }
+    // The page's content stream.
+    static QByteArray Content(const QByteArray& pdf)
+    {
+        const qsizetype s = pdf.indexOf("stream\r\n") + 8;
+        return pdf.mid(s, pdf.indexOf("endstream", s) - s);
+    }
+
+    const QDateTime made{QDate(2026, 12, 13), QTime(4, 55, 10)};
+    TestServices services;
+    QTemporaryDir dir;
+    CertificateInput in;
+};
+
+} // namespace
+
+TEST_F(CertificateTest, FileNameHoldsSerialTestAndCreation)
+{
+    EXPECT_EQ(CertificateFileName(CertificateKind::System, "12345", {"05/12/26", "10:15:30"}, made),
+              "12345 System Validation Cert [For 05-12-26 10-15-30][Created 13-12-26 04-55-10].pdf");
+    EXPECT_EQ(CertificateFileName(CertificateKind::Calibration, "  12345 ", {"05/12/26", "10:15:30"}, made),
+              "12345 Calibration Validation Cert [For 05-12-26 10-15-30][Created 13-12-26 04-55-10].pdf");
+    // Device text never leads into another folder.
+    EXPECT_EQ(CertificateFileName(CertificateKind::System, QString("../a/b") + QChar(0), {"05/1/26", "10:15:30"}, made),
+              "..-a-b System Validation Cert [For 05-1-26 10-15-30][Created 13-12-26 04-55-10].pdf");
+}
+
+TEST_F(CertificateTest, SystemCertificateReadsRight)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("qpdf");
+    KX_REQUIRE_TOOL("pdftotext");
+    const CertificateResult r = Write(CertificateKind::System);
+    EXPECT_EQ(r.path, QDir(in.certsFolder).filePath(
+                          "00012345 System Validation Cert [For 05-12-26 10-15-30][Created 13-12-26 04-55-10].pdf"));
+    ExpectQpdfClean(r.path);
+    const QString text = PdfText(r.path);
+    for (const char* part : {"KESTRIX INTERNATIONAL LTD", "System Validation Certificate", "Model Number: ARQ4",
+                             "Serial Number: 00012345", "User Name: Kestrix Test",
+                             "The ARQ4, serial number 00012345 successfully passed its calibration",
+                             "validation on 05/12/26 at 10:15:30",
+                             "Kestrix International Ltd certifies that this locator meets the performance",
+                             "requirements of Test Specification B7/322/7190 - RQ4 Range Self Test Specification.",
+                             "On behalf of Kestrix International Ltd", "Kestrix Customer Services Manager"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+    const QByteArray pdf = ReadAll(r.path);
+    EXPECT_TRUE(pdf.contains("/Title (Kestrix Locator System Validation Certificate)"));
+    EXPECT_TRUE(pdf.contains("/URI (https://www.kestrix.example/products)"));
+    EXPECT_TRUE(pdf.contains("/HideMenubar true\r\n/HideToolbar true"));
+    // The contact labels in red, one logo and no signature image without the file.
+    EXPECT_TRUE(Content(pdf).contains("q 1.000 0.000 0.000 rg \r\n%DEBUT_TEXT/%\r\nBT\r\n231.00 802.00 Td"));
+    EXPECT_TRUE(pdf.contains("/ImgJPEG1 "));
+    EXPECT_FALSE(pdf.contains("/ImgJPEG2 "));
+    // Finished files are read-only.
+    // (WriteUser says what this user may do, which for root is everything.)
+    EXPECT_EQ(QFile::permissions(r.path) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(services.prompter.shown.empty()) << services.prompter.Texts().join('\n').toStdString();
+}
+
+TEST_F(CertificateTest, DeviceWordsAndSpecifications)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("pdftotext");
+    struct Case {
+        QString model;
+        bool transmitter, generator;
+        const char* word;
+        const char* spec;
+    };
+    const Case cases[] = {
+        {"EVN", true, false, "transmitter", "B7/322/7190 - RQ4 Range Self Test Specification."},
+        {"TKW", false, true, "TKW", "B7/322/7190 - RQ4 Range Self Test Specification."},
+        {"ARQ4", false, false, "locator", "B7/322/7190 - RQ4 Range Self Test Specification."},
+        {"BRQ2", false, false, "locator", "B7/318/2046 - RQ2 Range Self Test Specification."},
+        {"XY", false, false, "locator", "requirements of its Self Test Specification."},
+    };
+    for (const Case& c : cases) {
+        in.model = c.model;
+        in.isTransmitter = c.transmitter;
+        in.isSignalGenerator = c.generator;
+        const QString text = PdfText(Write(CertificateKind::System).path);
+        EXPECT_TRUE(text.contains(QString("certifies that this ") + c.word + " meets")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.spec))) << text.toStdString();
+    }
+}
+
+TEST_F(CertificateTest, SerialTrimmedInNameAndSentenceButShownAsIs)
+{
+    KX_REQUIRE_CORE_FONTS();
+    in.serial = "  12345 ";
+    const CertificateResult r = Write(CertificateKind::System);
+    EXPECT_TRUE(QFileInfo(r.path).fileName().startsWith("12345 System Validation Cert [For "));
+    const QByteArray content = Content(ReadAll(r.path));
+    EXPECT_TRUE(content.contains("(  12345 ) Tj"));
+    EXPECT_TRUE(content.contains("(The ARQ4, serial number 12345  successfully passed its calibration) Tj"));
+}
+
+TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("qpdf");
+    KX_REQUIRE_TOOL("pdftotext");
+    in.user = "   ";
+    const CertificateResult r = Write(CertificateKind::Calibration);
+    EXPECT_TRUE(QFileInfo(r.path).fileName().startsWith("00012345 Calibration Validation Cert [For 05-12-26 10-15-30]"));
+    ExpectQpdfClean(r.path);
+    const QString text = PdfText(r.path);
+    for (const char* part :
+         {"Northern Cable Services", "Unit 7", "Mill Lane", "Leeds", "LS1 4AB", "England", "0113 496 0000",
+          "0113 496 0001", "service@ncs.example", "www.ncs.example", "Calibration Validation Certificate",
+          "Model Number: ARQ4", "Serial Number: 00012345", "User Name: Not entered",
+          "The ARQ4, serial number 00012345 successfully passed its calibration", "validation on 05/12/26.",
+          "Northern Cable Services , as a Kestrix approved service centre, certifies",
+          "that this Locator meets the performance requirements of Kestrix International Ltd",
+          "Test Specification B7/318/2046."})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("unused line"));
+    const QByteArray pdf = ReadAll(r.path);
+    EXPECT_TRUE(pdf.contains("/Title (Kestrix Calibration Validation Certificate)"));
+    EXPECT_TRUE(pdf.contains("/URI (https://www.ncs.example/)"));
+    EXPECT_TRUE(pdf.contains("/URI (service@ncs.example)"));
+    EXPECT_FALSE(Content(pdf).contains("1.000 0.000 0.000 rg")); // black labels
+}
+
+TEST_F(CertificateTest, SignatureFromTheDataFolderWhenThere)
+{
+    KX_REQUIRE_CORE_FONTS();
+    QImage sig(240, 90, QImage::Format_RGB32);
+    sig.fill(Qt::white);
+    ASSERT_TRUE(sig.save(in.signature, "JPEG"));
+    const QByteArray pdf = ReadAll(Write(CertificateKind::System).path);
+    EXPECT_TRUE(pdf.contains("/ImgJPEG2 "));
+    EXPECT_TRUE(Content(pdf).contains("120.00 0 0 45.00 100.00 134.00 cm /ImgJPEG2 Do Q"))
+        << Content(pdf).right(600).constData();
+}
+
+TEST_F(CertificateTest, SameSecondGivesANewFile)
+{
+    KX_REQUIRE_CORE_FONTS();
+    const CertificateResult first = Write(CertificateKind::System);
+    const CertificateResult second = Write(CertificateKind::System);
+    const CertificateResult third = Write(CertificateKind::System);
+    EXPECT_TRUE(second.path.endsWith("][Created 13-12-26 04-55-10] (2).pdf")) << second.path.toStdString();
+    EXPECT_TRUE(third.path.endsWith("][Created 13-12-26 04-55-10] (3).pdf")) << third.path.toStdString();
+    EXPECT_EQ(QDir(in.certsFolder).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(ReadAll(first.path), ReadAll(second.path));
+}
+
+TEST_F(CertificateTest, FailuresAreReportedAndLeaveNoFile)
+{
+    // No font metrics: the writer's error ends up in the result.
+    in.fontsFolder = dir.filePath("no-fonts");
+    ASSERT_TRUE(QDir().mkpath(in.fontsFolder));
+    CertificateResult r = WriteCertificate(CertificateKind::System, in, &services.prompter);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(QDir(in.certsFolder).entryList(QDir::Files).isEmpty());
+
+    // A folder that cannot be made (a file stands in its way).
+    in.fontsFolder.clear();
+    ASSERT_TRUE(WriteAll(dir.filePath("file"), "x"));
+    in.certsFolder = dir.filePath("file/Certs");
+    r = WriteCertificate(CertificateKind::System, in, &services.prompter);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("cannot be created")) << r.error.toStdString();
+}
+
+TEST_F(CertificateTest, SameBytesUnderADecimalCommaLocale)
+{
+    KX_REQUIRE_CORE_FONTS();
+    const QByteArray plain = ReadAll(Write(CertificateKind::System).path);
+    const QByteArray centre = ReadAll(Write(CertificateKind::Calibration).path);
+
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (qgetenv("CI") == "true") FAIL() << "locale de_DE.UTF-8 not installed";
+        GTEST_SKIP() << "locale de_DE.UTF-8 not installed";
+    }
+    std::locale::global(std::locale("de_DE.UTF-8"));
+    const QLocale savedQt;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    in.certsFolder = dir.filePath("de");
+    const QByteArray germanPlain = ReadAll(Write(CertificateKind::System).path);
+    const QByteArray germanCentre = ReadAll(Write(CertificateKind::Calibration).path);
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, saved.c_str());
+    QLocale::setDefault(savedQt);
+
+    EXPECT_FALSE(plain.isEmpty());
+    EXPECT_EQ(germanPlain, plain);
+    EXPECT_EQ(germanCentre, centre);
+    EXPECT_TRUE(QFileInfo::exists(QDir(in.certsFolder).filePath(
+        "00012345 System Validation Cert [For 05-12-26 10-15-30][Created 13-12-26 04-55-10].pdf")));
+}
