@@ -109,6 +109,8 @@ void AppAssembly::WireUpdate()
     };
     QObject::connect(w.lblCheckUpdate, &LabelButton::clicked, &u, &MainUpdate::CheckForUpdatesManually);
     QObject::connect(w.lblChangelog, &LabelButton::clicked, &u, &MainUpdate::ShowChangeLog);
+}
+
 void AppAssembly::WireCertificates()
 {
     // A self-test answer still being captured ends with the program, and before the tools take
