@@ -2,6 +2,7 @@
 
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
+#include "records/LocatorRecord.h"
 
 #include <QFileInfo>
 
@@ -51,10 +52,8 @@ std::uint32_t DayKey(const QDate& d)
 
 bool HasGpsFix(QStringView line)
 {
-    if (line.size() < 55) return false;
-    const QStringView field = line.mid(32, 23);
-    return field != u"0000000000X00000000000X" && field != u"00000000000000000000000" &&
-           field != u"0000.00000N00000.00000E";
+    // Only a line that holds the whole field can hold a position.
+    return line.size() >= 55 && records::HasGpsFix(line.mid(32, 23).toLatin1().prepend(32, '0'));
 }
 
 bool ParsePositionRecord(QStringView line, PositionRecord& out)
