@@ -1,0 +1,16 @@
+#pragma once
+// "Analyse Day": the locator's usage by mode on one day.
+#include "charts/frmUsageChart.h"
+
+namespace kx {
+
+class frmPieByDayMode : public frmUsageChart {
+    Q_OBJECT
+public:
+    frmPieByDayMode(records::RecordStorePtr store, const QDate& day, QWidget* owner);
+
+    void DrawDayUsagePie();
+    QDate Day() const { return imageDay_; }
+};
+
+} // namespace kx

@@ -1,0 +1,145 @@
+#include "charts/frmUsageChart.h"
+
+#include "core/AppState.h"
+#include "datafile/FileTitle.h"
+#include "platform/Services.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+namespace kx {
+
+frmUsageChart::frmUsageChart(records::RecordStorePtr store, const QString& kind, QWidget* owner)
+    : QWidget(owner, Qt::Window), store_(std::move(store)), kind_(kind)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("frmUsageChart");
+    setStyleSheet("QWidget#frmUsageChart { background: rgb(64,64,64); }"
+                  "QLabel, QGroupBox { color: rgb(224,224,224); }"
+                  "QGroupBox { border: 1px solid rgb(224,224,224); margin-top: 8px; padding-top: 6px; }"
+                  "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
+                  "QPushButton { background: rgb(64,64,64); color: rgb(224,224,224);"
+                  "  border: 1px solid rgb(224,224,224); padding: 4px 10px; }");
+    resize(450, 566);
+
+    Pie = new PieChart(this);
+    Pie->setMinimumSize(417, 337);
+    lblPieStatus = new QLabel(this);
+    lblPieStatus->setAlignment(Qt::AlignCenter);
+    lblPieStatus->setStyleSheet("color: white; font-size: 18pt;");
+    Label4 = new QLabel("Total usage time for this period:", this);
+    lblUsageTime = new QLabel(this);
+    lblUsageTime->setStyleSheet("color: rgb(192,192,192);");
+    Frame2 = new QGroupBox("Image", this);
+    lblSaveAsImage = new QPushButton("Save Image", Frame2);
+    lblOpenImageFolder = new QPushButton("Open Image Folder", Frame2);
+    auto* f = new QVBoxLayout(Frame2);
+    f->addWidget(lblSaveAsImage);
+    f->addWidget(lblOpenImageFolder);
+    lblExit = new QPushButton("Exit", this);
+
+    auto* v = new QVBoxLayout(this);
+    auto* pieArea = new QGridLayout;
+    pieArea->addWidget(Pie, 0, 0);
+    pieArea->addWidget(lblPieStatus, 0, 0); // over the chart
+    v->addLayout(pieArea, 1);
+    auto* time = new QHBoxLayout;
+    time->addStretch();
+    time->addWidget(Label4);
+    time->addWidget(lblUsageTime);
+    time->addStretch();
+    v->addLayout(time);
+    auto* bottom = new QHBoxLayout;
+    bottom->setObjectName("bottom");
+    bottom->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(Frame2);
+    right->addWidget(lblExit, 0, Qt::AlignRight);
+    bottom->addLayout(right);
+    v->addLayout(bottom);
+
+    connect(lblSaveAsImage, &QPushButton::clicked, this, &frmUsageChart::SaveChartImage);
+    connect(lblOpenImageFolder, &QPushButton::clicked, this, &frmUsageChart::OpenImageFolder);
+    connect(lblExit, &QPushButton::clicked, this, &frmUsageChart::CloseChartWindow);
+}
+
+QCalendarWidget* frmUsageChart::AddCalendar()
+{
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setStyleSheet("background: white; color: black;");
+    calendar->setMaximumSize(240, 200);
+    auto* bottom = findChild<QHBoxLayout*>("bottom");
+    bottom->insertWidget(0, calendar);
+    if (store_ && store_->HasDays()) calendar->setDateRange(store_->FirstDate(), store_->LastDate());
+    return calendar;
+}
+
+void frmUsageChart::MarkRecordDays(QCalendarWidget* calendar) const
+{
+    calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    if (!store_) return;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    // The grid shows parts of the months before and after the shown one.
+    const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+    for (int k = -1; k <= 1; ++k) {
+        const QDate m = shown.addMonths(k);
+        for (int day : store_->DaysInMonth(m.year(), m.month()))
+            calendar->setDateTextFormat(QDate(m.year(), m.month(), day), bold);
+    }
+}
+
+void frmUsageChart::Show(const charts::UsagePie& pie)
+{
+    if (pie.noData) {
+        lblPieStatus->setText(pie.noDataText);
+        lblPieStatus->show();
+        Pie->hide();
+        return;
+    }
+    lblPieStatus->setText(QString());
+    lblPieStatus->hide();
+    Pie->show();
+    Pie->SetData(pie.chart);
+    lblUsageTime->setText(pie.usageTime);
+}
+
+void frmUsageChart::SaveChartImage()
+{
+    AppState& a = App();
+    if (imageDay_.isValid()) {
+        // The name names the day this window shows, whatever was clicked since.
+        a.ChosenDay = QString::number(imageDay_.day()).rightJustified(2, '0');
+        a.ChosenMonth = QString::number(imageDay_.month());
+        a.ChosenYear = QString::number(imageDay_.year() % 100).rightJustified(2, '0');
+    }
+    const DeviceFields fields{store_ ? store_->Model() : QString(), store_ ? store_->SerialNo() : QString(),
+                              store_ ? store_->User() : QString()};
+    const QString name = BuildFileTitle(kind_, fields) + ".jpg";
+    const std::optional<QString> chosen =
+        Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, a.ImagesPath + name, "jpg (*.jpg)");
+    if (!chosen || chosen->isEmpty()) return;
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".jpg";
+    if (QFileInfo::exists(path) &&
+        !Svc().prompter->AskYesNo(path + " already exists.\nDo you want to replace it?", "Save Image", Icon::Warning))
+        return;
+    QString error;
+    if (!Pie->SaveToFile(path, &error))
+        Svc().prompter->Message("The image could not be saved as " + path + ":\n" + error, "Save Image", Icon::Warning);
+}
+
+void frmUsageChart::OpenImageFolder()
+{
+    const QString folder = App().ImagesPath;
+    if (!Svc().shell->Open(folder))
+        Svc().prompter->Message("The images folder " + folder + " could not be opened.", {}, Icon::Warning);
+}
+
+void frmUsageChart::CloseChartWindow() { close(); }
+
+} // namespace kx

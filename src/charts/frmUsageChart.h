@@ -1,0 +1,53 @@
+#pragma once
+// What the four usage pie windows share: the dark window with the pie, the status text over it,
+// the total usage time, the "Image" frame with Save Image and Open Image Folder, and Exit.
+#include "charts/UsagePie.h"
+#include "platform/PieChart.h"
+#include "records/RecordStore.h"
+
+#include <QCalendarWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace kx {
+
+class frmUsageChart : public QWidget {
+    Q_OBJECT
+public:
+    // kind: the file title kind of its images ("DA" or "DAY").
+    frmUsageChart(records::RecordStorePtr store, const QString& kind, QWidget* owner);
+
+    // Saves the chart as a JPEG image through a save dialog that starts in the images folder.
+    void SaveChartImage();
+    void OpenImageFolder();
+    void CloseChartWindow();
+
+    PieChart* Pie;
+    QLabel* lblPieStatus;
+    QLabel* Label4;
+    QLabel* lblUsageTime;
+    QGroupBox* Frame2;
+    QPushButton* lblSaveAsImage;
+    QPushButton* lblOpenImageFolder;
+    QPushButton* lblExit;
+
+protected:
+    // Shows a pie, or its no-data text over a hidden chart (the time label then keeps its text).
+    void Show(const charts::UsagePie& pie);
+    // A calendar under the time label, limited to the store's dates, days with records bold.
+    QCalendarWidget* AddCalendar();
+    void MarkRecordDays(QCalendarWidget* calendar) const;
+    // The day an image of a day chart names; null for month charts.
+    QDate imageDay_;
+    // The title for the save dialog; empty for the dialog's own.
+    QString saveTitle_;
+
+    records::RecordStorePtr store_;
+
+private:
+    QString kind_;
+};
+
+} // namespace kx

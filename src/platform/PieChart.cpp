@@ -1,0 +1,193 @@
+#include "platform/PieChart.h"
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QtMath>
+
+namespace kx {
+
+namespace {
+
+QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+QPointF OnCircle(const QPointF& centre, double radius, double deg)
+{
+    const double rad = qDegreesToRadians(deg);
+    return centre + QPointF(radius * std::cos(rad), -radius * std::sin(rad));
+}
+
+} // namespace
+
+namespace {
+
+QFont TitleFont()
+{
+    QFont f;
+    f.setPointSizeF(9);
+    f.setBold(true);
+    return f;
+}
+
+QFont TextFont()
+{
+    QFont f;
+    f.setPointSizeF(8);
+    return f;
+}
+
+double TitleHeight(const PieChartData& data)
+{
+    if (data.caption.isEmpty()) return 0;
+    const int lines = QString(data.caption).replace("\r\n", "\n").split('\n').size();
+    return QFontMetricsF(TitleFont()).height() * lines + 6;
+}
+
+double LegendWidth(const PieChartData& data, const std::vector<PieSliceLayout>& layout)
+{
+    if (!data.showLegend || layout.empty()) return 0;
+    const QFontMetricsF fm(TextFont());
+    double w = fm.horizontalAdvance(data.legendTitle);
+    for (const PieSliceLayout& l : layout) w = std::max(w, fm.horizontalAdvance(data.slices[l.slice].name) + 18);
+    return w + 16;
+}
+
+} // namespace
+
+PieGeometry PieGeometryIn(const QRectF& area, const PieChartData& data)
+{
+    const QFontMetricsF fm(TextFont());
+    const double titleHeight = TitleHeight(data);
+    const double legendWidth = LegendWidth(data, LayoutPie(data));
+    const QRectF pieArea(area.left() + 6, area.top() + titleHeight + 6, area.width() - legendWidth - 18,
+                         area.height() - titleHeight - 12);
+    const double labelRoom = fm.height() * 2 + 20;
+    double labelWidth = 0;
+    for (const PieSliceLayout& l : LayoutPie(data)) labelWidth = std::max(labelWidth, fm.horizontalAdvance(l.label));
+    PieGeometry g;
+    g.radius = std::max(10.0, std::min(pieArea.width() - 2 * labelWidth - 24, pieArea.height() - 2 * labelRoom) / 2);
+    g.centre = pieArea.center();
+    return g;
+}
+
+void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (data.backColour) p.fillRect(area, Rgb(*data.backColour));
+    const QColor fore = Rgb(data.foreColour);
+    const std::vector<PieSliceLayout> layout = LayoutPie(data);
+
+    // Title at the top.
+    p.setFont(TitleFont());
+    p.setPen(fore);
+    const double titleHeight = TitleHeight(data);
+    // Light text gets a dark edge so that it reads on a light background too.
+    const QRectF titleBox(area.left() + 4, area.top() + 4, area.width() - 8, titleHeight);
+    const QString title = QString(data.caption).replace("\r\n", "\n");
+    p.setPen(QColor(64, 64, 64));
+    p.drawText(titleBox.translated(1, 1), Qt::AlignHCenter | Qt::AlignTop, title);
+    p.setPen(fore);
+    p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop, title);
+
+    // Legend on the right.
+    p.setFont(TextFont());
+    const QFontMetricsF fm(TextFont());
+    const double legendWidth = LegendWidth(data, layout);
+    if (legendWidth > 0) {
+        const double h = fm.height() * (layout.size() + 1) + 12;
+        const QRectF box(area.right() - legendWidth - 6, area.top() + titleHeight + 10, legendWidth, h);
+        p.fillRect(box, Rgb(data.legendBackColour));
+        p.setPen(fore);
+        p.drawRect(box);
+        p.drawText(QPointF(box.left() + 8, box.top() + 4 + fm.ascent()), data.legendTitle);
+        double y = box.top() + 4 + fm.height();
+        for (const PieSliceLayout& l : layout) {
+            const PieSlice& s = data.slices[l.slice];
+            p.fillRect(QRectF(box.left() + 8, y + 2, 10, fm.height() - 4), Rgb(s.colour));
+            p.drawText(QPointF(box.left() + 24, y + fm.ascent()), s.name);
+            y += fm.height();
+        }
+    }
+
+    // The pie, with room around it for the labels outside.
+    const PieGeometry g = PieGeometryIn(area, data);
+    const QPointF centre = g.centre;
+    const double radius = g.radius;
+    const double pull = radius * 0.1;
+    for (const PieSliceLayout& l : layout) {
+        const PieSlice& s = data.slices[l.slice];
+        const double mid = l.startDeg + l.spanDeg / 2;
+        const QPointF c = l.exploded ? OnCircle(centre, pull, mid) : centre;
+        const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+        QPainterPath path(c);
+        if (std::abs(l.spanDeg) >= 359.999) path.addEllipse(box);
+        else path.arcTo(box, l.startDeg, l.spanDeg);
+        path.closeSubpath();
+        p.setPen(QPen(QColor(64, 64, 64), 1));
+        p.setBrush(Rgb(s.colour));
+        p.drawPath(path);
+
+        // Label outside, on the slice's middle line.
+        p.setPen(fore);
+        const QPointF anchor = OnCircle(c, radius + 8, mid);
+        const double w = fm.horizontalAdvance(l.label);
+        const double cosMid = std::cos(qDegreesToRadians(mid));
+        const double x = cosMid >= 0 ? anchor.x() : anchor.x() - w;
+        const double sinMid = std::sin(qDegreesToRadians(mid));
+        const double y = sinMid >= 0 ? anchor.y() - 2 : anchor.y() + fm.ascent();
+        p.setPen(QColor(64, 64, 64));
+        p.drawText(QPointF(x + 1, y + 1), l.label);
+        p.setPen(fore);
+        p.drawText(QPointF(x, y), l.label);
+    }
+    p.restore();
+}
+
+QImage RenderPie(const PieChartData& data, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintPie(p, QRectF(QPointF(0, 0), QSizeF(size)), data);
+    return image;
+}
+
+PieChart::PieChart(QWidget* parent) : QWidget(parent) {}
+
+void PieChart::SetData(const PieChartData& data)
+{
+    data_ = data;
+    update();
+}
+
+bool PieChart::SaveToFile(const QString& path, QString* error) const
+{
+    const QImage image = RenderPie(data_, size().isEmpty() ? QSize(417, 337) : size());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, "jpg");
+    writer.setQuality(90);
+    if (!writer.write(image)) {
+        if (error) *error = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void PieChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    PaintPie(p, QRectF(rect()), data_);
+}
+
+} // namespace kx

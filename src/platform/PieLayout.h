@@ -1,0 +1,43 @@
+#pragma once
+// What a pie chart shows, as plain data, and where its slices go: computed without pixels, so the
+// window and the saved image are drawn from the same numbers and tests need no rendering.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kx {
+
+// Colours are 0xRRGGBB.
+struct PieSlice {
+    QString name;
+    double value = 0;
+    std::uint32_t colour = 0;
+    bool exploded = false; // drawn pulled out of the pie
+};
+
+struct PieChartData {
+    QString caption;                 // title lines joined by CR LF
+    QString legendTitle;             // shown above the legend
+    bool showLegend = false;
+    std::uint32_t foreColour = 0x000000;      // title, labels and legend text
+    std::uint32_t legendBackColour = 0xFFFFFF;
+    std::optional<std::uint32_t> backColour;  // the chart's background; none leaves it transparent
+    std::vector<PieSlice> slices;             // in the order added
+};
+
+struct PieSliceLayout {
+    std::size_t slice = 0;  // index into PieChartData::slices
+    double startDeg = 0;    // counter-clockwise from three o'clock
+    double spanDeg = 0;
+    int percent = 0;        // whole percents; the slices' percents add up to 100
+    bool exploded = false;
+    QString label;          // "42%", drawn outside the pie
+};
+
+// The slices that are drawn: only values above zero, in their order, starting at twelve o'clock
+// and going clockwise. Percentages are rounded by largest remainder so that they add up to 100.
+std::vector<PieSliceLayout> LayoutPie(const PieChartData& data);
+
+} // namespace kx
