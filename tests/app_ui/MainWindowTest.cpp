@@ -296,10 +296,10 @@ TEST_F(MainWindowTest, CtrlAOpensAboutAndCanBeUsedAgain)
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->parentWidget(), w.get());
-    EXPECT_EQ(App().HotKeySum, 0);
+    about->hide();
     Keys(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w->AboutWindow(), about);
-    EXPECT_EQ(App().HotKeySum, 0);
+    EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
@@ -311,40 +311,64 @@ TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
     Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(toolsShown, 1);
     EXPECT_EQ(calls, QStringList{"closeMainPort"});
-    EXPECT_EQ(App().HotKeySum, 117);
-    // Keys that are not counted fire nothing, so typing later does not close the port again.
+    // Nothing is left over from the chord: other keys fire nothing, Ctrl+A still opens About.
     Keys(Qt::Key_B);
     Keys(Qt::Key_1);
     EXPECT_EQ(toolsShown, 1);
-    EXPECT_EQ(calls, QStringList{"closeMainPort"});
-    // The sum only grows now: Ctrl and A no longer open About.
     Keys(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(w->AboutWindow(), nullptr);
-    EXPECT_EQ(App().HotKeySum, 117 + 82);
+    EXPECT_NE(w->AboutWindow(), nullptr);
     EXPECT_EQ(toolsShown, 1);
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(toolsShown, 2);
 }
 
-TEST_F(MainWindowTest, KeysTypedIntoAControlCountToo)
+// Only the two chords fire: no sequence of single keys, no other modifiers, whatever has the focus.
+TEST_F(MainWindowTest, OnlyTheExactChordsAreHotKeys)
 {
     Start();
-    w->tabstrip->setTabEnabled(frmMain::TabDeviceConfig, true);
+    Connect();
+    int toolsShown = 0;
+    w->hooks.showTools = [&] { ++toolsShown; };
+    w->activateWindow();
     w->tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
-    w->txtUser->setEnabled(true);
+    w->txtUser->clear();
+    w->txtUser->setFocus();
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const std::vector<Press> presses = {
+        // Ctrl pressed five times and Shift twice, and the letters on their own.
+        {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Shift, Qt::ShiftModifier},
+        {Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_T, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier},
+        // Typing a name with capitals.
+        {Qt::Key_T, Qt::ShiftModifier}, {Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_O, Qt::NoModifier},
+        // Near misses.
+        {Qt::Key_T, Qt::ControlModifier}, {Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier},
+        {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier}};
+    for (const Press& p : presses) Keys(p.key, p.mods);
+    EXPECT_EQ(toolsShown, 0);
+    EXPECT_EQ(w->AboutWindow(), nullptr);
+    EXPECT_TRUE(calls.filter("close").isEmpty());
+    EXPECT_TRUE(w->txtUser->text().startsWith("ta")) << w->txtUser->text().toStdString(); // typing went on
+
+    // The chords still work from inside the box just typed into.
+    Keys(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_NE(w->AboutWindow(), nullptr);
     w->activateWindow();
     w->txtUser->setFocus();
-    Keys(Qt::Key_T, Qt::ShiftModifier); // an upper-case T: Shift then T
-    EXPECT_EQ(App().HotKeySum, 16 + 84);
-    Keys(Qt::Key_B);
-    EXPECT_EQ(App().HotKeySum, 16 + 84);
-    EXPECT_EQ(w->AboutWindow(), nullptr);
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(toolsShown, 1);
 }
 
 TEST_F(MainWindowTest, WithoutAToolsWindowAPlaceholderOpens)
 {
     Start();
-    Keys(Qt::Key_Shift);
-    Keys(Qt::Key_Control);
-    Keys(Qt::Key_T);
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     QWidget* tools = w->ToolsPlaceholder();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->isVisible());

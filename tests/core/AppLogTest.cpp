@@ -27,16 +27,23 @@ protected:
     TestServices services;
 };
 
+// The date and time as the user's separators write them ("07/03/26  09:05:04" in English).
+QByteArray Stamp()
+{
+    const QString d = DateSeparator(), t = TimeSeparator();
+    return ("07" + d + "03" + d + "26  09" + t + "05" + t + "04").toUtf8();
+}
+
 TEST_F(AppLogTest, LineBytesAreExact)
 {
     EXPECT_TRUE(WriteLog("^ Entered Configure procedure"));
     EXPECT_TRUE(WriteLog("First run confirmed"));
     EXPECT_TRUE(WriteLog(""));
     EXPECT_TRUE(WriteLog("Oncomm: a\r\nb"));
-    EXPECT_EQ(ReadAll(App().LogFilePath), QByteArray("07/03/26  09:05:04  ^ Entered Configure procedure\r\n"
-                                                     "07/03/26  09:05:04       First run confirmed\r\n"
-                                                     "07/03/26  09:05:04       \r\n"
-                                                     "07/03/26  09:05:04       Oncomm: a\r\nb\r\n"));
+    const QByteArray s = Stamp();
+    EXPECT_EQ(ReadAll(App().LogFilePath), s + "  ^ Entered Configure procedure\r\n" + s +
+                                              "       First run confirmed\r\n" + s + "       \r\n" + s +
+                                              "       Oncomm: a\r\nb\r\n");
 }
 
 TEST_F(AppLogTest, TracesOnlyInDebugMode)
@@ -45,7 +52,7 @@ TEST_F(AppLogTest, TracesOnlyInDebugMode)
     EXPECT_FALSE(QFile::exists(App().LogFilePath));
     App().DebugMode = true;
     TraceLog("shown");
-    EXPECT_EQ(ReadAll(App().LogFilePath), QByteArray("07/03/26  09:05:04       shown\r\n"));
+    EXPECT_EQ(ReadAll(App().LogFilePath), Stamp() + "       shown\r\n");
 }
 
 TEST_F(AppLogTest, UnwritableLogIsSkipped)
