@@ -89,6 +89,17 @@ void LinkController::SetConnectedStateImpl(bool connected, bool portsWereOpen)
     view_.SetConnectedState(connected, !connected && portsWereOpen);
 }
 
+void LinkController::ReleaseForTools()
+{
+    const bool held = phase_ != Phase::Idle || ports_.mainPort.IsOpen() || ports_.probePort.IsOpen();
+    Abort();
+    ports_.mainPort.Close();
+    ports_.probePort.Close();
+    SetPhase(Phase::Idle);
+    view_.SetConnectedState(false, held);
+    if (held) App().FirmwareVersionReply.clear();
+}
+
 // ---- Probe query ---------------------------------------------------------------------------
 
 void LinkController::ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete,

@@ -44,6 +44,10 @@ public:
     // The main window's SetConnectedState: with false, closes whichever port is open (ending a
     // scan or connect sequence under way), then switches the window's controls.
     void SetConnectedState(bool connected);
+    // The engineering tools take the device on a port of their own: whatever the link held (a
+    // connection, a scan or connect sequence, a main port the hot key has just closed) is let go
+    // and the window shows the disconnected state until the user scans again.
+    void ReleaseForTools();
 
     // The ports worth probing; SerialPort::Candidates unless set.
     std::function<QStringList()> candidatePorts;

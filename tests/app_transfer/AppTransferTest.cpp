@@ -502,15 +502,15 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     ASSERT_TRUE(WaitReceived(100 * 59));
     dev.ClearCommands();
     services.prompter.inputs = {QString("marshfox"), dev.Path()};
-    Key(Qt::Key_Shift);
-    Key(Qt::Key_Control);
-    EXPECT_EQ(program->Tools(), nullptr);
-    Key(Qt::Key_T);
+    Key(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
 
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].outcome, TransferOutcome::PortGone);
     EXPECT_TRUE(QFileInfo::exists(ends[0].dataFilePath));
     EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+    EXPECT_EQ(Lamp(), kxtest::kDisconnectedLamp);
+    EXPECT_FALSE(OwnEnabled(W().lblDownloadByDate));
+    EXPECT_FALSE(W().tabstrip->isTabEnabled(frmMain::TabTransfer));
     kx::frmTools* tools = program->Tools();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->isVisible());
@@ -547,6 +547,37 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     EXPECT_EQ(program->Tools(), nullptr);
     EXPECT_TRUE(W().isVisible());
     EXPECT_TRUE(services.prompter.inputs.empty());
+}
+
+// However the password prompt goes, the tools have taken the main port: the window shows the
+// device disconnected (lamp, fields, transfer controls) until a scan connects it again.
+TEST_F(AppTransferTest, ToolsLeaveTheWindowDisconnectedWhateverThePassword)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> password;
+    };
+    const Row rows[] = {{"wrong", QString("wrong")}, {"cancelled", std::nullopt}, {"right", QString("marshfox")}};
+    Connect(Device());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ExpectConnectedWindow();
+        services.prompter.inputs = {r.password, QString()};
+        Key(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+        ExpectDisconnectedWindow();
+        EXPECT_TRUE(ends.empty()); // no transfer was running
+        if (kx::frmTools* t = program->Tools()) t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Nothing connects by itself meanwhile.
+        QTest::qWait(50);
+        ExpectDisconnectedWindow();
+        // Scan connects the device again.
+        services.prompter.answers.push_back(kx::Answer::Yes);
+        Scan();
+        ASSERT_TRUE(WaitPhase(kxtest::Phase::Connected));
+        EXPECT_TRUE(OwnEnabled(W().lblDownloadByDate));
+        EXPECT_EQ(W().lblModel->text(), "ARQ4");
+    }
 }
 
 TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)
