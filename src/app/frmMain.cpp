@@ -579,7 +579,7 @@ void frmMain::EnableTransferControls(bool enabled)
 
 // ---- buttons ---------------------------------------------------------------------------------
 
-void frmMain::OpenImageFolder() { Svc().shell->Open(App().ImagesPath); }
+void frmMain::OpenImageFolder() { OpenWithDesktop(App().ImagesPath); }
 
 void frmMain::ShowAppLog()
 {
@@ -588,8 +588,7 @@ void frmMain::ShowAppLog()
         Svc().prompter->Message("The application log " + App().LogFilePath + " has nothing in it yet.");
         return;
     }
-    if (!Svc().shell->Open(App().LogFilePath))
-        Svc().prompter->Message("The application log " + App().LogFilePath + " could not be opened.");
+    OpenWithDesktop(App().LogFilePath);
 }
 
 void frmMain::ShowAbout()

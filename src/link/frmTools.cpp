@@ -142,7 +142,8 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(cmdStop, &QPushButton::clicked, this, [this] { Button("Stopping...", "#A", false, "Aborted"); });
     connect(cmdOpenFile, &QPushButton::clicked, this, [this] {
         const QString path = session.CapturePath();
-        if (!path.isEmpty()) Svc().shell->Open(path);
+        if (path.isEmpty()) Svc().prompter->Message("There is no capture file open.");
+        else OpenWithDesktop(path);
     });
 }
 

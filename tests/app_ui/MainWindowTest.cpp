@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 #include "app/ui/LampShape.h"
+#include "platform/QtServices.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -404,6 +405,60 @@ TEST_F(MainWindowTest, RangeCaptionSwitchesDebugModeOn)
     EXPECT_TRUE(App().DebugMode);
     QTest::mouseClick(w->Label14, Qt::LeftButton);
     EXPECT_TRUE(App().DebugMode);
+}
+
+// A folder, document or page that cannot be opened is never passed over in silence.
+TEST_F(MainWindowTest, WhatCannotBeOpenedIsToldToTheUser)
+{
+    Start();
+    ASSERT_TRUE(WriteLog("something"));
+    w->chkAdvanced->setChecked(true);
+    struct Row {
+        const char* name;
+        LabelButton* button;
+        int tab;
+        QString target;
+    };
+    w->ShowAbout();
+    QList<LabelButton*> aboutButtons = w->AboutWindow()->findChildren<LabelButton*>();
+    LabelButton* supportButton = nullptr;
+    for (LabelButton* b : aboutButtons)
+        if (b->text() == "Support") supportButton = b;
+    ASSERT_NE(supportButton, nullptr);
+    const std::vector<Row> rows = {{"image folder", w->lblOpenImageFolder, frmMain::TabAnalyse, App().ImagesPath},
+                                   {"log", w->lblShowLog, frmMain::TabSettings, App().LogFilePath},
+                                   {"support page", supportButton, -1, kSupportPageUrl}};
+    // No desktop program to open anything.
+    svc.shell.result = false;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        svc.prompter.shown.clear();
+        if (r.tab >= 0) w->tabstrip->setCurrentIndex(r.tab);
+        QTest::mouseClick(r.button, Qt::LeftButton);
+        ASSERT_EQ(svc.prompter.shown.size(), 1u);
+        EXPECT_TRUE(svc.prompter.Saw(r.target));
+        EXPECT_TRUE(svc.prompter.Saw("no program on this computer is set up to open it"));
+    }
+    // A folder that is not there says so, and nothing is started.
+    svc.shell.result = true;
+    svc.shell.opened.clear();
+    svc.prompter.shown.clear();
+    ASSERT_TRUE(QDir(App().ImagesPath).removeRecursively());
+    w->tabstrip->setCurrentIndex(frmMain::TabAnalyse);
+    QTest::mouseClick(w->lblOpenImageFolder, Qt::LeftButton);
+    EXPECT_TRUE(svc.shell.opened.empty());
+    EXPECT_TRUE(svc.prompter.Saw("'" + App().ImagesPath + "' cannot be opened: it does not exist."));
+}
+
+// The desktop shell reports what QDesktopServices answers: with no opener on the PATH it fails.
+TEST_F(MainWindowTest, DesktopShellFailsWithoutAnOpener)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    DesktopShell shell;
+    const bool opened = shell.Open(QDir::tempPath());
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(MainWindowTest, ButtonsOpenTheImageFolderAboutAndFolderSettings)
