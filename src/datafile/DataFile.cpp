@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kx {
 
 DataFileHeader ParseDataFileHeader(const QString& line)
@@ -34,6 +36,11 @@ DataFileHeader ParseDataFileHeader(const QString& line)
     h.model = f[n - 2];
     h.user = f.mid(offset, n - 2 - offset).join(',');
     h.hasIdentity = true;
+    const bool noControls = std::none_of(line.begin(), line.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    });
+    const bool prefixOk = offset == 0 || f[0] == QLatin1String("T") || f[0] == QLatin1String("G");
+    h.readable = noControls && prefixOk && h.user.size() <= 32 && h.model.size() <= 8 && h.serialNo.size() <= 8;
     return h;
 }
 

@@ -18,6 +18,11 @@ struct DataFileHeader {
     bool isSignalGenerator = false;
     QString kindText; // "Locator", "EVN" or "TKW"
     bool hasIdentity = false; // false when the line has too few fields for user, model and serial
+    // An identity line the program or a device could have written: it has the fields, holds no
+    // control characters, a transmitter or generator line starts "T," or "G,", and no field is
+    // longer than the device keeps it (user 32, model and serial 8 characters). Random bytes and
+    // files of other formats fail.
+    bool readable = false;
 };
 
 // The kind is told by the model codes anywhere in the line ("EVN" transmitter, else "TKW" signal

@@ -74,7 +74,9 @@ void LinkController::Abort()
 
 void LinkController::SetConnectedState(bool connected)
 {
-    SetConnectedStateImpl(connected, ports_.mainPort.IsOpen() || ports_.probePort.IsOpen());
+    // A connection whose port was closed underneath still had a device to clear from the window.
+    SetConnectedStateImpl(connected,
+                          ports_.mainPort.IsOpen() || ports_.probePort.IsOpen() || phase_ == Phase::Connected);
 }
 
 void LinkController::SetConnectedStateImpl(bool connected, bool portsWereOpen)

@@ -11,9 +11,12 @@ constexpr int kUserAt = 2, kUserLen = 32;
 constexpr int kModelAt = 34, kModelLen = 8;
 constexpr int kSerialAt = 42, kSerialLen = 8;
 
+// Control characters are dropped like the fill: a field never shows a line end.
 QString Field(const QByteArray& text, int at, int len)
 {
-    return QString::fromLatin1(text.mid(at, len)).remove('_');
+    QString f = QString::fromLatin1(text.mid(at, len)).remove('_');
+    f.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return f;
 }
 
 QString Two(int v) { return QString::number(v).rightJustified(2, '0'); }
@@ -180,10 +183,16 @@ QString StoppedClockMessage()
            "Please refer immediately to your service agent or Kestrix Customer Service.";
 }
 
+QString DeviceFieldText(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return text.trimmed();
+}
+
 QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator)
 {
-    if (!transmitterOrGenerator) return reply;
-    return QString(reply).remove("#FVVer-");
+    if (!transmitterOrGenerator) return DeviceFieldText(reply);
+    return DeviceFieldText(QString(reply).remove("#FVVer-"));
 }
 
 QString DeviceDateText(const QDate& d) { return Two(d.day()) + "/" + Two(d.month()) + "/" + Two(d.year() % 100); }

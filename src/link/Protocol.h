@@ -78,8 +78,13 @@ QString TimeCorrectionMessage(const QString& report, const QString& kindText);
 QString DateCorrectionMessage(const QString& report, const QString& kindText);
 QString StoppedClockMessage();
 
-// What lblFirmwareVersion shows: the reply, without "#FVVer-" for transmitters and generators.
+// What lblFirmwareVersion shows: the reply, without "#FVVer-" for transmitters and generators,
+// as a device field shows it (DeviceFieldText).
 QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator);
+
+// Device text as a field of a window shows it: line ends and other control characters (C0, DEL,
+// C1) removed, blanks at either end trimmed.
+QString DeviceFieldText(QString text);
 
 // Dates and times as the device takes them: "dd/mm/yy" and "hh:mm:ss", whatever the locale.
 QString DeviceDateText(const QDate& d);

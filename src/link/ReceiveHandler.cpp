@@ -37,6 +37,13 @@ ReceiveHandler::~ReceiveHandler() = default;
 
 bool ReceiveHandler::Busy() const { return state_ != State::Idle || App().SelfTestCapture; }
 
+QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason)
+{
+    return "The transfer cannot start: the temporary file '" + tempPath + "' cannot be created (" + reason +
+           ").\r\n\r\nPlease check that the data folder '" + dataPath +
+           "' exists and can be written (Settings, Folder Locations).";
+}
+
 bool ReceiveHandler::BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error)
 {
     if (Busy()) {
@@ -46,7 +53,7 @@ bool ReceiveHandler::BeginTransfer(const QString& tempPath, const QString& ident
     temp_.setFileName(tempPath);
     // Unbuffered: every block is on disk as soon as it has arrived.
     if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (error) *error = "The temporary file " + tempPath + " cannot be created: " + temp_.errorString();
+        if (error) *error = temp_.errorString();
         return false;
     }
     identity_ = identityLine.toLatin1();
@@ -369,8 +376,13 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
         MakeDataFileHeader(a.DeviceUser, a.DeviceModel, a.DeviceSerialNo, a.IsTransmitter, a.IsSignalGenerator);
 
     QString error;
+    // The message names the real cause: a data folder that is missing or cannot be written is not
+    // a problem with the device.
+    QString message = kTransferProblemMessage;
     bool ok = handler_.BeginTransfer(a.TempFilePath, identity, &error);
-    if (ok) {
+    if (!ok) {
+        message = TempFileProblemMessage(a.TempFilePath, a.DataPath, error);
+    } else {
         Status().StartTransferFlash();
         if (port_.clearInput) port_.clearInput();
         ok = port_.send && port_.send(TransferCommand(a.TransferFromDate, a.TransferToDate));
@@ -387,7 +399,7 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
     a.TransferFromDate = savedFrom;
     a.TransferToDate = savedTo;
     WriteLog("Transfer not started: " + error);
-    Svc().prompter->Message(kTransferProblemMessage);
+    Svc().prompter->Message(message);
     return StartResult::Failed;
 }
 

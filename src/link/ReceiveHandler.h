@@ -71,8 +71,8 @@ public:
     bool InactivityTimerActive() const { return inactivity_.isActive(); }
 
     // A transfer was requested: creates the temporary file empty, resets the progress and arms the
-    // inactivity timer. The identity line goes in front of the first block. False, with a reason,
-    // when busy or when the file cannot be created.
+    // inactivity timer. The identity line goes in front of the first block. False when busy or
+    // when the file cannot be created; error then gets the reason (the system's, for the file).
     bool BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error = nullptr);
     // Undoes a request that could not be sent: closes and removes the temporary file, clears the flags.
     void CancelTransfer();
@@ -169,6 +169,10 @@ private:
     ReceiveHandler& handler_;
     MainPortAccess port_;
 };
+
+// The temporary file of a transfer cannot be created: the data folder is missing or cannot be
+// written. reason is the system's.
+QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason);
 
 inline const QString kTransferProblemMessage =
     QStringLiteral("There has been a problem communicating with the device.\r\n\r\nPlease reconnect and try again");

@@ -341,36 +341,67 @@ TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
 
 TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
 {
-    SimHost& dev = Connect(Device());
-    dev.ClearCommands();
-    // The temporary file cannot be created where a folder of its name stands.
-    const QString blocker = App().DataPath + "/~tmp";
-    ASSERT_TRUE(QDir().mkpath(blocker));
-    App().DataFileName = "earlier.kdf";
-    W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
-    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    // The message names the real cause: the data folder, or the device.
+    enum class Cause { FolderInTheWay, DataFolderMissing, PortClosed };
+    struct Row {
+        const char* name;
+        Cause cause;
+    };
+    const Row rows[] = {{"a folder where the temporary file goes", Cause::FolderInTheWay},
+                        {"data folder missing", Cause::DataFolderMissing},
+                        {"main port closed under the window", Cause::PortClosed}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        NextRow();
+        ends.clear();
+        SimHost& dev = Connect(Device());
+        dev.ClearCommands();
+        services.prompter.shown.clear();
+        const QString blocker = App().DataPath + "/~tmp";
+        switch (r.cause) {
+        case Cause::FolderInTheWay: ASSERT_TRUE(QDir().mkpath(blocker)); break;
+        case Cause::DataFolderMissing: ASSERT_TRUE(QDir(App().DataPath).removeRecursively()); break;
+        case Cause::PortClosed: Link().Ports().mainPort.Close(); break;
+        }
+        App().DataFileName = "earlier.kdf";
+        W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
+        Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
 
-    EXPECT_EQ(Shown().last(), kx::kTransferProblemMessage);
-    EXPECT_TRUE(ends.empty());
-    EXPECT_TRUE(dev.Commands().isEmpty());
-    EXPECT_EQ(App().DataFileName, "earlier.kdf");
-    // Back in its start-up state: disconnected, lists filled once, nothing held.
-    frmMain& w = W();
-    ExpectDisconnectedWindow();
-    EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabConnect);
-    EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabConnect));
-    EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabAnalyse));
-    EXPECT_EQ(w.cboAlarmZoneDepth->count(), 5);
-    EXPECT_EQ(w.cboLanguage->count(), 1);
-    EXPECT_EQ(w.dtpStart->date(), pcNow.date());
-    EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
-    EXPECT_FALSE(program->Transfer().TransferUnderWay());
+        ASSERT_EQ(Shown().size(), 1);
+        if (r.cause == Cause::PortClosed) {
+            EXPECT_EQ(Shown().last(), kx::kTransferProblemMessage);
+        } else {
+            EXPECT_TRUE(Shown().last().startsWith("The transfer cannot start: the temporary file '" + blocker +
+                                                  "' cannot be created ("))
+                << Shown().last().toStdString();
+            EXPECT_TRUE(Shown().last().contains("check that the data folder '" + App().DataPath + "' exists"));
+        }
+        EXPECT_TRUE(ends.empty());
+        EXPECT_TRUE(dev.Commands().isEmpty());
+        EXPECT_EQ(App().DataFileName, "earlier.kdf");
+        // Back in its start-up state: disconnected, lists filled once, nothing held; the start-up
+        // step made the missing data folder again.
+        frmMain& w = W();
+        ExpectDisconnectedWindow();
+        EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabConnect);
+        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabConnect));
+        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabAnalyse));
+        EXPECT_EQ(w.cboAlarmZoneDepth->count(), 5);
+        EXPECT_EQ(w.cboLanguage->count(), 1);
+        EXPECT_EQ(w.dtpStart->date(), pcNow.date());
+        EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
+        EXPECT_FALSE(program->Transfer().TransferUnderWay());
+        EXPECT_TRUE(QFileInfo(App().DataPath).isDir());
+        if (r.cause == Cause::FolderInTheWay) {
+            ASSERT_TRUE(QDir().rmdir(blocker));
+        }
+    }
 
     // Once the cause is gone, the next transfer runs.
-    ASSERT_TRUE(QDir().rmdir(blocker));
     NextRow();
     SimConfig c = Device();
     c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    ends.clear();
     Connect(c);
     Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
     ASSERT_TRUE(WaitEnd());

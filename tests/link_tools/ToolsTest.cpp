@@ -27,6 +27,19 @@ QByteArray EngineeringIdentity(const QByteArray& user, const QByteArray& model, 
            serial.leftJustified(8, '_');
 }
 
+// Line ends and other control characters never reach the fields.
+TEST(ToolsSessionTest, FieldsHoldNoControlCharacters)
+{
+    ToolsSession s;
+    EXPECT_EQ(s.OnBlock(EngineeringIdentity("Team\r\n", "ARQ4\r", "123\r\n")), ToolsSession::BlockKind::Identity);
+    EXPECT_EQ(s.user, "Team");
+    EXPECT_EQ(s.model, "ARQ4");
+    EXPECT_EQ(s.serialNo, "123");
+    EXPECT_EQ(s.OnBlock("#AE 04/05/\r\n #T10:11\r\n"), ToolsSession::BlockKind::DateTime);
+    EXPECT_EQ(s.date, "04/05/");
+    EXPECT_EQ(s.time, "10:11");
+}
+
 TEST(ToolsSessionTest, CommandTextsAndCounter)
 {
     EXPECT_EQ(SetSerialModelCommand("12345", "ABC"), QByteArray("#SS12345   ABC     "));
