@@ -4,7 +4,9 @@
 #include "core/AppState.h"
 #include "datafile/DataFileReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -109,12 +111,66 @@ int IsInvalidRecordLine(QStringView line)
     return 0;
 }
 
+namespace {
+struct InvalidTally {
+    QString context;
+    QString first;
+    qint64 count = 0;
+    int openReports = 0;
+    bool flushQueued = false;
+};
+
+InvalidTally& Tally()
+{
+    static InvalidTally t;
+    return t;
+}
+
+void CountInvalid(QStringView line, const QString& context)
+{
+    InvalidTally& t = Tally();
+    if (t.count > 0 && t.context != context) FlushInvalidRecordLog();
+    if (t.count++ == 0) {
+        t.context = context;
+        t.first = line.toString();
+    }
+    if (t.openReports > 0 || t.flushQueued) return;
+    if (!QCoreApplication::instance()) {
+        FlushInvalidRecordLog();
+        return;
+    }
+    t.flushQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        Tally().flushQueued = false;
+        FlushInvalidRecordLog();
+    });
+}
+} // namespace
+
+void FlushInvalidRecordLog()
+{
+    InvalidTally& t = Tally();
+    if (t.count == 0) return;
+    QString text = t.context + " - " + t.first + " was detected as invalid";
+    if (t.count > 1) text += " (" + QString::number(t.count - 1) + " more invalid lines in this reading)";
+    t.count = 0;
+    t.first.clear();
+    WriteLog(text + ".");
+}
+
+InvalidRecordReport::InvalidRecordReport() { ++Tally().openReports; }
+
+InvalidRecordReport::~InvalidRecordReport()
+{
+    if (--Tally().openReports == 0) FlushInvalidRecordLog();
+}
+
 bool IsValidTransmitterRecord(QStringView line, const QString& context)
 {
     if (App().DeviceKindText == QLatin1String("Locator")) return false;
     bool ok = line.size() == 16;
     for (qsizetype i = 0; ok && i < 16; ++i) ok = i < 12 ? IsDigit(line[i]) : IsUpperHex(line[i]);
-    if (!ok) WriteLog(context + " - " + line.toString() + " was detected as invalid.");
+    if (!ok) CountInvalid(line, context);
     return ok;
 }
 
@@ -137,6 +193,7 @@ QString GetFirstDataMonth(const PositionTest& hasPosition)
 
 QString GetLastDataMonth()
 {
+    const InvalidRecordReport report;
     DataFileIn in(CurrentDataFilePath());
     QString line;
     if (!in.IsOpen() || !in.Lines().ReadHeaderLine(line)) return ",";

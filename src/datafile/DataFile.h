@@ -56,9 +56,25 @@ bool TempFileHasRecords(); // TempFilePath
 int IsInvalidRecordLine(QStringView line);
 
 // The transmitter line test: exactly 16 characters, 12 decimal digits, then 4 upper-case
-// hexadecimal digits. Always false while DeviceKindText is "Locator" (nothing logged); a line that
-// fails otherwise is logged as context + " - " + line + " was detected as invalid.".
+// hexadecimal digits. Always false while DeviceKindText is "Locator" (nothing logged). The lines
+// that fail otherwise are reported in the log with one line per reading, not one per line:
+// context + " - " + first line + " was detected as invalid." and, when more failed,
+// " (n more invalid lines in this reading)" before the full stop.
 bool IsValidTransmitterRecord(QStringView line, const QString& context);
+
+// One reading of a file: while a report is open the failed transmitter lines are only counted,
+// and closing the outermost one writes the summary. Failed lines met outside any report are
+// summed up once control is back in the event loop (at once when there is none), or when the
+// context changes.
+class InvalidRecordReport {
+public:
+    InvalidRecordReport();
+    ~InvalidRecordReport();
+    InvalidRecordReport(const InvalidRecordReport&) = delete;
+    InvalidRecordReport& operator=(const InvalidRecordReport&) = delete;
+};
+// Writes the summary of the failed lines counted so far, if any.
+void FlushInvalidRecordLog();
 
 // "mm,yy,dd" of the current data file's first record; ",," when it has none. For a locator file
 // only lines that pass the locator line test count; given a position test, the first of those

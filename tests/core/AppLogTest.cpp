@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace kx;
@@ -53,6 +55,36 @@ TEST_F(AppLogTest, TracesOnlyInDebugMode)
     App().DebugMode = true;
     TraceLog("shown");
     EXPECT_EQ(ReadAll(App().LogFilePath), Stamp() + "       shown\r\n");
+}
+
+// Whether the program holds the log file open now.
+bool LogHeldOpen()
+{
+    const QString want = QFileInfo(App().LogFilePath).canonicalFilePath();
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == want) return true;
+    return false;
+}
+
+// The log is not opened once per line: it stays open, and is opened again only when it was
+// removed or its path changed.
+TEST_F(AppLogTest, TheLogStaysOpenBetweenLines)
+{
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(WriteLog("line"));
+    EXPECT_TRUE(LogHeldOpen());
+    EXPECT_EQ(ReadAll(App().LogFilePath).count("\r\n"), 100); // on disk at once
+
+    ASSERT_TRUE(QFile::remove(App().LogFilePath));
+    ASSERT_TRUE(WriteLog("after removal"));
+    EXPECT_EQ(ReadAll(App().LogFilePath), Stamp() + "       after removal\r\n");
+
+    const QString first = App().LogFilePath;
+    App().LogFilePath = dir.path() + "/second.log";
+    ASSERT_TRUE(WriteLog("elsewhere"));
+    EXPECT_EQ(ReadAll(App().LogFilePath), Stamp() + "       elsewhere\r\n");
+    EXPECT_EQ(ReadAll(first), Stamp() + "       after removal\r\n");
+    CloseLog();
+    EXPECT_FALSE(LogHeldOpen());
 }
 
 TEST_F(AppLogTest, UnwritableLogIsSkipped)
