@@ -46,10 +46,10 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
         if (mainPort.IsOpen()) mainPort.SetDtr(true);
     });
     // A pulled cable: the link has closed the ports and shown the window disconnected; the transfer
-    // only has to end and keep what arrived.
-    connect(&link_, &LinkController::deviceLost, this, [this] {
-        handler_.EndOnPortGone("The connection to the device was lost before the transfer finished.");
-    });
+    // only has to end and keep what arrived, and the link's one message says where.
+    link_.endTransferOnLoss = [this] {
+        return handler_.EndOnPortGone("The transfer did not finish.", true);
+    };
     // The device powered down.
     connect(&handler_, &ReceiveHandler::disconnectRequested, this, [this] { w_.SetConnectedState(false); });
     connect(&handler_, &ReceiveHandler::monitorText, this, &MainTransfer::ShowMonitorText);
@@ -70,7 +70,7 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     connect(w_.lblAnalyse, &LabelButton::clicked, this, &MainTransfer::ViewCurrent);
 }
 
-MainTransfer::~MainTransfer() = default;
+MainTransfer::~MainTransfer() { link_.endTransferOnLoss = nullptr; }
 
 // ---- transfer --------------------------------------------------------------------------------
 

@@ -399,9 +399,11 @@ void LinkController::ConnectionLost()
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
     App().FirmwareVersionReply.clear();
+    const QString transfer = endTransferOnLoss ? endTransferOnLoss() : QString();
     emit deviceLost();
     Svc().prompter->Message("The connection to the " + App().DeviceKindText + " on port " + App().ComPortName +
-                                " was lost.\r\n\r\nPlease reconnect it and click Scan.",
+                                " was lost." + (transfer.isEmpty() ? QString() : "\r\n\r\n" + transfer) +
+                                "\r\n\r\nPlease reconnect it and click Scan.",
                             {}, Icon::Warning);
 }
 

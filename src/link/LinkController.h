@@ -56,6 +56,10 @@ public:
     // both ports. Returning false ends the connect sequence there (the program is closing).
     std::function<bool()> checkFirmwareVersion;
 
+    // A pulled cable ends a transfer under way before the one message about the lost device is
+    // shown; the text returned (which file holds what arrived) goes into that message.
+    std::function<QString()> endTransferOnLoss;
+
 signals:
     void phaseChanged(kx::LinkController::Phase phase);
     // The device vanished while a port was open; the window is back in its disconnected state.

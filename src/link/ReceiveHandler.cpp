@@ -187,13 +187,14 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
     return "The data file could not be written: " + error + "\r\n\r\nThe data received is kept in '" + kept + "'.";
 }
 
-bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message)
+bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,
+                                    const QByteArray& streamEnd)
 {
     if (!TempFileHasRecords()) {
         QFile::remove(App().TempFilePath);
         return false;
     }
-    const WriteOutResult w = WriteDataFileFromTemp(note);
+    const WriteOutResult w = WriteDataFileFromTemp(note, streamEnd);
     if (!w.ok) {
         message = WriteFailedMessage(w.error);
         return false;
@@ -220,10 +221,14 @@ void ReceiveHandler::FinishAtEndMark()
     if (aborted_) {
         end.outcome = TransferOutcome::Aborted;
         QString saved;
-        const bool kept = SaveIncomplete(end, "the device aborted the transfer.", saved);
+        // The "ABORT" text is the device's word, not a record: it is not written.
+        const bool kept = SaveIncomplete(end, "the device aborted the transfer.", saved, kAbort);
         Status().SetText(kept ? QStringLiteral("File download aborted. Incomplete data written to file")
                               : QStringLiteral("File download aborted."));
-        if (!kept) message = saved; // only a failed write has something to say here
+        // The user learns which file holds what arrived (or why none does).
+        message = "The device aborted the transfer.\r\n\r\n" +
+                  (saved.isEmpty() ? QStringLiteral("No records had arrived before it, so no data file was written.")
+                                   : saved);
     } else {
         Status().SetText("File download complete");
         end.showAnalyseTab = true;
@@ -255,7 +260,8 @@ void ReceiveHandler::FinishAtEndMark()
     Finish(end, message);
 }
 
-void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet)
+QString ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note,
+                                       bool quiet)
 {
     const bool wasActive = state_ == State::Active;
     const bool ran = state_ != State::Idle;
@@ -276,7 +282,9 @@ void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reas
     if (ran)
         Status().SetText(end.incomplete ? QStringLiteral("File download stopped. Incomplete data written to file")
                                         : QStringLiteral("File download stopped."));
-    Finish(end, saved.isEmpty() ? reason : reason + "\r\n\r\n" + saved, quiet);
+    const QString message = saved.isEmpty() ? reason : reason + "\r\n\r\n" + saved;
+    Finish(end, message, quiet);
+    return message;
 }
 
 void ReceiveHandler::OnInactivityTimeout()
@@ -296,10 +304,10 @@ void ReceiveHandler::HandlePortError(int code)
                    "the connection to the device failed.");
 }
 
-void ReceiveHandler::EndOnPortGone(const QString& reason, bool quiet)
+QString ReceiveHandler::EndOnPortGone(const QString& reason, bool quiet)
 {
-    if (state_ == State::Idle) return;
-    EndInterrupted(TransferOutcome::PortGone, reason, "the connection to the device ended.", quiet);
+    if (state_ == State::Idle) return {};
+    return EndInterrupted(TransferOutcome::PortGone, reason, "the connection to the device ended.", quiet);
 }
 
 void ReceiveHandler::PowerDown()

@@ -92,8 +92,10 @@ public:
     // The main port is gone: the cable was pulled (the link has disconnected the device already)
     // or the port was closed on purpose. A transfer under way ends and what arrived is kept as an
     // incomplete data file; reason says why in the message, which quiet leaves out (the program
-    // is ending). Nothing is disconnected from here. Without a transfer nothing happens.
-    void EndOnPortGone(const QString& reason, bool quiet = false);
+    // is ending, or the caller shows it within a message of its own). Nothing is disconnected from
+    // here. Returns the message (reason, then which file holds what arrived); without a transfer
+    // nothing happens and it is empty.
+    QString EndOnPortGone(const QString& reason, bool quiet = false);
 
     // The inactivity timer's action.
     void OnInactivityTimeout();
@@ -113,10 +115,10 @@ private:
     void StopTransfer();
     // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
     // write failed (then message gets the reason and the kept file).
-    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message);
+    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {});
     // Keeps the temporary file under a name of its own and says so.
     QString WriteFailedMessage(const QString& error);
-    void EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
+    QString EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
     void PowerDown();
     void Finish(const TransferEnd& end, const QString& message, bool quiet = false);
 

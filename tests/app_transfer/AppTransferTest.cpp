@@ -152,8 +152,12 @@ protected:
         EXPECT_TRUE(end.incomplete);
         EXPECT_TRUE(end.dataFilePath.endsWith(" [Incomplete].kdf")) << end.dataFilePath.toStdString();
         EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), App().DataFileName);
+        // The record cut off by the interruption is kept as a comment line, its bytes intact.
+        const QByteArray arrived = p.arrived();
+        const qsizetype whole = arrived.lastIndexOf("\r\n") + 2;
         EXPECT_EQ(ReadAll(end.dataFilePath), "// Incomplete transfer: " + why.toLatin1() +
-                                                 "\r\nKestrix Test,ARQ4,00012345\r\n" + p.arrived() + "\r\n\x1A\r\n");
+                                                 "\r\nKestrix Test,ARQ4,00012345\r\n" + arrived.left(whole) +
+                                                 "// Cut off record: " + arrived.mid(whole) + "\r\n\x1A\r\n");
         EXPECT_FALSE(QFileInfo::exists(App().TempFilePath));
     }
     QString SavedText(const TransferEnd& end) const
@@ -270,15 +274,17 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     ASSERT_TRUE(WaitReceived(p.cut));
     dev.Unplug();
     ASSERT_TRUE(WaitEnd());
-    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() >= 2; }));
+    QTest::qWait(50);
 
     const TransferEnd& end = ends[0];
     EXPECT_EQ(end.outcome, TransferOutcome::PortGone);
     ExpectIncompleteFile(end, "the connection to the device ended.", p);
-    // One message for the data, one for the device; the cable pull was handled once.
-    EXPECT_EQ(Shown()[1], "The connection to the device was lost before the transfer finished.\r\n\r\n" + SavedText(end));
-    EXPECT_EQ(Shown()[2], "The connection to the Locator on port " + dev.Path() +
-                              " was lost.\r\n\r\nPlease reconnect it and click Scan.");
+    // One message (after the accept question), naming the file that holds what arrived.
+    ASSERT_EQ(Shown().size(), 2);
+    EXPECT_EQ(Shown()[1], "The connection to the Locator on port " + dev.Path() +
+                              " was lost.\r\n\r\nThe transfer did not finish.\r\n\r\n" + SavedText(end) +
+                              "\r\n\r\nPlease reconnect it and click Scan.");
     EXPECT_EQ(W().lblStatus->text(), "File download stopped. Incomplete data written to file");
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
@@ -337,6 +343,28 @@ TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+}
+
+// The device aborts in the middle of a record: the cut record is a comment line, the ABORT text
+// is no record at all, and one message names the file that holds what arrived.
+TEST_F(AppTransferTest, AbortMidRecordNamesTheFileThatHoldsWhatArrived)
+{
+    const Partial p;
+    SimConfig c = Device();
+    c.records = p.records;
+    c.stream.abortAt = p.cut;
+    Connect(c);
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+
+    const TransferEnd& end = ends[0];
+    EXPECT_EQ(end.outcome, TransferOutcome::Aborted);
+    ExpectIncompleteFile(end, "the device aborted the transfer.", p);
+    EXPECT_FALSE(ReadAll(end.dataFilePath).contains("ABORT"));
+    EXPECT_EQ(Shown(), QStringList{"The device aborted the transfer.\r\n\r\n" + SavedText(end)});
+    EXPECT_EQ(W().lblStatus->text(), "File download aborted. Incomplete data written to file");
+    ExpectConnectedWindow();
 }
 
 TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
