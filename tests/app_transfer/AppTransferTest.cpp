@@ -229,6 +229,34 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_EQ(DataFolderFiles().size(), 2);
 }
 
+// DTR stays low from the start of the request until its last character is out, even when
+// something arrives meanwhile; it is up again once the request is out.
+TEST_F(AppTransferTest, DtrRisesOnlyOnceTheRequestIsOut)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    SimHost& dev = Connect(c);
+    kx::SerialPort& port = Link().Ports().mainPort;
+    EXPECT_TRUE(port.Dtr());
+    Link().Ports().timings.mainCharStepMs = 40; // the 20 characters take most of a second
+    const QByteArray request = DdCommand(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    EXPECT_FALSE(port.Dtr());
+    QTest::qWait(120);
+    // The device sends while the request is still going out.
+    dev.Call([](kx::sim::DeviceSim& d) { d.Send("\r\n"); });
+    ASSERT_TRUE(WaitFor([&] { return W().ProgressBar1->value() > 0; }));
+    EXPECT_FALSE(dev.Commands().contains(request));
+    EXPECT_FALSE(port.Dtr()) << "raised after a block while the request was still going out";
+    QTest::qWait(60);
+    EXPECT_FALSE(port.Dtr());
+    ASSERT_TRUE(WaitFor([&] { return port.Dtr(); }));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_TRUE(dev.Commands().contains(request));
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_TRUE(port.Dtr());
+}
+
 TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
 {
     struct Case {
