@@ -76,6 +76,10 @@ private:
 
     // Probe query: send, then gather the reply until it is complete or the wait ends.
     void ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete, Reply done);
+    // A command on the probe port whose sending is watched: done runs once it is out. A failed
+    // write, or a send that does not finish in time, ends the step instead (ProbeStepFailed).
+    void ProbeSend(const QByteArray& command, std::function<void()> done);
+    void ProbeStepFailed(const QString& why);
     void OnProbeReadyRead();
     void FinishProbeQuery();
 
@@ -106,6 +110,8 @@ private:
     QString probing_;
 
     QTimer probeTimer_;
+    QTimer sendWatch_; // a probe command that has not gone out in time
+    QByteArray sending_;
     QByteArray probeReply_;
     bool probeGathering_ = false;
     // The accept question is open: a candidate that vanishes meanwhile resumes the scan only once
