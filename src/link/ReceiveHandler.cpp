@@ -58,6 +58,7 @@ bool ReceiveHandler::BeginTransfer(const QString& tempPath, const QString& ident
     }
     identity_ = identityLine.toLatin1();
     tail_.clear();
+    trimError_.clear();
     aborted_ = false;
     state_ = State::Requested;
     App().TransferRequested = true;
@@ -91,6 +92,7 @@ bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
     capture_.setFileName(path);
     if (!capture_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
     App().SelfTestCapture = true;
+    captureFailed_ = false;
     return true;
 }
 
@@ -132,11 +134,21 @@ void ReceiveHandler::ReceiveData(QByteArray data)
 {
     AppState& a = App();
     if (a.SelfTestCapture) {
-        if (capture_.isOpen()) capture_.write(data);
+        // A failed write is told once; what was written before stays in the file, and the capture
+        // goes on to its end mark so that the rest of the reply does not reach the transfer path.
+        if (capture_.isOpen() && !captureFailed_ && capture_.write(data) != data.size()) {
+            captureFailed_ = true;
+            const QString message = "The self-test results could not be written to the file '" +
+                                    capture_.fileName() + "' (" + capture_.errorString() +
+                                    "). What was written before is kept in it, but the results are incomplete.";
+            WriteLog(message);
+            Svc().prompter->Message(message, {}, Icon::Warning);
+        }
         if (data.contains(kEndMark)) {
             capture_.close();
             a.SelfTestCapture = false;
-            emit selfTestCaptured();
+            if (captureFailed_) emit selfTestCaptureFailed();
+            else emit selfTestCaptured();
         }
         return;
     }
@@ -165,11 +177,14 @@ void ReceiveHandler::ReceiveData(QByteArray data)
     if (data.contains(kEndMark)) FinishAtEndMark();
 }
 
-void ReceiveHandler::DropWrittenBytes(qsizetype count)
+bool ReceiveHandler::DropWrittenBytes(qsizetype count)
 {
     const qint64 size = temp_.size();
-    temp_.resize(std::max<qint64>(0, size - count));
-    temp_.seek(temp_.size());
+    if (temp_.resize(std::max<qint64>(0, size - count)) && temp_.seek(temp_.size())) return true;
+    trimError_ = "The temporary file " + temp_.fileName() + " could not be trimmed (" + temp_.errorString() +
+                 "): the start of the power-down message may stand at the end of what was kept.";
+    WriteLog(trimError_);
+    return false;
 }
 
 QString ReceiveHandler::WriteFailedMessage(const QString& error)
@@ -326,6 +341,10 @@ void ReceiveHandler::PowerDown()
         QString saved;
         SaveIncomplete(end, "the device powered down.", saved);
         if (!saved.isEmpty()) message = "The device powered down before the transfer finished.\r\n\r\n" + saved;
+        if (!trimError_.isEmpty())
+            message = (message.isEmpty() ? QStringLiteral("The device powered down before the transfer finished.")
+                                         : message) +
+                      "\r\n\r\n" + trimError_;
     } else if (ran) {
         QFile::remove(App().TempFilePath);
     }

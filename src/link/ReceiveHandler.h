@@ -79,7 +79,8 @@ public:
 
     // The self-test query's capture: creates the file empty and sets SelfTestCapture. Every block
     // is appended unchanged until the one holding the end mark, which closes the file, clears
-    // SelfTestCapture and emits selfTestCaptured.
+    // SelfTestCapture and emits selfTestCaptured. A write that fails is told to the user at once
+    // and logged; the capture then ends at the end mark with selfTestCaptureFailed.
     bool BeginSelfTestCapture(const QString& path);
     void CancelSelfTestCapture();
 
@@ -107,10 +108,15 @@ signals:
     void disconnectRequested();
     void finished(const kx::TransferEnd& end);
     void selfTestCaptured();
+    // The capture file could not be written (the user has been told); emitted at the end mark in
+    // place of selfTestCaptured. What was written before the failure is still in the file.
+    void selfTestCaptureFailed();
 
 private:
     void ReceiveData(QByteArray data);
-    void DropWrittenBytes(qsizetype count);
+    // Takes the last count bytes off the temporary file; false (trimError_ set, logged) when the
+    // file cannot be resized or positioned.
+    bool DropWrittenBytes(qsizetype count);
     void FinishAtEndMark();
     void StopTransfer();
     // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
@@ -128,6 +134,8 @@ private:
     QByteArray identity_;
     QByteArray tail_; // last bytes of the previous block, for markers split between blocks
     bool aborted_ = false;
+    bool captureFailed_ = false;
+    QString trimError_;
     QTimer inactivity_;
 };
 

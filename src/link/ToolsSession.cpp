@@ -50,8 +50,14 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
     for (int i = 5; i > 0; --i) monitor[i] = monitor[i - 1];
     monitor[0] = QString::fromLatin1(block);
     if (capture_) {
-        capture_->write(block + "\r\n");
-        capture_->flush();
+        const QByteArray line = block + "\r\n";
+        if (capture_->write(line) != line.size() || !capture_->flush()) {
+            const QString message = "The capture file '" + capture_->fileName() + "' could not be written (" +
+                                    capture_->errorString() +
+                                    "). Capturing has stopped; what was captured before is kept in the file.";
+            capture_.reset();
+            emit captureFailed(message);
+        }
     }
     if (block.startsWith("#X")) {
         user = Field(block, 3, 34);

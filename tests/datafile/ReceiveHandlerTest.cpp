@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "datafile/DataFileReader.h"
 
+#include <QFileInfo>
 #include <QEventLoop>
 #include <gtest/gtest.h>
 #include <memory>
@@ -603,6 +604,43 @@ TEST_F(Receive, SelfTestCapture)
 
     handler->Feed("later");
     EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+}
+
+// A capture file that cannot be written is told once; the capture still ends at the end mark and
+// says it failed, and the transfer path never sees the rest of the reply.
+TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
+{
+    int captured = 0, failed = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptureFailed, [&] { ++failed; });
+    ASSERT_TRUE(handler->BeginSelfTestCapture("/dev/full")); // every write fails: no space left
+    handler->Feed(Rec("050319") + "\r\n");
+    handler->Feed(Rec("060319") + "\r\n");
+    EXPECT_TRUE(App().SelfTestCapture);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.Saw("The self-test results could not be written to the file '/dev/full'"));
+    EXPECT_TRUE(services.prompter.Saw("What was written before is kept in it"));
+    handler->Feed("\x1A");
+    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_EQ(captured, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(Log().contains("could not be written"));
+}
+
+// A temporary file that cannot be trimmed (here one that is a device) is reported, not ignored.
+TEST_F(Receive, TrimFailureIsReported)
+{
+    ASSERT_TRUE(QFile::link("/dev/null", App().TempFilePath));
+    Start();
+    handler->Feed(Rec("050319") + "\r\n#P");
+    handler->Feed("D");
+    EXPECT_EQ(End().outcome, TransferOutcome::PowerDown);
+    EXPECT_TRUE(services.prompter.Saw("could not be trimmed"));
+    EXPECT_TRUE(Log().contains("could not be trimmed"));
+    EXPECT_TRUE(QFileInfo::exists("/dev/null"));
+    EXPECT_FALSE(QFileInfo(App().TempFilePath).isSymLink());
 }
 
 TEST_F(Receive, FailedWriteKeepsTheReceivedData)
