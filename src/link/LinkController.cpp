@@ -495,7 +495,8 @@ void LinkController::SetDeviceTime()
 void LinkController::SetDeviceUser()
 {
     if (!ports_.mainPort.IsOpen()) return;
-    App().DeviceUser = PadUserName(view_.User());
+    // The name as the data file header and file names will have it: without blanks at either end.
+    App().DeviceUser = PadUserName(view_.User().trimmed());
     kx::Status().SetText("Setting User");
     ports_.SendOnMainPort(CmdSetUser(App().DeviceUser), [] { kx::Status().SetText("User Set"); });
 }

@@ -95,8 +95,12 @@ QString PadUserName(const QString& user);
 // The characters-left counter: "- 32 -" for an empty name, "- 20 -" for 12 characters.
 QString UserCharsText(int length);
 
-// One change of the user name box: the character just before the caret is removed when it
-// is one of * / \ ? : .
+// A character the device stores in its user name: printable Latin-1 (blank to "~", and
+// no-break space to "ÿ").
+bool DeviceStoresCharacter(QChar c);
+
+// One change of the user name box: every character the device cannot store is removed wherever
+// it stands, then the character just before the caret is removed when it is one of * / \ ? : .
 struct UserNameEdit {
     QString text;
     int caret = 0;

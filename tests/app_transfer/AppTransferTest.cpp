@@ -257,6 +257,32 @@ TEST_F(AppTransferTest, DtrRisesOnlyOnceTheRequestIsOut)
     EXPECT_TRUE(port.Dtr());
 }
 
+// The user name box holds only what the device stores (Latin-1); the name sent to the device,
+// written into the data file's identity line and used in its name is one and the same text.
+TEST_F(AppTransferTest, UserNameIsTheSameTextEverywhere)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    SimHost& dev = Connect(c);
+    dev.ClearCommands();
+    W().tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
+    W().txtUser->clear();
+    W().txtUser->insert(QString::fromUtf8(" Zoë Ω Ünal€ ")); // pasted
+    const QString name = QString::fromUtf8("Zoë  Ünal");
+    EXPECT_EQ(W().txtUser->text(), " " + name + " ");
+    Click(W().lblSetUser);
+    const QByteArray sent = "#FT" + name.toLatin1().leftJustified(32, ' ');
+    ASSERT_TRUE(WaitFor([&] { return dev.Commands().contains(sent); })) << dev.Commands().value(0).toStdString();
+
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    const QByteArray file = ReadAll(ends[0].dataFilePath);
+    EXPECT_TRUE(file.startsWith(name.toLatin1() + ",ARQ4,00012345\r\n")) << file.left(40).toStdString();
+    EXPECT_TRUE(QFileInfo(ends[0].dataFilePath).fileName().startsWith("00012345 ARQ4 " + name + " [From "))
+        << ends[0].dataFilePath.toStdString();
+}
+
 TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
 {
     struct Case {

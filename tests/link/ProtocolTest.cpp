@@ -237,6 +237,13 @@ TEST(UserNameTest, FilterRemovesOnlyTheCharacterBeforeTheCaret)
         {"a\\b", 2, "ab", 1, true},      {"a?", 2, "a", 1, true},       {"a:", 2, "a", 1, true},
         {"a.b", 3, "a.b", 3, false},     {".ab", 0, ".ab", 0, false},   {"abc", 3, "abc", 3, false},
         {"a,b", 2, "a,b", 2, false},     {"", 0, "", 0, false},
+        // Only what the device stores (printable Latin-1) stays, wherever it stands.
+        {QString::fromUtf8("Zoë"), 3, QString::fromUtf8("Zoë"), 3, false},
+        {QString::fromUtf8("aΩb"), 2, "ab", 1, true},
+        {QString::fromUtf8("€uro"), 4, "uro", 3, true},
+        {QString::fromUtf8("a\tb😀c"), 5, "abc", 2, true},
+        {QString::fromUtf8("Ωx."), 3, "x", 1, true},
+        {QString::fromUtf8("x\u0085y"), 0, "xy", 0, true},
     };
     for (const Case& c : cases) {
         const UserNameEdit e = FilterUserNameEdit(c.text, c.caret);
