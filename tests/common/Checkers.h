@@ -4,6 +4,7 @@
 // a missing checker is a failure, so a green CI run always ran every check.
 //
 //   if (!Have("qpdf")) KX_SKIP_WITHOUT("qpdf not installed");
+#include <QString>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
