@@ -129,9 +129,12 @@ void AppAssembly::WireCertificates()
 
 void AppAssembly::ShowTools()
 {
-    // The tools talk to the device on a port of their own: the main port closes first, and a
-    // transfer that was running on it ends, keeping what arrived.
-    link_->Ports().mainPort.Close();
+    // The tools talk to the device on a port of their own: the main port closes first, the window
+    // shows the device disconnected (a wrong or cancelled password included), and a transfer that
+    // was running on it ends, keeping what arrived.
+    const frmMain& w = *window_;
+    const DeviceFields shown{w.lblModel->text(), w.lblSerialNo->text(), w.txtUser->text()};
+    link_->ReleaseForTools();
     transfer_->Handler().EndOnPortGone("The transfer ended: the main port was closed for the engineering tools.");
     if (tools_) {
         tools_->show();
@@ -139,8 +142,6 @@ void AppAssembly::ShowTools()
         tools_->activateWindow();
         return;
     }
-    const frmMain& w = *window_;
-    const DeviceFields shown{w.lblModel->text(), w.lblSerialNo->text(), w.txtUser->text()};
     tools_ = new frmTools(window_.get());
     // A wrong password closes the tools window, and only that.
     tools_->OpenToolsWindow(shown);

@@ -19,37 +19,47 @@ namespace {
 // the block takes to arrive; the label shows the latest block this often at most.
 constexpr int kMonitorRefreshMs = 50;
 
-MainPortAccess MainPortOf(LinkPorts& ports)
+} // namespace
+
+MainPortAccess MainTransfer::MainPort()
 {
+    LinkPorts& ports = link_.Ports();
     MainPortAccess port;
     // The request goes out paced, after this returns, with DTR held low until its last character
     // is out; a port that fails on the way is reported by the link as a lost device.
-    port.send = [&ports](const QByteArray& text) {
+    port.send = [this, &ports](const QByteArray& text) {
         if (!ports.mainPort.IsOpen()) return false;
-        ports.SendOnMainPort(text, [&ports] { ports.mainPort.SetDtr(true); });
+        requestGoingOut_ = true;
+        ports.SendOnMainPort(text, [this, &ports] {
+            requestGoingOut_ = false;
+            ports.mainPort.SetDtr(true);
+        });
         return true;
     };
     port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
     port.clearInput = [&ports] { ports.mainPort.ClearInput(); };
     return port;
 }
-} // namespace
 
 MainTransfer::MainTransfer(frmMain& window, LinkController& link)
-    : w_(window), link_(link), session_(handler_, MainPortOf(link.Ports()))
+    : w_(window), link_(link), session_(handler_, MainPort())
 {
     SerialPort& mainPort = link_.Ports().mainPort;
-    // DTR is low while a block is handled, as the device expects of the receiving side.
+    // DTR is low while a block is handled, as the device expects of the receiving side. It goes up
+    // again after the block only when no transfer request is still going out: the request's own
+    // sender raises it once its last character is out.
     connect(&mainPort, &SerialPort::readyRead, this, [this, &mainPort] {
         mainPort.SetDtr(false);
         handler_.Feed(mainPort.ReadAll());
-        if (mainPort.IsOpen()) mainPort.SetDtr(true);
+        if (mainPort.IsOpen() && !requestGoingOut_) mainPort.SetDtr(true);
     });
+    // A request cut short by a closed port never finishes; a new connection starts afresh.
+    connect(&link_, &LinkController::phaseChanged, this, [this] { requestGoingOut_ = false; });
     // A pulled cable: the link has closed the ports and shown the window disconnected; the transfer
-    // only has to end and keep what arrived.
-    connect(&link_, &LinkController::deviceLost, this, [this] {
-        handler_.EndOnPortGone("The connection to the device was lost before the transfer finished.");
-    });
+    // only has to end and keep what arrived, and the link's one message says where.
+    link_.endTransferOnLoss = [this] {
+        return handler_.EndOnPortGone("The transfer did not finish.", true);
+    };
     // The device powered down.
     connect(&handler_, &ReceiveHandler::disconnectRequested, this, [this] { w_.SetConnectedState(false); });
     connect(&handler_, &ReceiveHandler::monitorText, this, &MainTransfer::ShowMonitorText);
@@ -70,7 +80,7 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     connect(w_.lblAnalyse, &LabelButton::clicked, this, &MainTransfer::ViewCurrent);
 }
 
-MainTransfer::~MainTransfer() = default;
+MainTransfer::~MainTransfer() { link_.endTransferOnLoss = nullptr; }
 
 // ---- transfer --------------------------------------------------------------------------------
 

@@ -40,6 +40,8 @@ public:
     void CloseOpenFiles();
 
 private:
+    // What the transfer start needs of the main port.
+    MainPortAccess MainPort();
     // lblMonitor: the last block of the transfer.
     void ShowMonitorText(const QString& text);
     void ApplyEnd(const TransferEnd& end);
@@ -62,6 +64,8 @@ private:
     TransferSession session_;
     QTimer monitorTimer_;
     std::optional<QString> monitorPending_;
+    // The transfer request is still going out on the main port (DTR stays low meanwhile).
+    bool requestGoingOut_ = false;
 };
 
 } // namespace kx

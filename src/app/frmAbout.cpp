@@ -70,7 +70,7 @@ frmAbout::frmAbout(QWidget* owner) : QWidget(owner, Qt::Window)
     v->addLayout(bottom);
     setFixedWidth(420);
 
-    connect(lblSupport, &LabelButton::clicked, this, [] { Svc().shell->Open(kSupportPageUrl); });
+    connect(lblSupport, &LabelButton::clicked, this, [] { OpenWithDesktop(kSupportPageUrl); });
     Load();
 }
 

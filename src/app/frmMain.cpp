@@ -68,20 +68,17 @@ void Run(const std::function<void()>& action)
     if (action) action();
 }
 
-// The codes of the keys that the hot keys count, as the program has always numbered them.
-int HotKeyCode(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_A: return 65;
-    case Qt::Key_T: return 84;
-    default: return 0;
-    }
-}
+// The hot keys are chords and nothing else: Ctrl+A and Shift+Ctrl+T, with no other modifier
+// (keypad and keyboard-group flags aside, which say where the key sits, not what was held).
+enum class HotKey { None, About, Tools };
 
-constexpr int kToolsKeys = 16 + 17 + 84; // Shift, Ctrl and T
-constexpr int kAboutKeys = 17 + 65;      // Ctrl and A
+HotKey HotKeyOf(int key, Qt::KeyboardModifiers mods)
+{
+    mods &= ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (key == Qt::Key_A && mods == Qt::ControlModifier) return HotKey::About;
+    if (key == Qt::Key_T && mods == (Qt::ShiftModifier | Qt::ControlModifier)) return HotKey::Tools;
+    return HotKey::None;
+}
 
 } // namespace
 
@@ -582,7 +579,7 @@ void frmMain::EnableTransferControls(bool enabled)
 
 // ---- buttons ---------------------------------------------------------------------------------
 
-void frmMain::OpenImageFolder() { Svc().shell->Open(App().ImagesPath); }
+void frmMain::OpenImageFolder() { OpenWithDesktop(App().ImagesPath); }
 
 void frmMain::ShowAppLog()
 {
@@ -591,8 +588,7 @@ void frmMain::ShowAppLog()
         Svc().prompter->Message("The application log " + App().LogFilePath + " has nothing in it yet.");
         return;
     }
-    if (!Svc().shell->Open(App().LogFilePath))
-        Svc().prompter->Message("The application log " + App().LogFilePath + " could not be opened.");
+    OpenWithDesktop(App().LogFilePath);
 }
 
 void frmMain::ShowAbout()
@@ -662,7 +658,8 @@ void frmMain::closeEvent(QCloseEvent* e)
 // ---- hot keys --------------------------------------------------------------------------------
 
 // Every key meant for the main window passes its native window first, whichever control has the
-// focus: that is where the hot keys are counted, once per key press (repeats included).
+// focus: that is where the hot keys are seen, once per key press (a held key's repeats fire
+// nothing more).
 void frmMain::WatchKeys()
 {
     if (!windowHandle()) create();
@@ -681,25 +678,25 @@ void frmMain::showEvent(QShowEvent* e)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == watchedWindow_ && e->type() == QEvent::KeyPress)
-        HandleHotKey(static_cast<QKeyEvent*>(e)->key());
+    if (watched == watchedWindow_ && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (!k->isAutoRepeat()) HandleHotKey(k->key(), k->modifiers());
+    }
     return QWidget::eventFilter(watched, e);
 }
 
-void frmMain::HandleHotKey(int key)
+void frmMain::HandleHotKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    const int code = HotKeyCode(key);
-    // Other keys leave the sum alone and fire nothing; otherwise, once the tools keys had been
-    // pressed, every later key in the window would close the main port again.
-    if (code == 0) return;
-    int& sum = App().HotKeySum;
-    sum += code;
-    if (sum == kToolsKeys) {
+    switch (HotKeyOf(key, modifiers)) {
+    case HotKey::Tools:
         if (Ask(hooks.mainPortOpen)) Run(hooks.closeMainPort);
         ShowTools();
-    } else if (sum == kAboutKeys) {
+        break;
+    case HotKey::About:
         ShowAbout();
-        sum = 0;
+        break;
+    case HotKey::None:
+        break;
     }
 }
 

@@ -194,7 +194,7 @@ private:
     void OfferDataMigration();
     void ShowSplashForStartup();
     void SetCaption();
-    void HandleHotKey(int key);
+    void HandleHotKey(int key, Qt::KeyboardModifiers modifiers);
     void WatchKeys();
 
     bool initialised_ = false;

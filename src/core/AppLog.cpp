@@ -4,6 +4,7 @@
 #include "platform/Services.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace kx {
@@ -33,15 +34,45 @@ QString AppLogLine(const QDateTime& when, const QString& text)
     return line + text;
 }
 
+namespace {
+// The log stays open between lines; it is opened again only when its path changes or the file
+// was removed or replaced meanwhile (the user may delete it while the program runs).
+struct OpenLog {
+    QFile file;
+    QString path;
+    bool Usable(const QString& wanted) const
+    {
+        if (!file.isOpen() || path != wanted) return false;
+        const QFileInfo now(wanted);
+        return now.exists() && now.size() == file.size();
+    }
+};
+
+OpenLog& Log()
+{
+    static OpenLog log;
+    return log;
+}
+} // namespace
+
 bool WriteLog(const QString& text)
 {
     const QString& path = App().LogFilePath;
     if (path.isEmpty()) return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    OpenLog& log = Log();
+    if (!log.Usable(path)) {
+        log.file.close();
+        log.file.setFileName(path);
+        log.path = path;
+        if (!log.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+    }
     const QByteArray bytes = (AppLogLine(Svc().clock->Now(), text) + "\r\n").toUtf8();
-    return f.write(bytes) == bytes.size();
+    if (log.file.write(bytes) == bytes.size()) return true;
+    log.file.close();
+    return false;
 }
+
+void CloseLog() { Log().file.close(); }
 
 void TraceLog(const QString& text)
 {

@@ -1,5 +1,7 @@
 #pragma once
-// The application log "KXTLog.log": one dated line per entry, appended and closed each time.
+// The application log "KXTLog.log": one dated line per entry, appended. The file stays open
+// between lines (a reading that logs much must not open it once per line) and every line is on
+// disk when WriteLog returns.
 #include <QDateTime>
 #include <QString>
 
@@ -12,6 +14,9 @@ QString AppLogLine(const QDateTime& when, const QString& text);
 // Appends a line to App().LogFilePath. A log that cannot be written never stops the program:
 // the line is skipped and false returned.
 bool WriteLog(const QString& text);
+
+// Closes the log file; the next line opens it again.
+void CloseLog();
 
 // WriteLog only when App().DebugMode is on.
 void TraceLog(const QString& text);

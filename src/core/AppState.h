@@ -17,7 +17,6 @@ struct AppState {
     QString LogFilePath;
     QString ConfigFilePath;
     QString TempFilePath;
-    int HotKeySum = 0;
 
     // Service centre (from servicecentre.cfg in AppDataFolder)
     bool ServiceCentreMode = false;

@@ -4,9 +4,13 @@
 #include "core/AppState.h"
 #include "datafile/DataFileReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kx {
 
@@ -34,6 +38,11 @@ DataFileHeader ParseDataFileHeader(const QString& line)
     h.model = f[n - 2];
     h.user = f.mid(offset, n - 2 - offset).join(',');
     h.hasIdentity = true;
+    const bool noControls = std::none_of(line.begin(), line.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    });
+    const bool prefixOk = offset == 0 || f[0] == QLatin1String("T") || f[0] == QLatin1String("G");
+    h.readable = noControls && prefixOk && h.user.size() <= 32 && h.model.size() <= 8 && h.serialNo.size() <= 8;
     return h;
 }
 
@@ -114,11 +123,65 @@ int IsInvalidRecordLine(QByteArrayView line) { return InvalidRecordLine(line); }
 
 bool IsTransmitterRecordLine(QByteArrayView line) { return TransmitterRecordLine(line); }
 
+namespace {
+struct InvalidTally {
+    QString context;
+    QString first;
+    qint64 count = 0;
+    int openReports = 0;
+    bool flushQueued = false;
+};
+
+InvalidTally& Tally()
+{
+    static InvalidTally t;
+    return t;
+}
+
+void CountInvalid(QStringView line, const QString& context)
+{
+    InvalidTally& t = Tally();
+    if (t.count > 0 && t.context != context) FlushInvalidRecordLog();
+    if (t.count++ == 0) {
+        t.context = context;
+        t.first = line.toString();
+    }
+    if (t.openReports > 0 || t.flushQueued) return;
+    if (!QCoreApplication::instance()) {
+        FlushInvalidRecordLog();
+        return;
+    }
+    t.flushQueued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        Tally().flushQueued = false;
+        FlushInvalidRecordLog();
+    });
+}
+} // namespace
+
+void FlushInvalidRecordLog()
+{
+    InvalidTally& t = Tally();
+    if (t.count == 0) return;
+    QString text = t.context + " - " + t.first + " was detected as invalid";
+    if (t.count > 1) text += " (" + QString::number(t.count - 1) + " more invalid lines in this reading)";
+    t.count = 0;
+    t.first.clear();
+    WriteLog(text + ".");
+}
+
+InvalidRecordReport::InvalidRecordReport() { ++Tally().openReports; }
+
+InvalidRecordReport::~InvalidRecordReport()
+{
+    if (--Tally().openReports == 0) FlushInvalidRecordLog();
+}
+
 bool IsValidTransmitterRecord(QStringView line, const QString& context)
 {
     if (App().DeviceKindText == QLatin1String("Locator")) return false;
     const bool ok = TransmitterRecordLine(line);
-    if (!ok) WriteLog(context + " - " + line.toString() + " was detected as invalid.");
+    if (!ok) CountInvalid(line, context);
     return ok;
 }
 
@@ -141,6 +204,7 @@ QString GetFirstDataMonth(const PositionTest& hasPosition)
 
 QString GetLastDataMonth()
 {
+    const InvalidRecordReport report;
     DataFileIn in(CurrentDataFilePath());
     QString line;
     if (!in.IsOpen() || !in.Lines().ReadHeaderLine(line)) return ",";

@@ -19,6 +19,11 @@ struct DataFileHeader {
     bool isSignalGenerator = false;
     QString kindText; // "Locator", "EVN" or "TKW"
     bool hasIdentity = false; // false when the line has too few fields for user, model and serial
+    // An identity line the program or a device could have written: it has the fields, holds no
+    // control characters, a transmitter or generator line starts "T," or "G,", and no field is
+    // longer than the device keeps it (user 32, model and serial 8 characters). Random bytes and
+    // files of other formats fail.
+    bool readable = false;
 };
 
 // The kind is told by the model codes anywhere in the line ("EVN" transmitter, else "TKW" signal
@@ -53,13 +58,29 @@ int IsInvalidRecordLine(QStringView line);
 int IsInvalidRecordLine(QByteArrayView line); // the same test on the file's Latin-1 bytes
 
 // The transmitter line test: exactly 16 characters, 12 decimal digits, then 4 upper-case
-// hexadecimal digits. Always false while DeviceKindText is "Locator" (nothing logged); a line that
-// fails otherwise is logged as context + " - " + line + " was detected as invalid.".
+// hexadecimal digits. Always false while DeviceKindText is "Locator" (nothing logged). The lines
+// that fail otherwise are reported in the log with one line per reading, not one per line:
+// context + " - " + first line + " was detected as invalid." and, when more failed,
+// " (n more invalid lines in this reading)" before the full stop.
 bool IsValidTransmitterRecord(QStringView line, const QString& context);
 
 // The transmitter line test alone (16 characters: 12 decimal digits, 4 upper-case hexadecimal
 // digits), without the kind check and without logging, for readers that log a count per load.
 bool IsTransmitterRecordLine(QByteArrayView line);
+
+// One reading of a file: while a report is open the failed transmitter lines are only counted,
+// and closing the outermost one writes the summary. Failed lines met outside any report are
+// summed up once control is back in the event loop (at once when there is none), or when the
+// context changes.
+class InvalidRecordReport {
+public:
+    InvalidRecordReport();
+    ~InvalidRecordReport();
+    InvalidRecordReport(const InvalidRecordReport&) = delete;
+    InvalidRecordReport& operator=(const InvalidRecordReport&) = delete;
+};
+// Writes the summary of the failed lines counted so far, if any.
+void FlushInvalidRecordLog();
 
 // "mm,yy,dd" of the current data file's first record; ",," when it has none. For a locator file
 // only lines that pass the locator line test count; given a position test, the first of those

@@ -49,6 +49,7 @@ bool LineReader::AtEnd()
 bool LineReader::ReadLine(QByteArray& line)
 {
     line.clear();
+    lastEnded_ = false;
     if (AtEnd()) return false;
     while (Fill()) {
         const char* data = buf_.constData();
@@ -63,6 +64,7 @@ bool LineReader::ReadLine(QByteArray& line)
         if (data[i] == '\r') {
             pos_ = i + 1;
             afterCr_ = true;
+            lastEnded_ = true;
         } else { // the end mark ends the last line and the input
             ended_ = true;
             buf_.clear();

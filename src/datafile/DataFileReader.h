@@ -28,6 +28,10 @@ public:
     // True when no line is left before the end of the file or the first end mark.
     bool AtEnd();
 
+    // Whether the last line read ended with a carriage return; false for a last line cut off by
+    // the end mark or the end of the file.
+    bool LastLineEnded() const { return lastEnded_; }
+
     // Passes over the leading "//" comment lines and reads the identity line that follows.
     // False when the input ends first.
     bool ReadHeaderLine(QString& header);
@@ -41,6 +45,7 @@ private:
     qsizetype pos_ = 0;
     bool afterCr_ = false;
     bool ended_ = false; // end of the device or an end mark was met
+    bool lastEnded_ = false;
 };
 
 // The same reading rule over bytes already in memory (a whole file read at once): hands out each

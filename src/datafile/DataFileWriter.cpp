@@ -50,7 +50,9 @@ QDate RecordDate(const QByteArray& line)
 
 QString IncompleteFileName(const QString& fileName) { return BeforeExtension(fileName, " [Incomplete]"); }
 
-WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote)
+QByteArray CutRecordLine(const QByteArray& bytes) { return kCutRecordPrefix + bytes; }
+
+WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote, const QByteArray& streamEnd)
 {
     AppState& a = App();
     WriteOutResult r;
@@ -72,17 +74,31 @@ WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote)
     if (fromText.size() >= 8) from = DateFrom(fromText.constData(), fromText.constData() + 3, fromText.constData() + 6);
     const bool filterByDate = a.DeviceKindText == QLatin1String("Locator") && from.isValid();
 
-    if (!incompleteNote.isEmpty()) out.write("// Incomplete transfer: " + incompleteNote.toLatin1() + "\r\n");
+    const bool incomplete = !incompleteNote.isEmpty();
+    if (incomplete) out.write("// Incomplete transfer: " + incompleteNote.toLatin1() + "\r\n");
     QByteArray line;
     in.Lines().ReadLine(line); // the identity line
     out.write(line + "\r\n");
+    bool endSeen = streamEnd.isEmpty() || !incomplete;
+    auto writeRecord = [&](const QByteArray& record) {
+        const QDate d = filterByDate ? RecordDate(record) : QDate();
+        if (!d.isValid() || d >= from) out.write(record + "\r\n");
+    };
     while (in.Lines().ReadLine(line)) {
-        if (filterByDate) {
-            const QDate d = RecordDate(line);
-            if (d.isValid() && d < from) continue;
+        const bool ended = in.Lines().LastLineEnded();
+        if (!endSeen) {
+            const qsizetype at = line.indexOf(streamEnd);
+            if (at >= 0) {
+                endSeen = true;
+                // What stood before the marker on its line never got its line end; what follows
+                // it on the line goes on as a line of its own.
+                if (at > 0) out.write(CutRecordLine(line.left(at)) + "\r\n");
+                line.remove(0, at + streamEnd.size());
+                if (line.isEmpty()) continue;
+            }
         }
-        out.write(line);
-        out.write("\r\n");
+        if (incomplete && !ended) out.write(CutRecordLine(line) + "\r\n");
+        else writeRecord(line);
     }
     out.write("\x1A\r\n");
 

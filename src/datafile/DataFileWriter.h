@@ -22,8 +22,16 @@ struct WriteOutResult {
 // DataFileName follows the name actually written. The temporary file is left alone.
 //
 // A non-empty incompleteNote marks a transfer that did not reach its end: the name gets
-// " [Incomplete]" before the extension and a "//" comment line saying so comes first.
-WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote = {});
+// " [Incomplete]" before the extension and a "//" comment line saying so comes first. A last
+// line without its line end is a record cut off by the interruption: it is kept, its bytes
+// intact, as the comment line CutRecordLine, never as a record line that readers would take
+// for a whole record. A non-empty streamEnd (the device's "ABORT") is taken out where it first
+// stands; what stood before it on its line is a cut-off record.
+WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote = {}, const QByteArray& streamEnd = {});
+
+// The comment line that keeps the bytes of a cut-off record: "// Cut off record: " + bytes.
+inline constexpr char kCutRecordPrefix[] = "// Cut off record: ";
+QByteArray CutRecordLine(const QByteArray& bytes);
 
 // "name.kdf" -> "name [Incomplete].kdf".
 QString IncompleteFileName(const QString& fileName);

@@ -3,9 +3,12 @@
 #include "core/AppState.h"
 #include "core/StatusLine.h"
 #include "datafile/DataFile.h"
+#include "datafile/DataFileReader.h"
 #include "platform/Services.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace kx {
 
@@ -26,6 +29,37 @@ OpenFileResult ShowFile(const QString& path)
     r.buttons = {true, true, !r.transmitterView};
     return r;
 }
+OpenFileResult Refused(OpenFileResult::Outcome outcome, const QString& message)
+{
+    Svc().prompter->Message(message, {}, Icon::Warning);
+    OpenFileResult r;
+    r.outcome = outcome;
+    return r;
+}
+
+// Why a file cannot be shown, before anything changes; std::nullopt when it can.
+std::optional<OpenFileResult> Check(const QString& path, bool fromCommandLine)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return Refused(OpenFileResult::Outcome::Missing,
+                       "The file '" + path + "'" + (fromCommandLine ? " named on the command line" : "") +
+                           " does not exist.");
+    if (fi.isDir()) return Refused(OpenFileResult::Outcome::Unreadable, "'" + path + "' is a folder, not a data file.");
+    DataFileIn in(path);
+    if (!in.IsOpen()) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return Refused(OpenFileResult::Outcome::Unreadable,
+                       "The file '" + path + "' cannot be read: " + f.errorString());
+    }
+    QString header;
+    if (in.Lines().ReadHeaderLine(header) && !ParseDataFileHeader(header).readable)
+        return Refused(OpenFileResult::Outcome::Unreadable,
+                       "The file '" + fi.fileName() +
+                           "' is not a Kestrix data file: its first line is not the identity line of a device.");
+    return std::nullopt;
+}
 } // namespace
 
 QString CommandLineDataFile(const QString& commandLine)
@@ -43,7 +77,8 @@ OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected)
     Status().SetText("Choose a file...");
 
     QString path;
-    if (!a.CommandLine.isEmpty()) {
+    const bool fromCommandLine = !a.CommandLine.isEmpty();
+    if (fromCommandLine) {
         path = CommandLineDataFile(a.CommandLine);
         a.CommandLine.clear();
     } else if (auto chosen = Svc().dialogs->OpenFile(QString(), a.DataPath, kDataFileFilter)) {
@@ -54,6 +89,7 @@ OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected)
         return {};
     }
 
+    if (auto refused = Check(path, fromCommandLine)) return *refused;
     if (!FileHasRecords(path)) {
         Svc().prompter->Message(kNoDataMessage);
         OpenFileResult r;
@@ -72,6 +108,9 @@ OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected)
 
 OpenFileResult ViewCurrentFile()
 {
+    // A name without a file (a transfer that found nothing) keeps the no-data message.
+    if (QFileInfo::exists(CurrentDataFilePath()))
+        if (auto refused = Check(CurrentDataFilePath(), false)) return *refused;
     if (!DataFileHasRecords()) {
         Svc().prompter->Message(kNoDataMessage);
         OpenFileResult r;

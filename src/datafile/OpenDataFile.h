@@ -16,7 +16,9 @@ struct AnalyseButtons {
 };
 
 struct OpenFileResult {
-    enum class Outcome { Cancelled, NoData, Opened };
+    // Missing: the file is not there; Unreadable: it cannot be read, or it is no data file (its
+    // identity line cannot be read). Each is told to the user in a message of its own.
+    enum class Outcome { Cancelled, NoData, Opened, Missing, Unreadable };
     Outcome outcome = Outcome::Cancelled;
 
     // The rest applies only when the file was opened.
@@ -38,7 +40,9 @@ QString CommandLineDataFile(const QString& commandLine);
 // open dialog starting in DataPath. A file with records becomes the current data file
 // (DataPath and DataFileName), setDisconnected runs (the main window's SetConnectedState(false))
 // and its identity line is read; a file without records gets the no-data message and changes
-// nothing. Status line texts are set here.
+// nothing. A file that does not exist, cannot be read or has an identity line no device could
+// have written (random bytes, another format) is refused with a message that says so, and
+// changes nothing either. Status line texts are set here.
 OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected = {});
 
 // Shows the current data file again; the device stays connected and the main window visible.

@@ -39,6 +39,18 @@ LinkController::LinkController(LinkView& view, QObject* parent) : QObject(parent
         }
     });
     connect(&ports_.mainPort, &SerialPort::lost, this, &LinkController::ConnectionLost);
+    // Every wait of the scan and the connect sequence ends: a command that cannot be written, or
+    // does not go out in time, ends the step instead of leaving Scan disabled for ever.
+    sendWatch_.setSingleShot(true);
+    connect(&sendWatch_, &QTimer::timeout, this,
+            [this] { ProbeStepFailed("the command " + QString::fromLatin1(sending_) + " did not go out in time"); });
+    connect(&ports_, &LinkPorts::probeSendFailed, this, [this] {
+        if (sendWatch_.isActive())
+            ProbeStepFailed("the command " + QString::fromLatin1(sending_) + " could not be written");
+    });
+    connect(&ports_, &LinkPorts::mainSendFailed, this, [this] {
+        ShowStatus("A command could not be sent to the " + App().DeviceKindText + ".", kRed);
+    });
 }
 
 LinkController::~LinkController()
@@ -66,6 +78,7 @@ void LinkController::Abort()
 {
     ++generation_;
     probeTimer_.stop();
+    sendWatch_.stop();
     probeGathering_ = false;
     probeComplete_ = nullptr;
     probeDone_ = nullptr;
@@ -74,7 +87,9 @@ void LinkController::Abort()
 
 void LinkController::SetConnectedState(bool connected)
 {
-    SetConnectedStateImpl(connected, ports_.mainPort.IsOpen() || ports_.probePort.IsOpen());
+    // A connection whose port was closed underneath still had a device to clear from the window.
+    SetConnectedStateImpl(connected,
+                          ports_.mainPort.IsOpen() || ports_.probePort.IsOpen() || phase_ == Phase::Connected);
 }
 
 void LinkController::SetConnectedStateImpl(bool connected, bool portsWereOpen)
@@ -89,6 +104,17 @@ void LinkController::SetConnectedStateImpl(bool connected, bool portsWereOpen)
     view_.SetConnectedState(connected, !connected && portsWereOpen);
 }
 
+void LinkController::ReleaseForTools()
+{
+    const bool held = phase_ != Phase::Idle || ports_.mainPort.IsOpen() || ports_.probePort.IsOpen();
+    Abort();
+    ports_.mainPort.Close();
+    ports_.probePort.Close();
+    SetPhase(Phase::Idle);
+    view_.SetConnectedState(false, held);
+    if (held) App().FirmwareVersionReply.clear();
+}
+
 // ---- Probe query ---------------------------------------------------------------------------
 
 void LinkController::ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete,
@@ -99,12 +125,50 @@ void LinkController::ProbeQuery(const QByteArray& command, std::function<bool(co
     probeDone_ = std::move(done);
     probeGathering_ = true;
     probeSent_ = false;
-    ports_.SendOnProbePort(command, [this, g = generation_] {
-        if (!Current(g)) return;
+    ProbeSend(command, [this] {
         probeSent_ = true;
         probeTimer_.start(ports_.timings.probeReplyWaitMs);
         OnProbeReadyRead();
     });
+}
+
+void LinkController::ProbeSend(const QByteArray& command, std::function<void()> done)
+{
+    sending_ = command;
+    const LinkTimings& t = ports_.timings;
+    sendWatch_.start(int(command.size()) * (t.probeCharPauseMs + 1) + t.sendSlackMs);
+    ports_.SendOnProbePort(command, [this, g = generation_, done = std::move(done)] {
+        if (!Current(g)) return;
+        sendWatch_.stop();
+        done();
+    });
+}
+
+void LinkController::ProbeStepFailed(const QString& why)
+{
+    const QString port = probing_.isEmpty() ? App().ComPortName : probing_;
+    if (phase_ == Phase::Scanning) {
+        // The candidate cannot take a command: the scan goes on with the next one.
+        Abort();
+        ports_.probePort.Close();
+        ShowStatus("Port " + port + " did not take the command (" + why + ").", kRed);
+        QTimer::singleShot(0, this, [this, g = generation_] {
+            if (Current(g)) ScanNextPort();
+        });
+        return;
+    }
+    if (phase_ != Phase::Connecting) return;
+    Abort();
+    ports_.mainPort.Close();
+    ports_.probePort.Close();
+    SetPhase(Phase::Idle);
+    SetConnectedStateImpl(false, true);
+    view_.DisableDataFileButtons();
+    App().FirmwareVersionReply.clear();
+    WriteLog("Connection to port " + App().ComPortName + " stopped: " + why + ".");
+    Svc().prompter->Message("The connection to the " + App().DeviceKindText + " on port " + App().ComPortName +
+                                " could not be completed: " + why + ".\r\n\r\nPlease check the device and click Scan.",
+                            {}, Icon::Warning);
 }
 
 void LinkController::OnProbeReadyRead()
@@ -293,9 +357,7 @@ void LinkController::OnClock(const QByteArray& reply)
         if (!Current(g)) return;
         const QTime now = Svc().clock->Now().time();
         kx::Status().SetText("Setting time");
-        ports_.SendOnProbePort(CmdSetTime(now), [this, g] {
-            if (Current(g)) QueryFirmwareVersion();
-        });
+        ProbeSend(CmdSetTime(now), [this] { QueryFirmwareVersion(); });
         return;
     }
     if (!c.Readable()) {
@@ -386,9 +448,11 @@ void LinkController::ConnectionLost()
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
     App().FirmwareVersionReply.clear();
+    const QString transfer = endTransferOnLoss ? endTransferOnLoss() : QString();
     emit deviceLost();
     Svc().prompter->Message("The connection to the " + App().DeviceKindText + " on port " + App().ComPortName +
-                                " was lost.\r\n\r\nPlease reconnect it and click Scan.",
+                                " was lost." + (transfer.isEmpty() ? QString() : "\r\n\r\n" + transfer) +
+                                "\r\n\r\nPlease reconnect it and click Scan.",
                             {}, Icon::Warning);
 }
 
@@ -431,7 +495,8 @@ void LinkController::SetDeviceTime()
 void LinkController::SetDeviceUser()
 {
     if (!ports_.mainPort.IsOpen()) return;
-    App().DeviceUser = PadUserName(view_.User());
+    // The name as the data file header and file names will have it: without blanks at either end.
+    App().DeviceUser = PadUserName(view_.User().trimmed());
     kx::Status().SetText("Setting User");
     ports_.SendOnMainPort(CmdSetUser(App().DeviceUser), [] { kx::Status().SetText("User Set"); });
 }

@@ -44,6 +44,10 @@ public:
     // The main window's SetConnectedState: with false, closes whichever port is open (ending a
     // scan or connect sequence under way), then switches the window's controls.
     void SetConnectedState(bool connected);
+    // The engineering tools take the device on a port of their own: whatever the link held (a
+    // connection, a scan or connect sequence, a main port the hot key has just closed) is let go
+    // and the window shows the disconnected state until the user scans again.
+    void ReleaseForTools();
 
     // The ports worth probing; SerialPort::Candidates unless set.
     std::function<QStringList()> candidatePorts;
@@ -51,6 +55,10 @@ public:
     // filled and OfferedFirmwareVersion set, while the probe port is still open; it may close
     // both ports. Returning false ends the connect sequence there (the program is closing).
     std::function<bool()> checkFirmwareVersion;
+
+    // A pulled cable ends a transfer under way before the one message about the lost device is
+    // shown; the text returned (which file holds what arrived) goes into that message.
+    std::function<QString()> endTransferOnLoss;
 
 signals:
     void phaseChanged(kx::LinkController::Phase phase);
@@ -68,6 +76,10 @@ private:
 
     // Probe query: send, then gather the reply until it is complete or the wait ends.
     void ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete, Reply done);
+    // A command on the probe port whose sending is watched: done runs once it is out. A failed
+    // write, or a send that does not finish in time, ends the step instead (ProbeStepFailed).
+    void ProbeSend(const QByteArray& command, std::function<void()> done);
+    void ProbeStepFailed(const QString& why);
     void OnProbeReadyRead();
     void FinishProbeQuery();
 
@@ -98,6 +110,8 @@ private:
     QString probing_;
 
     QTimer probeTimer_;
+    QTimer sendWatch_; // a probe command that has not gone out in time
+    QByteArray sending_;
     QByteArray probeReply_;
     bool probeGathering_ = false;
     // The accept question is open: a candidate that vanishes meanwhile resumes the scan only once

@@ -35,6 +35,7 @@ void PacedSender::Step()
     if (job.next < job.text.size()) {
         if (port_.Write(job.text.mid(job.next, 1)) != 1) {
             Cancel();
+            emit sendFailed();
             return;
         }
         ++job.next;
@@ -57,6 +58,8 @@ LinkPorts::LinkPorts(QObject* parent)
     // A closed port takes its waiting sends with it.
     connect(&mainPort, &SerialPort::lost, this, [this] { mainSender_.Cancel(); });
     connect(&probePort, &SerialPort::lost, this, [this] { probeSender_.Cancel(); });
+    connect(&mainSender_, &PacedSender::sendFailed, this, &LinkPorts::mainSendFailed);
+    connect(&probeSender_, &PacedSender::sendFailed, this, &LinkPorts::probeSendFailed);
 }
 
 void LinkPorts::SendOnProbePort(const QByteArray& text, std::function<void()> done)

@@ -10,7 +10,8 @@
 // - WriteToProbePort writes the whole text at once.
 // Sends on one port go out in the order asked for. done runs after the last character (and, on
 // the probe port, after its pause). A port that closes or fails drops its waiting sends, and
-// their done callbacks never run.
+// their done callbacks never run; a write that fails (a port closed underneath, a refused write)
+// also says so with sendFailed, so that nothing waits for a done that will never come.
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ struct LinkTimings {
     int probeReplyWaitMs = 250;  // longest wait for a reply on the probe port
     int mainCharStepMs = 0;      // between characters on the main port (0: just a yield)
     int settingsPauseMs = 1000;  // the device's quiet time after a date or time is set
+    // How much longer than its characters and pauses need a command on the probe port may take to
+    // go out before the scan or connect sequence gives it up.
+    int sendSlackMs = 3000;
 };
 
 // One port's queue of paced sends.
@@ -37,6 +41,10 @@ public:
     void Send(const QByteArray& text, int pauseAfterEachMs, int quietAfterMs, std::function<void()> done);
     void Cancel();
     bool Idle() const { return jobs_.empty(); }
+
+signals:
+    // A character could not be written; every waiting send was dropped.
+    void sendFailed();
 
 private:
     struct Job {
@@ -70,6 +78,12 @@ public:
     // Drops every waiting send on both ports.
     void CancelSends();
     bool MainSendsIdle() const { return mainSender_.Idle(); }
+
+signals:
+    // A write on the port failed while it stayed open or after it was closed underneath; its
+    // waiting sends are dropped and their done callbacks never run.
+    void probeSendFailed();
+    void mainSendFailed();
 
 private:
     PacedSender mainSender_;

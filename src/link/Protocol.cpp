@@ -1,5 +1,6 @@
 #include "link/Protocol.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kx {
@@ -11,9 +12,12 @@ constexpr int kUserAt = 2, kUserLen = 32;
 constexpr int kModelAt = 34, kModelLen = 8;
 constexpr int kSerialAt = 42, kSerialLen = 8;
 
+// Control characters are dropped like the fill: a field never shows a line end.
 QString Field(const QByteArray& text, int at, int len)
 {
-    return QString::fromLatin1(text.mid(at, len)).remove('_');
+    QString f = QString::fromLatin1(text.mid(at, len)).remove('_');
+    f.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return f;
 }
 
 QString Two(int v) { return QString::number(v).rightJustified(2, '0'); }
@@ -180,10 +184,16 @@ QString StoppedClockMessage()
            "Please refer immediately to your service agent or Kestrix Customer Service.";
 }
 
+QString DeviceFieldText(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return text.trimmed();
+}
+
 QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator)
 {
-    if (!transmitterOrGenerator) return reply;
-    return QString(reply).remove("#FVVer-");
+    if (!transmitterOrGenerator) return DeviceFieldText(reply);
+    return DeviceFieldText(QString(reply).remove("#FVVer-"));
 }
 
 QString DeviceDateText(const QDate& d) { return Two(d.day()) + "/" + Two(d.month()) + "/" + Two(d.year() % 100); }
@@ -198,12 +208,30 @@ QString UserCharsText(int length)
     return "-" + (left >= 0 ? " " + QString::number(left) : QString::number(left)) + " -";
 }
 
+bool DeviceStoresCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0xFF);
+}
+
 UserNameEdit FilterUserNameEdit(const QString& text, int caret)
 {
-    UserNameEdit e{text, caret, false};
-    if (caret > 0 && caret <= text.size() && QStringLiteral("*/\\?:.").contains(text[caret - 1])) {
-        e.text.remove(caret - 1, 1);
-        e.caret = caret - 1;
+    UserNameEdit e{QString(), std::clamp(caret, 0, int(text.size())), false};
+    // What the device cannot store goes wherever it stands (typed or pasted), so that the box
+    // holds exactly the text that is sent and written into data files and their names.
+    e.text.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (DeviceStoresCharacter(text[i])) {
+            e.text += text[i];
+        } else {
+            e.removed = true;
+            if (i < caret) --e.caret;
+        }
+    }
+    const int c = e.caret;
+    if (c > 0 && c <= e.text.size() && QStringLiteral("*/\\?:.").contains(e.text[c - 1])) {
+        e.text.remove(c - 1, 1);
+        e.caret = c - 1;
         e.removed = true;
     }
     return e;

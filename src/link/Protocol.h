@@ -78,8 +78,13 @@ QString TimeCorrectionMessage(const QString& report, const QString& kindText);
 QString DateCorrectionMessage(const QString& report, const QString& kindText);
 QString StoppedClockMessage();
 
-// What lblFirmwareVersion shows: the reply, without "#FVVer-" for transmitters and generators.
+// What lblFirmwareVersion shows: the reply, without "#FVVer-" for transmitters and generators,
+// as a device field shows it (DeviceFieldText).
 QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator);
+
+// Device text as a field of a window shows it: line ends and other control characters (C0, DEL,
+// C1) removed, blanks at either end trimmed.
+QString DeviceFieldText(QString text);
 
 // Dates and times as the device takes them: "dd/mm/yy" and "hh:mm:ss", whatever the locale.
 QString DeviceDateText(const QDate& d);
@@ -90,8 +95,12 @@ QString PadUserName(const QString& user);
 // The characters-left counter: "- 32 -" for an empty name, "- 20 -" for 12 characters.
 QString UserCharsText(int length);
 
-// One change of the user name box: the character just before the caret is removed when it
-// is one of * / \ ? : .
+// A character the device stores in its user name: printable Latin-1 (blank to "~", and
+// no-break space to "ÿ").
+bool DeviceStoresCharacter(QChar c);
+
+// One change of the user name box: every character the device cannot store is removed wherever
+// it stands, then the character just before the caret is removed when it is one of * / \ ? : .
 struct UserNameEdit {
     QString text;
     int caret = 0;

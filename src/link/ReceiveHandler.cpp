@@ -37,6 +37,13 @@ ReceiveHandler::~ReceiveHandler() = default;
 
 bool ReceiveHandler::Busy() const { return state_ != State::Idle || App().SelfTestCapture; }
 
+QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason)
+{
+    return "The transfer cannot start: the temporary file '" + tempPath + "' cannot be created (" + reason +
+           ").\r\n\r\nPlease check that the data folder '" + dataPath +
+           "' exists and can be written (Settings, Folder Locations).";
+}
+
 bool ReceiveHandler::BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error)
 {
     if (Busy()) {
@@ -46,11 +53,12 @@ bool ReceiveHandler::BeginTransfer(const QString& tempPath, const QString& ident
     temp_.setFileName(tempPath);
     // Unbuffered: every block is on disk as soon as it has arrived.
     if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (error) *error = "The temporary file " + tempPath + " cannot be created: " + temp_.errorString();
+        if (error) *error = temp_.errorString();
         return false;
     }
     identity_ = identityLine.toLatin1();
     tail_.clear();
+    trimError_.clear();
     aborted_ = false;
     state_ = State::Requested;
     App().TransferRequested = true;
@@ -84,6 +92,7 @@ bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
     capture_.setFileName(path);
     if (!capture_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
     App().SelfTestCapture = true;
+    captureFailed_ = false;
     return true;
 }
 
@@ -125,11 +134,21 @@ void ReceiveHandler::ReceiveData(QByteArray data)
 {
     AppState& a = App();
     if (a.SelfTestCapture) {
-        if (capture_.isOpen()) capture_.write(data);
+        // A failed write is told once; what was written before stays in the file, and the capture
+        // goes on to its end mark so that the rest of the reply does not reach the transfer path.
+        if (capture_.isOpen() && !captureFailed_ && capture_.write(data) != data.size()) {
+            captureFailed_ = true;
+            const QString message = "The self-test results could not be written to the file '" +
+                                    capture_.fileName() + "' (" + capture_.errorString() +
+                                    "). What was written before is kept in it, but the results are incomplete.";
+            WriteLog(message);
+            Svc().prompter->Message(message, {}, Icon::Warning);
+        }
         if (data.contains(kEndMark)) {
             capture_.close();
             a.SelfTestCapture = false;
-            emit selfTestCaptured();
+            if (captureFailed_) emit selfTestCaptureFailed();
+            else emit selfTestCaptured();
         }
         return;
     }
@@ -158,11 +177,14 @@ void ReceiveHandler::ReceiveData(QByteArray data)
     if (data.contains(kEndMark)) FinishAtEndMark();
 }
 
-void ReceiveHandler::DropWrittenBytes(qsizetype count)
+bool ReceiveHandler::DropWrittenBytes(qsizetype count)
 {
     const qint64 size = temp_.size();
-    temp_.resize(std::max<qint64>(0, size - count));
-    temp_.seek(temp_.size());
+    if (temp_.resize(std::max<qint64>(0, size - count)) && temp_.seek(temp_.size())) return true;
+    trimError_ = "The temporary file " + temp_.fileName() + " could not be trimmed (" + temp_.errorString() +
+                 "): the start of the power-down message may stand at the end of what was kept.";
+    WriteLog(trimError_);
+    return false;
 }
 
 QString ReceiveHandler::WriteFailedMessage(const QString& error)
@@ -180,13 +202,14 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
     return "The data file could not be written: " + error + "\r\n\r\nThe data received is kept in '" + kept + "'.";
 }
 
-bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message)
+bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,
+                                    const QByteArray& streamEnd)
 {
     if (!TempFileHasRecords()) {
         QFile::remove(App().TempFilePath);
         return false;
     }
-    const WriteOutResult w = WriteDataFileFromTemp(note);
+    const WriteOutResult w = WriteDataFileFromTemp(note, streamEnd);
     if (!w.ok) {
         message = WriteFailedMessage(w.error);
         return false;
@@ -213,10 +236,14 @@ void ReceiveHandler::FinishAtEndMark()
     if (aborted_) {
         end.outcome = TransferOutcome::Aborted;
         QString saved;
-        const bool kept = SaveIncomplete(end, "the device aborted the transfer.", saved);
+        // The "ABORT" text is the device's word, not a record: it is not written.
+        const bool kept = SaveIncomplete(end, "the device aborted the transfer.", saved, kAbort);
         Status().SetText(kept ? QStringLiteral("File download aborted. Incomplete data written to file")
                               : QStringLiteral("File download aborted."));
-        if (!kept) message = saved; // only a failed write has something to say here
+        // The user learns which file holds what arrived (or why none does).
+        message = "The device aborted the transfer.\r\n\r\n" +
+                  (saved.isEmpty() ? QStringLiteral("No records had arrived before it, so no data file was written.")
+                                   : saved);
     } else {
         Status().SetText("File download complete");
         end.showAnalyseTab = true;
@@ -248,7 +275,8 @@ void ReceiveHandler::FinishAtEndMark()
     Finish(end, message);
 }
 
-void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet)
+QString ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note,
+                                       bool quiet)
 {
     const bool wasActive = state_ == State::Active;
     const bool ran = state_ != State::Idle;
@@ -269,7 +297,9 @@ void ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& reas
     if (ran)
         Status().SetText(end.incomplete ? QStringLiteral("File download stopped. Incomplete data written to file")
                                         : QStringLiteral("File download stopped."));
-    Finish(end, saved.isEmpty() ? reason : reason + "\r\n\r\n" + saved, quiet);
+    const QString message = saved.isEmpty() ? reason : reason + "\r\n\r\n" + saved;
+    Finish(end, message, quiet);
+    return message;
 }
 
 void ReceiveHandler::OnInactivityTimeout()
@@ -289,10 +319,10 @@ void ReceiveHandler::HandlePortError(int code)
                    "the connection to the device failed.");
 }
 
-void ReceiveHandler::EndOnPortGone(const QString& reason, bool quiet)
+QString ReceiveHandler::EndOnPortGone(const QString& reason, bool quiet)
 {
-    if (state_ == State::Idle) return;
-    EndInterrupted(TransferOutcome::PortGone, reason, "the connection to the device ended.", quiet);
+    if (state_ == State::Idle) return {};
+    return EndInterrupted(TransferOutcome::PortGone, reason, "the connection to the device ended.", quiet);
 }
 
 void ReceiveHandler::PowerDown()
@@ -311,6 +341,10 @@ void ReceiveHandler::PowerDown()
         QString saved;
         SaveIncomplete(end, "the device powered down.", saved);
         if (!saved.isEmpty()) message = "The device powered down before the transfer finished.\r\n\r\n" + saved;
+        if (!trimError_.isEmpty())
+            message = (message.isEmpty() ? QStringLiteral("The device powered down before the transfer finished.")
+                                         : message) +
+                      "\r\n\r\n" + trimError_;
     } else if (ran) {
         QFile::remove(App().TempFilePath);
     }
@@ -369,8 +403,13 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
         MakeDataFileHeader(a.DeviceUser, a.DeviceModel, a.DeviceSerialNo, a.IsTransmitter, a.IsSignalGenerator);
 
     QString error;
+    // The message names the real cause: a data folder that is missing or cannot be written is not
+    // a problem with the device.
+    QString message = kTransferProblemMessage;
     bool ok = handler_.BeginTransfer(a.TempFilePath, identity, &error);
-    if (ok) {
+    if (!ok) {
+        message = TempFileProblemMessage(a.TempFilePath, a.DataPath, error);
+    } else {
         Status().StartTransferFlash();
         if (port_.clearInput) port_.clearInput();
         ok = port_.send && port_.send(TransferCommand(a.TransferFromDate, a.TransferToDate));
@@ -387,7 +426,7 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
     a.TransferFromDate = savedFrom;
     a.TransferToDate = savedTo;
     WriteLog("Transfer not started: " + error);
-    Svc().prompter->Message(kTransferProblemMessage);
+    Svc().prompter->Message(message);
     return StartResult::Failed;
 }
 

@@ -71,15 +71,16 @@ public:
     bool InactivityTimerActive() const { return inactivity_.isActive(); }
 
     // A transfer was requested: creates the temporary file empty, resets the progress and arms the
-    // inactivity timer. The identity line goes in front of the first block. False, with a reason,
-    // when busy or when the file cannot be created.
+    // inactivity timer. The identity line goes in front of the first block. False when busy or
+    // when the file cannot be created; error then gets the reason (the system's, for the file).
     bool BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error = nullptr);
     // Undoes a request that could not be sent: closes and removes the temporary file, clears the flags.
     void CancelTransfer();
 
     // The self-test query's capture: creates the file empty and sets SelfTestCapture. Every block
     // is appended unchanged until the one holding the end mark, which closes the file, clears
-    // SelfTestCapture and emits selfTestCaptured.
+    // SelfTestCapture and emits selfTestCaptured. A write that fails is told to the user at once
+    // and logged; the capture then ends at the end mark with selfTestCaptureFailed.
     bool BeginSelfTestCapture(const QString& path);
     void CancelSelfTestCapture();
 
@@ -92,8 +93,10 @@ public:
     // The main port is gone: the cable was pulled (the link has disconnected the device already)
     // or the port was closed on purpose. A transfer under way ends and what arrived is kept as an
     // incomplete data file; reason says why in the message, which quiet leaves out (the program
-    // is ending). Nothing is disconnected from here. Without a transfer nothing happens.
-    void EndOnPortGone(const QString& reason, bool quiet = false);
+    // is ending, or the caller shows it within a message of its own). Nothing is disconnected from
+    // here. Returns the message (reason, then which file holds what arrived); without a transfer
+    // nothing happens and it is empty.
+    QString EndOnPortGone(const QString& reason, bool quiet = false);
 
     // The inactivity timer's action.
     void OnInactivityTimeout();
@@ -105,18 +108,23 @@ signals:
     void disconnectRequested();
     void finished(const kx::TransferEnd& end);
     void selfTestCaptured();
+    // The capture file could not be written (the user has been told); emitted at the end mark in
+    // place of selfTestCaptured. What was written before the failure is still in the file.
+    void selfTestCaptureFailed();
 
 private:
     void ReceiveData(QByteArray data);
-    void DropWrittenBytes(qsizetype count);
+    // Takes the last count bytes off the temporary file; false (trimError_ set, logged) when the
+    // file cannot be resized or positioned.
+    bool DropWrittenBytes(qsizetype count);
     void FinishAtEndMark();
     void StopTransfer();
     // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
     // write failed (then message gets the reason and the kept file).
-    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message);
+    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {});
     // Keeps the temporary file under a name of its own and says so.
     QString WriteFailedMessage(const QString& error);
-    void EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
+    QString EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
     void PowerDown();
     void Finish(const TransferEnd& end, const QString& message, bool quiet = false);
 
@@ -126,6 +134,8 @@ private:
     QByteArray identity_;
     QByteArray tail_; // last bytes of the previous block, for markers split between blocks
     bool aborted_ = false;
+    bool captureFailed_ = false;
+    QString trimError_;
     QTimer inactivity_;
 };
 
@@ -169,6 +179,10 @@ private:
     ReceiveHandler& handler_;
     MainPortAccess port_;
 };
+
+// The temporary file of a transfer cannot be created: the data folder is missing or cannot be
+// written. reason is the system's.
+QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason);
 
 inline const QString kTransferProblemMessage =
     QStringLiteral("There has been a problem communicating with the device.\r\n\r\nPlease reconnect and try again");

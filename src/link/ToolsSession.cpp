@@ -1,6 +1,7 @@
 #include "link/ToolsSession.h"
 
 #include "core/AppState.h"
+#include "link/Protocol.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -11,10 +12,11 @@ namespace {
 // sha-256 of the shipped password, used until a setting says otherwise.
 const char kDefaultToolsPasswordHash[] = "2bd83560b65ffec0a44fcff95cb87bd82864c20faf4b867e27062311fca3c1a5";
 
+// A field of a block as the window shows it: no fill, no line ends or other control characters.
 QString Field(const QByteArray& block, int from1, int to1)
 {
     QString s = QString::fromLatin1(block.mid(from1 - 1, to1 - from1 + 1));
-    return s.remove('_');
+    return DeviceFieldText(s.remove('_'));
 }
 } // namespace
 
@@ -48,8 +50,14 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
     for (int i = 5; i > 0; --i) monitor[i] = monitor[i - 1];
     monitor[0] = QString::fromLatin1(block);
     if (capture_) {
-        capture_->write(block + "\r\n");
-        capture_->flush();
+        const QByteArray line = block + "\r\n";
+        if (capture_->write(line) != line.size() || !capture_->flush()) {
+            const QString message = "The capture file '" + capture_->fileName() + "' could not be written (" +
+                                    capture_->errorString() +
+                                    "). Capturing has stopped; what was captured before is kept in the file.";
+            capture_.reset();
+            emit captureFailed(message);
+        }
     }
     if (block.startsWith("#X")) {
         user = Field(block, 3, 34);
@@ -58,8 +66,8 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
         return BlockKind::Identity;
     }
     if (block.startsWith("#AE")) {
-        date = QString::fromLatin1(block.mid(4, 8));
-        time = QString::fromLatin1(block.mid(15, 8));
+        date = Field(block, 5, 12);
+        time = Field(block, 16, 23);
         return BlockKind::DateTime;
     }
     return BlockKind::Other;

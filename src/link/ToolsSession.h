@@ -39,6 +39,11 @@ public:
     std::array<QString, 6> monitor; // newest in 0
     QString user, model, serialNo, date, time;
 
+signals:
+    // The capture file could not be written: capturing has stopped, and what was captured before
+    // is kept in the file. message says so for the user.
+    void captureFailed(const QString& message);
+
 private:
     std::unique_ptr<QFile> capture_;
 };

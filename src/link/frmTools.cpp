@@ -119,6 +119,10 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(MSComm1, &SerialPort::lost, this, [this] {
         Svc().prompter->Message("Comms error: the device on " + txtPort->text() + " was disconnected.");
     });
+    connect(&session, &ToolsSession::captureFailed, this, [this](const QString& message) {
+        lblStatus->setText("Capture stopped: the file could not be written");
+        Svc().prompter->Message(message, {}, Icon::Warning);
+    });
     connect(txtUser, &QLineEdit::textChanged, this,
             [this](const QString& t) { lblUserChars->setText(ToolsUserCharsText(t.length())); });
 
@@ -142,7 +146,8 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(cmdStop, &QPushButton::clicked, this, [this] { Button("Stopping...", "#A", false, "Aborted"); });
     connect(cmdOpenFile, &QPushButton::clicked, this, [this] {
         const QString path = session.CapturePath();
-        if (!path.isEmpty()) Svc().shell->Open(path);
+        if (path.isEmpty()) Svc().prompter->Message("There is no capture file open.");
+        else OpenWithDesktop(path);
     });
 }
 

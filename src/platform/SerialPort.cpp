@@ -45,6 +45,7 @@ SerialPort::OpenResult SerialPort::Open(const QString& path, QString* error)
 {
     Close();
     path_ = path;
+    dtr_ = false;
     port_ = new QSerialPort(this);
     port_->setPortName(path);
     port_->setBaudRate(QSerialPort::Baud115200);
@@ -107,6 +108,7 @@ void SerialPort::ClearInput()
 void SerialPort::SetDtr(bool on)
 {
     if (!IsOpen()) return;
+    dtr_ = on;
     // A failed request may report the device gone, which closes the port under this call.
     if (!port_->setDataTerminalReady(on) && port_) port_->clearError();
 }

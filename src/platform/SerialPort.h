@@ -39,6 +39,8 @@ public:
 
     void SetDtr(bool on);
     void SetRts(bool on);
+    // The DTR state last asked for while open (false when closed), whether or not the line obeyed.
+    bool Dtr() const { return IsOpen() && dtr_; }
 
     // The ports worth probing: the paths of KX_SERIAL_PORTS first, then the USB serial ports.
     static QStringList Candidates();
@@ -55,6 +57,7 @@ private:
 
     QSerialPort* port_ = nullptr;
     QString path_;
+    bool dtr_ = false;
 };
 
 } // namespace kx

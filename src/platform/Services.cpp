@@ -1,5 +1,7 @@
 #include "platform/Services.h"
 
+#include <QFileInfo>
+
 namespace kx {
 
 namespace {
@@ -13,6 +15,21 @@ Services g_services{&g_fallbackPrompter, &g_fallbackDialogs, &g_fallbackShell, &
 } // namespace
 
 Services& Svc() { return g_services; }
+
+bool OpenWithDesktop(const QString& pathOrUrl)
+{
+    const bool web = pathOrUrl.startsWith("http://") || pathOrUrl.startsWith("https://");
+    if (!web && !QFileInfo::exists(pathOrUrl)) {
+        Svc().prompter->Message("'" + pathOrUrl + "' cannot be opened: it does not exist.", {}, Icon::Warning);
+        return false;
+    }
+    if (Svc().shell->Open(pathOrUrl)) return true;
+    Svc().prompter->Message("'" + pathOrUrl +
+                                "' cannot be opened: no program on this computer is set up to open it "
+                                "(the desktop's opener, xdg-open, is missing or failed).",
+                            {}, Icon::Warning);
+    return false;
+}
 
 TestServices::TestServices() : saved_(g_services)
 {

@@ -19,6 +19,11 @@ struct Services {
 // Never has null members: unset ones fall back to scripted doubles and the system clock.
 Services& Svc();
 
+// Opens a folder, a document or a web page with the desktop's program for it. When that cannot
+// happen (a local path that does not exist, no desktop program available) the user is told why,
+// and false is returned.
+bool OpenWithDesktop(const QString& pathOrUrl);
+
 // Installs doubles for the lifetime of a test and restores the previous set afterwards.
 class TestServices {
 public:

@@ -178,7 +178,8 @@ TEST_F(AppLinkTest, TransmittersAndGeneratorsThroughNoiseAndSplitReplies)
             EXPECT_FALSE(OwnEnabled(off));
         EXPECT_EQ(dev.Commands(), (Commands{"#X", "#AE", "#FV"}));
         EXPECT_EQ(App().FirmwareVersionReply, "\r\n\x11junk#FVVer-5255-3");
-        EXPECT_EQ(W().lblFirmwareVersion->text(), "\r\n\x11junk5255-3");
+        // The field shows no line ends or control characters; the reply itself is kept whole.
+        EXPECT_EQ(W().lblFirmwareVersion->text(), "junk5255-3");
         ExpectConnectedWindow();
         NextRow();
     }

@@ -152,8 +152,12 @@ protected:
         EXPECT_TRUE(end.incomplete);
         EXPECT_TRUE(end.dataFilePath.endsWith(" [Incomplete].kdf")) << end.dataFilePath.toStdString();
         EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), App().DataFileName);
+        // The record cut off by the interruption is kept as a comment line, its bytes intact.
+        const QByteArray arrived = p.arrived();
+        const qsizetype whole = arrived.lastIndexOf("\r\n") + 2;
         EXPECT_EQ(ReadAll(end.dataFilePath), "// Incomplete transfer: " + why.toLatin1() +
-                                                 "\r\nKestrix Test,ARQ4,00012345\r\n" + p.arrived() + "\r\n\x1A\r\n");
+                                                 "\r\nKestrix Test,ARQ4,00012345\r\n" + arrived.left(whole) +
+                                                 "// Cut off record: " + arrived.mid(whole) + "\r\n\x1A\r\n");
         EXPECT_FALSE(QFileInfo::exists(App().TempFilePath));
     }
     QString SavedText(const TransferEnd& end) const
@@ -225,6 +229,60 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_EQ(DataFolderFiles().size(), 2);
 }
 
+// DTR stays low from the start of the request until its last character is out, even when
+// something arrives meanwhile; it is up again once the request is out.
+TEST_F(AppTransferTest, DtrRisesOnlyOnceTheRequestIsOut)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    SimHost& dev = Connect(c);
+    kx::SerialPort& port = Link().Ports().mainPort;
+    EXPECT_TRUE(port.Dtr());
+    Link().Ports().timings.mainCharStepMs = 40; // the 20 characters take most of a second
+    const QByteArray request = DdCommand(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    EXPECT_FALSE(port.Dtr());
+    QTest::qWait(120);
+    // The device sends while the request is still going out.
+    dev.Call([](kx::sim::DeviceSim& d) { d.Send("\r\n"); });
+    ASSERT_TRUE(WaitFor([&] { return W().ProgressBar1->value() > 0; }));
+    EXPECT_FALSE(dev.Commands().contains(request));
+    EXPECT_FALSE(port.Dtr()) << "raised after a block while the request was still going out";
+    QTest::qWait(60);
+    EXPECT_FALSE(port.Dtr());
+    ASSERT_TRUE(WaitFor([&] { return port.Dtr(); }));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_TRUE(dev.Commands().contains(request));
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_TRUE(port.Dtr());
+}
+
+// The user name box holds only what the device stores (Latin-1); the name sent to the device,
+// written into the data file's identity line and used in its name is one and the same text.
+TEST_F(AppTransferTest, UserNameIsTheSameTextEverywhere)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    SimHost& dev = Connect(c);
+    dev.ClearCommands();
+    W().tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
+    W().txtUser->clear();
+    W().txtUser->insert(QString::fromUtf8(" Zoë Ω Ünal€ ")); // pasted
+    const QString name = QString::fromUtf8("Zoë  Ünal");
+    EXPECT_EQ(W().txtUser->text(), " " + name + " ");
+    Click(W().lblSetUser);
+    const QByteArray sent = "#FT" + name.toLatin1().leftJustified(32, ' ');
+    ASSERT_TRUE(WaitFor([&] { return dev.Commands().contains(sent); })) << dev.Commands().value(0).toStdString();
+
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    const QByteArray file = ReadAll(ends[0].dataFilePath);
+    EXPECT_TRUE(file.startsWith(name.toLatin1() + ",ARQ4,00012345\r\n")) << file.left(40).toStdString();
+    EXPECT_TRUE(QFileInfo(ends[0].dataFilePath).fileName().startsWith("00012345 ARQ4 " + name + " [From "))
+        << ends[0].dataFilePath.toStdString();
+}
+
 TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
 {
     struct Case {
@@ -270,15 +328,17 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     ASSERT_TRUE(WaitReceived(p.cut));
     dev.Unplug();
     ASSERT_TRUE(WaitEnd());
-    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() >= 2; }));
+    QTest::qWait(50);
 
     const TransferEnd& end = ends[0];
     EXPECT_EQ(end.outcome, TransferOutcome::PortGone);
     ExpectIncompleteFile(end, "the connection to the device ended.", p);
-    // One message for the data, one for the device; the cable pull was handled once.
-    EXPECT_EQ(Shown()[1], "The connection to the device was lost before the transfer finished.\r\n\r\n" + SavedText(end));
-    EXPECT_EQ(Shown()[2], "The connection to the Locator on port " + dev.Path() +
-                              " was lost.\r\n\r\nPlease reconnect it and click Scan.");
+    // One message (after the accept question), naming the file that holds what arrived.
+    ASSERT_EQ(Shown().size(), 2);
+    EXPECT_EQ(Shown()[1], "The connection to the Locator on port " + dev.Path() +
+                              " was lost.\r\n\r\nThe transfer did not finish.\r\n\r\n" + SavedText(end) +
+                              "\r\n\r\nPlease reconnect it and click Scan.");
     EXPECT_EQ(W().lblStatus->text(), "File download stopped. Incomplete data written to file");
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
@@ -339,38 +399,91 @@ TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
 }
 
+// The device aborts in the middle of a record: the cut record is a comment line, the ABORT text
+// is no record at all, and one message names the file that holds what arrived.
+TEST_F(AppTransferTest, AbortMidRecordNamesTheFileThatHoldsWhatArrived)
+{
+    const Partial p;
+    SimConfig c = Device();
+    c.records = p.records;
+    c.stream.abortAt = p.cut;
+    Connect(c);
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+
+    const TransferEnd& end = ends[0];
+    EXPECT_EQ(end.outcome, TransferOutcome::Aborted);
+    ExpectIncompleteFile(end, "the device aborted the transfer.", p);
+    EXPECT_FALSE(ReadAll(end.dataFilePath).contains("ABORT"));
+    EXPECT_EQ(Shown(), QStringList{"The device aborted the transfer.\r\n\r\n" + SavedText(end)});
+    EXPECT_EQ(W().lblStatus->text(), "File download aborted. Incomplete data written to file");
+    ExpectConnectedWindow();
+}
+
 TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
 {
-    SimHost& dev = Connect(Device());
-    dev.ClearCommands();
-    // The temporary file cannot be created where a folder of its name stands.
-    const QString blocker = App().DataPath + "/~tmp";
-    ASSERT_TRUE(QDir().mkpath(blocker));
-    App().DataFileName = "earlier.kdf";
-    W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
-    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    // The message names the real cause: the data folder, or the device.
+    enum class Cause { FolderInTheWay, DataFolderMissing, PortClosed };
+    struct Row {
+        const char* name;
+        Cause cause;
+    };
+    const Row rows[] = {{"a folder where the temporary file goes", Cause::FolderInTheWay},
+                        {"data folder missing", Cause::DataFolderMissing},
+                        {"main port closed under the window", Cause::PortClosed}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        NextRow();
+        ends.clear();
+        SimHost& dev = Connect(Device());
+        dev.ClearCommands();
+        services.prompter.shown.clear();
+        const QString blocker = App().DataPath + "/~tmp";
+        switch (r.cause) {
+        case Cause::FolderInTheWay: ASSERT_TRUE(QDir().mkpath(blocker)); break;
+        case Cause::DataFolderMissing: ASSERT_TRUE(QDir(App().DataPath).removeRecursively()); break;
+        case Cause::PortClosed: Link().Ports().mainPort.Close(); break;
+        }
+        App().DataFileName = "earlier.kdf";
+        W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
+        Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
 
-    EXPECT_EQ(Shown().last(), kx::kTransferProblemMessage);
-    EXPECT_TRUE(ends.empty());
-    EXPECT_TRUE(dev.Commands().isEmpty());
-    EXPECT_EQ(App().DataFileName, "earlier.kdf");
-    // Back in its start-up state: disconnected, lists filled once, nothing held.
-    frmMain& w = W();
-    ExpectDisconnectedWindow();
-    EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabConnect);
-    EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabConnect));
-    EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabAnalyse));
-    EXPECT_EQ(w.cboAlarmZoneDepth->count(), 5);
-    EXPECT_EQ(w.cboLanguage->count(), 1);
-    EXPECT_EQ(w.dtpStart->date(), pcNow.date());
-    EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
-    EXPECT_FALSE(program->Transfer().TransferUnderWay());
+        ASSERT_EQ(Shown().size(), 1);
+        if (r.cause == Cause::PortClosed) {
+            EXPECT_EQ(Shown().last(), kx::kTransferProblemMessage);
+        } else {
+            EXPECT_TRUE(Shown().last().startsWith("The transfer cannot start: the temporary file '" + blocker +
+                                                  "' cannot be created ("))
+                << Shown().last().toStdString();
+            EXPECT_TRUE(Shown().last().contains("check that the data folder '" + App().DataPath + "' exists"));
+        }
+        EXPECT_TRUE(ends.empty());
+        EXPECT_TRUE(dev.Commands().isEmpty());
+        EXPECT_EQ(App().DataFileName, "earlier.kdf");
+        // Back in its start-up state: disconnected, lists filled once, nothing held; the start-up
+        // step made the missing data folder again.
+        frmMain& w = W();
+        ExpectDisconnectedWindow();
+        EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabConnect);
+        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabConnect));
+        EXPECT_TRUE(w.tabstrip->isTabEnabled(frmMain::TabAnalyse));
+        EXPECT_EQ(w.cboAlarmZoneDepth->count(), 5);
+        EXPECT_EQ(w.cboLanguage->count(), 1);
+        EXPECT_EQ(w.dtpStart->date(), pcNow.date());
+        EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
+        EXPECT_FALSE(program->Transfer().TransferUnderWay());
+        EXPECT_TRUE(QFileInfo(App().DataPath).isDir());
+        if (r.cause == Cause::FolderInTheWay) {
+            ASSERT_TRUE(QDir().rmdir(blocker));
+        }
+    }
 
     // Once the cause is gone, the next transfer runs.
-    ASSERT_TRUE(QDir().rmdir(blocker));
     NextRow();
     SimConfig c = Device();
     c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    ends.clear();
     Connect(c);
     Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
     ASSERT_TRUE(WaitEnd());
@@ -502,15 +615,15 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     ASSERT_TRUE(WaitReceived(100 * 59));
     dev.ClearCommands();
     services.prompter.inputs = {QString("marshfox"), dev.Path()};
-    Key(Qt::Key_Shift);
-    Key(Qt::Key_Control);
-    EXPECT_EQ(program->Tools(), nullptr);
-    Key(Qt::Key_T);
+    Key(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
 
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].outcome, TransferOutcome::PortGone);
     EXPECT_TRUE(QFileInfo::exists(ends[0].dataFilePath));
     EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
+    EXPECT_EQ(Lamp(), kxtest::kDisconnectedLamp);
+    EXPECT_FALSE(OwnEnabled(W().lblDownloadByDate));
+    EXPECT_FALSE(W().tabstrip->isTabEnabled(frmMain::TabTransfer));
     kx::frmTools* tools = program->Tools();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->isVisible());
@@ -547,6 +660,37 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     EXPECT_EQ(program->Tools(), nullptr);
     EXPECT_TRUE(W().isVisible());
     EXPECT_TRUE(services.prompter.inputs.empty());
+}
+
+// However the password prompt goes, the tools have taken the main port: the window shows the
+// device disconnected (lamp, fields, transfer controls) until a scan connects it again.
+TEST_F(AppTransferTest, ToolsLeaveTheWindowDisconnectedWhateverThePassword)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> password;
+    };
+    const Row rows[] = {{"wrong", QString("wrong")}, {"cancelled", std::nullopt}, {"right", QString("marshfox")}};
+    Connect(Device());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ExpectConnectedWindow();
+        services.prompter.inputs = {r.password, QString()};
+        Key(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+        ExpectDisconnectedWindow();
+        EXPECT_TRUE(ends.empty()); // no transfer was running
+        if (kx::frmTools* t = program->Tools()) t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Nothing connects by itself meanwhile.
+        QTest::qWait(50);
+        ExpectDisconnectedWindow();
+        // Scan connects the device again.
+        services.prompter.answers.push_back(kx::Answer::Yes);
+        Scan();
+        ASSERT_TRUE(WaitPhase(kxtest::Phase::Connected));
+        EXPECT_TRUE(OwnEnabled(W().lblDownloadByDate));
+        EXPECT_EQ(W().lblModel->text(), "ARQ4");
+    }
 }
 
 TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)

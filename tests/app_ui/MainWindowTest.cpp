@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
 #include "app/ui/LampShape.h"
+#include "platform/QtServices.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -296,10 +297,10 @@ TEST_F(MainWindowTest, CtrlAOpensAboutAndCanBeUsedAgain)
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->parentWidget(), w.get());
-    EXPECT_EQ(App().HotKeySum, 0);
+    about->hide();
     Keys(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w->AboutWindow(), about);
-    EXPECT_EQ(App().HotKeySum, 0);
+    EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
@@ -311,40 +312,64 @@ TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
     Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(toolsShown, 1);
     EXPECT_EQ(calls, QStringList{"closeMainPort"});
-    EXPECT_EQ(App().HotKeySum, 117);
-    // Keys that are not counted fire nothing, so typing later does not close the port again.
+    // Nothing is left over from the chord: other keys fire nothing, Ctrl+A still opens About.
     Keys(Qt::Key_B);
     Keys(Qt::Key_1);
     EXPECT_EQ(toolsShown, 1);
-    EXPECT_EQ(calls, QStringList{"closeMainPort"});
-    // The sum only grows now: Ctrl and A no longer open About.
     Keys(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(w->AboutWindow(), nullptr);
-    EXPECT_EQ(App().HotKeySum, 117 + 82);
+    EXPECT_NE(w->AboutWindow(), nullptr);
     EXPECT_EQ(toolsShown, 1);
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(toolsShown, 2);
 }
 
-TEST_F(MainWindowTest, KeysTypedIntoAControlCountToo)
+// Only the two chords fire: no sequence of single keys, no other modifiers, whatever has the focus.
+TEST_F(MainWindowTest, OnlyTheExactChordsAreHotKeys)
 {
     Start();
-    w->tabstrip->setTabEnabled(frmMain::TabDeviceConfig, true);
+    Connect();
+    int toolsShown = 0;
+    w->hooks.showTools = [&] { ++toolsShown; };
+    w->activateWindow();
     w->tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
-    w->txtUser->setEnabled(true);
+    w->txtUser->clear();
+    w->txtUser->setFocus();
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const std::vector<Press> presses = {
+        // Ctrl pressed five times and Shift twice, and the letters on their own.
+        {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Control, Qt::ControlModifier}, {Qt::Key_Shift, Qt::ShiftModifier},
+        {Qt::Key_Shift, Qt::ShiftModifier}, {Qt::Key_T, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier},
+        // Typing a name with capitals.
+        {Qt::Key_T, Qt::ShiftModifier}, {Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_O, Qt::NoModifier},
+        // Near misses.
+        {Qt::Key_T, Qt::ControlModifier}, {Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier},
+        {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier | Qt::MetaModifier}};
+    for (const Press& p : presses) Keys(p.key, p.mods);
+    EXPECT_EQ(toolsShown, 0);
+    EXPECT_EQ(w->AboutWindow(), nullptr);
+    EXPECT_TRUE(calls.filter("close").isEmpty());
+    EXPECT_TRUE(w->txtUser->text().startsWith("ta")) << w->txtUser->text().toStdString(); // typing went on
+
+    // The chords still work from inside the box just typed into.
+    Keys(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_NE(w->AboutWindow(), nullptr);
     w->activateWindow();
     w->txtUser->setFocus();
-    Keys(Qt::Key_T, Qt::ShiftModifier); // an upper-case T: Shift then T
-    EXPECT_EQ(App().HotKeySum, 16 + 84);
-    Keys(Qt::Key_B);
-    EXPECT_EQ(App().HotKeySum, 16 + 84);
-    EXPECT_EQ(w->AboutWindow(), nullptr);
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(toolsShown, 1);
 }
 
 TEST_F(MainWindowTest, WithoutAToolsWindowAPlaceholderOpens)
 {
     Start();
-    Keys(Qt::Key_Shift);
-    Keys(Qt::Key_Control);
-    Keys(Qt::Key_T);
+    Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     QWidget* tools = w->ToolsPlaceholder();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->isVisible());
@@ -380,6 +405,60 @@ TEST_F(MainWindowTest, RangeCaptionSwitchesDebugModeOn)
     EXPECT_TRUE(App().DebugMode);
     QTest::mouseClick(w->Label14, Qt::LeftButton);
     EXPECT_TRUE(App().DebugMode);
+}
+
+// A folder, document or page that cannot be opened is never passed over in silence.
+TEST_F(MainWindowTest, WhatCannotBeOpenedIsToldToTheUser)
+{
+    Start();
+    ASSERT_TRUE(WriteLog("something"));
+    w->chkAdvanced->setChecked(true);
+    struct Row {
+        const char* name;
+        LabelButton* button;
+        int tab;
+        QString target;
+    };
+    w->ShowAbout();
+    QList<LabelButton*> aboutButtons = w->AboutWindow()->findChildren<LabelButton*>();
+    LabelButton* supportButton = nullptr;
+    for (LabelButton* b : aboutButtons)
+        if (b->text() == "Support") supportButton = b;
+    ASSERT_NE(supportButton, nullptr);
+    const std::vector<Row> rows = {{"image folder", w->lblOpenImageFolder, frmMain::TabAnalyse, App().ImagesPath},
+                                   {"log", w->lblShowLog, frmMain::TabSettings, App().LogFilePath},
+                                   {"support page", supportButton, -1, kSupportPageUrl}};
+    // No desktop program to open anything.
+    svc.shell.result = false;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        svc.prompter.shown.clear();
+        if (r.tab >= 0) w->tabstrip->setCurrentIndex(r.tab);
+        QTest::mouseClick(r.button, Qt::LeftButton);
+        ASSERT_EQ(svc.prompter.shown.size(), 1u);
+        EXPECT_TRUE(svc.prompter.Saw(r.target));
+        EXPECT_TRUE(svc.prompter.Saw("no program on this computer is set up to open it"));
+    }
+    // A folder that is not there says so, and nothing is started.
+    svc.shell.result = true;
+    svc.shell.opened.clear();
+    svc.prompter.shown.clear();
+    ASSERT_TRUE(QDir(App().ImagesPath).removeRecursively());
+    w->tabstrip->setCurrentIndex(frmMain::TabAnalyse);
+    QTest::mouseClick(w->lblOpenImageFolder, Qt::LeftButton);
+    EXPECT_TRUE(svc.shell.opened.empty());
+    EXPECT_TRUE(svc.prompter.Saw("'" + App().ImagesPath + "' cannot be opened: it does not exist."));
+}
+
+// The desktop shell reports what QDesktopServices answers: with no opener on the PATH it fails.
+TEST_F(MainWindowTest, DesktopShellFailsWithoutAnOpener)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    DesktopShell shell;
+    const bool opened = shell.Open(QDir::tempPath());
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(MainWindowTest, ButtonsOpenTheImageFolderAboutAndFolderSettings)

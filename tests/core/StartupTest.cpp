@@ -1,3 +1,4 @@
+#include "common/BuildTree.h"
 #include "core/AppState.h"
 #include "core/Config.h"
 #include "core/Startup.h"
@@ -129,6 +130,19 @@ TEST(StartupTest, DocumentsFolderSetToTheRootFallsBackToHome)
     EXPECT_EQ(XdgUserFolders().GetShellFolder("Desktop"), "");
 }
 
+// The support files are found from the program's own folder: in a build tree (moved or not) the
+// copy at its top, never the source tree or a path compiled in.
+TEST(StartupTest, SupportFilesComeFromTheProgramsOwnTree)
+{
+    const QByteArray saved = qgetenv("KX_ASSETS_DIR");
+    qunsetenv("KX_ASSETS_DIR");
+    const QString found = AssetsDir();
+    if (!saved.isEmpty()) qputenv("KX_ASSETS_DIR", saved);
+    EXPECT_EQ(found, test::BuildTreeFile("share/kestrix"));
+    EXPECT_TRUE(found.startsWith(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../..")));
+    EXPECT_TRUE(QFileInfo::exists(found + "/config.cfg"));
+}
+
 #ifdef KX_TOOLKIT_EXE
 TEST(StartupTest, ProgramStartedWithAFreshHomeCreatesItsFiles)
 {
@@ -140,7 +154,8 @@ TEST(StartupTest, ProgramStartedWithAFreshHomeCreatesItsFiles)
     env.insert("XDG_CONFIG_HOME", home.Path() + "/.config");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
-    p.start(KX_TOOLKIT_EXE, {});
+    // The program of this build tree, wherever the tree was moved.
+    p.start(test::BuildTreeFile("src/kxtoolkit"), {});
     ASSERT_TRUE(p.waitForStarted(10000));
     const QString data = home.Documents() + "/Kestrix Toolkit/Data";
     QDeadlineTimer deadline(20000);

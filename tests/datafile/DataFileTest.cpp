@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -183,15 +184,59 @@ TEST_F(DataEnv, TransmitterLineTest)
         {"", false},
     };
     App().DeviceKindText = "EVN";
-    for (const auto& c : cases) EXPECT_EQ(IsValidTransmitterRecord(c.line, "ctx"), c.valid) << c.line.toStdString();
-    const QString log = Log();
-    EXPECT_TRUE(log.contains("     ctx - 050319143007a000 was detected as invalid.\r\n"));
-    EXPECT_EQ(log.count("was detected as invalid."), 6);
+    {
+        const InvalidRecordReport reading;
+        for (const auto& c : cases)
+            EXPECT_EQ(IsValidTransmitterRecord(c.line, "ctx"), c.valid) << c.line.toStdString();
+        EXPECT_FALSE(Log().contains("invalid")); // counted while the reading runs
+    }
+    // One line for the reading: the first line that failed and how many more did.
+    EXPECT_EQ(Log().count("\r\n"), 1);
+    EXPECT_TRUE(Log().contains("     ctx - 050319143007a000 was detected as invalid (5 more invalid lines in this "
+                               "reading).\r\n"))
+        << Log().toStdString();
 
     // With a locator nothing passes and nothing is logged.
     App().DeviceKindText = "Locator";
     EXPECT_FALSE(IsValidTransmitterRecord(QString("0503191430071A00"), "ctx"));
-    EXPECT_EQ(Log().count("was detected as invalid."), 6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Log().count("\r\n"), 1);
+}
+
+// Callers that open no report still get one line per reading: the lines of one context are summed
+// up when control is back in the event loop; another context starts a line of its own.
+TEST_F(DataEnv, InvalidLinesOutsideAReportAreSummedUpOnce)
+{
+    App().DeviceKindText = "EVN";
+    for (int i = 0; i < 1000; ++i) IsValidTransmitterRecord(QString("bad %1").arg(i), "fill list");
+    IsValidTransmitterRecord(QString("other"), "chart");
+    IsValidTransmitterRecord(QString("other 2"), "chart");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Log().count("\r\n"), 2);
+    EXPECT_TRUE(Log().contains("     fill list - bad 0 was detected as invalid (999 more invalid lines in this reading).\r\n"));
+    EXPECT_TRUE(Log().contains("     chart - other was detected as invalid (1 more invalid lines in this reading).\r\n"));
+    // A single failed line reads as it always has.
+    IsValidTransmitterRecord(QString("lone"), "ctx");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Log().endsWith("     ctx - lone was detected as invalid.\r\n"));
+}
+
+// A transmitter file full of invalid lines adds one line to the log per reading, however many.
+TEST_F(DataEnv, ManyInvalidLinesGiveOneLogLinePerReading)
+{
+    QByteArray bytes = "T,U,EVN,1\r\n0503191430071A00\r\n";
+    for (int i = 0; i < 20000; ++i) bytes += "not a record\r\n";
+    bytes += "\x1A\r\n";
+    App().DataFileName = "many.kdf";
+    ASSERT_TRUE(WriteAll(DataFile("many.kdf"), bytes));
+    App().IsTransmitter = true;
+    App().DeviceKindText = "EVN";
+    EXPECT_EQ(GetLastDataMonth(), "03,19");
+    EXPECT_EQ(GetLastDataMonth(), "03,19");
+    QCoreApplication::processEvents();
+    const QString log = Log();
+    EXPECT_EQ(log.count("\r\n"), 2);
+    EXPECT_EQ(log.count(" - not a record was detected as invalid (19999 more invalid lines in this reading).\r\n"), 2);
 }
 
 namespace {

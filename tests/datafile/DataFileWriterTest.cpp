@@ -77,8 +77,44 @@ TEST_F(WriteOut, IncompleteIsMarkedInNameAndFile)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.path, DataFile("X [Incomplete].kdf"));
     EXPECT_EQ(App().DataFileName, "X [Incomplete].kdf");
+    // The cut record is a comment line, never a record line; its bytes stay as they came.
     EXPECT_EQ(ReadAll(r.path), "// Incomplete transfer: the device powered down.\r\nU,ARQ4,1\r\n" + Rec("050319") +
-                                     "\r\n0503\r\n\x1A\r\n");
+                                     "\r\n// Cut off record: 0503\r\n\x1A\r\n");
+}
+
+// Only an interrupted transfer has a cut record: the last line of a finished stream, even one
+// without its line end before the end mark, is a record like the others.
+TEST_F(WriteOut, CutRecordsOnlyInIncompleteFiles)
+{
+    const QByteArray cut = Rec("060319").left(20) + "\xe9\x01";
+    struct Case {
+        const char* name;
+        QByteArray temp;
+        QString note;
+        QByteArray streamEnd;
+        QByteArray lines; // after the comment and identity lines
+    } cases[] = {
+        {"finished, last line without line end", "U,ARQ4,1\r\n" + Rec("050319") + "\x1A", {}, {},
+         Rec("050319") + "\r\n"},
+        {"interrupted right after a line end", "U,ARQ4,1\r\n" + Rec("050319") + "\r\n", "x.", {},
+         Rec("050319") + "\r\n"},
+        {"interrupted inside a record", "U,ARQ4,1\r\n" + Rec("050319") + "\r\n" + cut, "x.", {},
+         Rec("050319") + "\r\n// Cut off record: " + cut + "\r\n"},
+        {"marker after a cut record", "U,ARQ4,1\r\n" + cut + "ABORT\x1A", "x.", "ABORT",
+         "// Cut off record: " + cut + "\r\n"},
+        {"marker on its own line", "U,ARQ4,1\r\n" + Rec("050319") + "\r\nABORT\r\n\x1A", "x.", "ABORT",
+         Rec("050319") + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
+        App().DataFileName = "X.kdf";
+        ASSERT_TRUE(WriteAll(App().TempFilePath, c.temp));
+        const WriteOutResult r = WriteDataFileFromTemp(c.note, c.streamEnd);
+        ASSERT_TRUE(r.ok);
+        const QByteArray comment = c.note.isEmpty() ? QByteArray() : "// Incomplete transfer: x.\r\n";
+        EXPECT_EQ(ReadAll(r.path), comment + "U,ARQ4,1\r\n" + c.lines + "\x1A\r\n");
+    }
 }
 
 TEST_F(WriteOut, FailuresLeaveNoFile)

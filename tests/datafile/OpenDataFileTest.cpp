@@ -108,6 +108,7 @@ TEST_F(OpenFile, CommandLine)
         {"unquoted full path keeps its last character", "%O/L.kdf", true, "%O"},
         {"bare name is looked for in the data folder", "\"D.kdf\"", true, "%D"},
         {"missing file", "\"%O/none.kdf\"", false, ""},
+        {"missing bare name", "\"none.kdf\"", false, ""},
     };
     const QString data = App().DataPath;
     ASSERT_TRUE(WriteAll(other + "/L.kdf", kLocatorFile));
@@ -125,13 +126,61 @@ TEST_F(OpenFile, CommandLine)
             EXPECT_EQ(App().DataPath, QString(c.folder).replace("%O", other).replace("%D", data)) << c.name;
             EXPECT_TRUE(QFile::exists(App().DataPath + "/" + App().DataFileName)) << c.name;
         } else {
-            EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData) << c.name;
-            EXPECT_TRUE(services.prompter.Saw("This file contains no data")) << c.name;
+            // The real cause, not "no data".
+            EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Missing) << c.name;
+            EXPECT_EQ(services.prompter.Texts().size(), 1) << c.name;
+            EXPECT_TRUE(services.prompter.Saw("none.kdf' named on the command line does not exist.")) << c.name;
             EXPECT_FALSE(QFile::exists(other + "/none.kdf"));
             EXPECT_FALSE(QFile::exists(data + "/none.kdf"));
             EXPECT_EQ(App().DataFileName, "previous.kdf");
         }
     }
+}
+
+// Files that are no data files are refused before anything changes; so is a file that is gone
+// between the dialog and the open.
+TEST_F(OpenFile, FilesThatAreNotDataFilesAreRefused)
+{
+    QByteArray random;
+    for (int i = 0; i < 4096; ++i) random += char((i * 7919 + 13) % 256);
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: no file at all
+        OpenFileResult::Outcome outcome;
+        QString says;
+    } cases[] = {
+        {"random bytes", random, OpenFileResult::Outcome::Unreadable, "is not a Kestrix data file"},
+        {"a CSV export", "Date,Time,Mode,Depth,Current,Gain,Latitude,Longitude\r\n05/03/19,12:00:00,P,1,2,3,4,5\r\n",
+         OpenFileResult::Outcome::Unreadable, "is not a Kestrix data file"},
+        {"a text without commas", "Hello\r\nWorld\r\n", OpenFileResult::Outcome::Unreadable,
+         "is not a Kestrix data file"},
+        {"a transmitter line without its prefix", "Bob,EVN,00001234\r\n0503191430071A00\r\n\x1A\r\n",
+         OpenFileResult::Outcome::Unreadable, "is not a Kestrix data file"},
+        {"gone", QByteArray(), OpenFileResult::Outcome::Missing, "does not exist."},
+    };
+    const QString dataPath = App().DataPath;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        const QString path = other + "/" + c.name + ".kdf";
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(WriteAll(path, c.bytes));
+        }
+        services.dialogs.answers.push_back(path);
+        const OpenFileResult r = Open();
+        EXPECT_EQ(r.outcome, c.outcome);
+        ASSERT_EQ(services.prompter.Texts().size(), 1);
+        EXPECT_TRUE(services.prompter.Saw(c.says)) << services.prompter.Texts()[0].toStdString();
+        EXPECT_EQ(App().DataPath, dataPath);
+        EXPECT_EQ(App().DataFileName, "previous.kdf");
+        EXPECT_EQ(disconnects, 0);
+    }
+    // View Current refuses the same way.
+    App().DataPath = other;
+    App().DataFileName = "random bytes.kdf";
+    services.prompter.shown.clear();
+    EXPECT_EQ(ViewCurrentFile().outcome, OpenFileResult::Outcome::Unreadable);
+    EXPECT_TRUE(services.prompter.Saw("is not a Kestrix data file"));
 }
 
 TEST_F(OpenFile, ViewCurrent)

@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "datafile/DataFileReader.h"
 
+#include <QFileInfo>
 #include <QEventLoop>
 #include <gtest/gtest.h>
 #include <memory>
@@ -198,7 +199,11 @@ TEST_F(Receive, FailedStartUndoesEverything)
         EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
                   TransferSession::StartResult::Failed)
             << c.name;
-        EXPECT_EQ(services.prompter.Texts(), QStringList{kTransferProblemMessage}) << c.name;
+        // The message names the real cause.
+        const QString expected = c.missingFolder ? TempFileProblemMessage(App().DataPath + "/~tmp", App().DataPath,
+                                                                          "No such file or directory")
+                                                 : kTransferProblemMessage;
+        EXPECT_EQ(services.prompter.Texts(), QStringList{expected}) << c.name;
         EXPECT_EQ(App().DataFileName, "previous.kdf") << c.name;
         EXPECT_EQ(App().TransferFromDate, "01-01-19") << c.name;
         EXPECT_FALSE(App().TransferRequested) << c.name;
@@ -312,15 +317,19 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         std::vector<QByteArray> blocks;
         QByteArray records; // what the data file holds after the identity line
     } cases[] = {
-        {"in the end-mark block", {r1 + "\r\n" + r2.left(10), r2.mid(10) + "\r\nABORT\x1A"},
-         Lines({r1, r2, "ABORT"})},
-        {"in an earlier block", {r1 + "\r\nABORT\r\n", r2 + "\r\n\x1A"}, Lines({r1, "ABORT", r2})},
-        {"split across blocks", {r1 + "\r\nAB", "ORT\r\n\x1A"}, Lines({r1, "ABORT"})},
+        // The ABORT text is never written as a record line.
+        {"in the end-mark block", {r1 + "\r\n" + r2.left(10), r2.mid(10) + "\r\nABORT\x1A"}, Lines({r1, r2})},
+        {"in an earlier block", {r1 + "\r\nABORT\r\n", r2 + "\r\n\x1A"}, Lines({r1, r2})},
+        {"split across blocks", {r1 + "\r\nAB", "ORT\r\n\x1A"}, Lines({r1})},
         {"after the end mark in the same block", {r1 + "\r\n\x1A" "ABORT"}, Lines({r1})},
+        // A record cut off by the ABORT is kept as a comment line, its bytes intact.
+        {"cutting a record", {r1 + "\r\n" + r2.left(10), r2.mid(10, 5) + "ABORT\x1A"},
+         Lines({r1, "// Cut off record: " + r2.left(15)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ends.clear();
+        services.prompter.shown.clear();
         for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
         Start();
         FeedAll(c.blocks);
@@ -333,6 +342,11 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
         EXPECT_EQ(App().DataFileName, Name() + " [Incomplete].kdf");
         EXPECT_EQ(Status().Text(), "File download aborted. Incomplete data written to file");
+        // One message, naming the file that holds what arrived.
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.Texts()[0], "The device aborted the transfer.\r\n\r\nThe data received so far has "
+                                                "been saved in the file '" + Name() + " [Incomplete].kdf', marked as "
+                                                "incomplete.");
         EXPECT_FALSE(e.openDataView);
         EXPECT_TRUE(e.giveControlsBack);
     }
@@ -351,7 +365,7 @@ TEST_F(Receive, PowerDownKeepsWhatArrived)
         {"at the start of a block", {r1 + "\r\n", "#PD"}, Lines({r1})},
         {"split # | PD", {r1 + "\r\n" + r2 + "\r\n#", "PD"}, Lines({r1, r2})},
         {"split #P | D", {r1 + "\r\n#P", "D\r\n"}, Lines({r1})},
-        {"inside a cut record", {r1 + "\r\n" + r2.left(9) + "#P", "D"}, Lines({r1, r2.left(9)})},
+        {"inside a cut record", {r1 + "\r\n" + r2.left(9) + "#P", "D"}, Lines({r1, "// Cut off record: " + r2.left(9)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,7 +480,8 @@ TEST_F(Receive, InactivityEndsTheTransfer)
     EXPECT_TRUE(e.incomplete);
     EXPECT_TRUE(e.setButtons && e.buttons.viewCurrent && e.buttons.exportKml);
     EXPECT_EQ(ReadAll(e.dataFilePath), "// Incomplete transfer: nothing more arrived from the device.\r\n" + Identity() +
-                                             "\r\n" + Lines({Rec("050319"), Rec("060319").left(12)}) + "\x1A\r\n");
+                                             "\r\n" + Lines({Rec("050319"), "// Cut off record: " + Rec("060319").left(12)}) +
+                                             "\x1A\r\n");
     EXPECT_TRUE(services.prompter.Saw("stopped sending data"));
     EXPECT_TRUE(services.prompter.Saw(Name() + " [Incomplete].kdf"));
     EXPECT_EQ(Status().Text(), "File download stopped. Incomplete data written to file");
@@ -589,6 +604,43 @@ TEST_F(Receive, SelfTestCapture)
 
     handler->Feed("later");
     EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+}
+
+// A capture file that cannot be written is told once; the capture still ends at the end mark and
+// says it failed, and the transfer path never sees the rest of the reply.
+TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
+{
+    int captured = 0, failed = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptureFailed, [&] { ++failed; });
+    ASSERT_TRUE(handler->BeginSelfTestCapture("/dev/full")); // every write fails: no space left
+    handler->Feed(Rec("050319") + "\r\n");
+    handler->Feed(Rec("060319") + "\r\n");
+    EXPECT_TRUE(App().SelfTestCapture);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.Saw("The self-test results could not be written to the file '/dev/full'"));
+    EXPECT_TRUE(services.prompter.Saw("What was written before is kept in it"));
+    handler->Feed("\x1A");
+    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_EQ(captured, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(ends.empty());
+    EXPECT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(Log().contains("could not be written"));
+}
+
+// A temporary file that cannot be trimmed (here one that is a device) is reported, not ignored.
+TEST_F(Receive, TrimFailureIsReported)
+{
+    ASSERT_TRUE(QFile::link("/dev/null", App().TempFilePath));
+    Start();
+    handler->Feed(Rec("050319") + "\r\n#P");
+    handler->Feed("D");
+    EXPECT_EQ(End().outcome, TransferOutcome::PowerDown);
+    EXPECT_TRUE(services.prompter.Saw("could not be trimmed"));
+    EXPECT_TRUE(Log().contains("could not be trimmed"));
+    EXPECT_TRUE(QFileInfo::exists("/dev/null"));
+    EXPECT_FALSE(QFileInfo(App().TempFilePath).isSymLink());
 }
 
 TEST_F(Receive, FailedWriteKeepsTheReceivedData)

@@ -51,6 +51,8 @@ public:
 
     // A QLineEdit reports every change of its text, also the ones the program makes.
     std::function<void(const QString&, int)> userTextChanged;
+    // Runs when the connect sequence has opened its probe port and sets the transfer controls.
+    std::function<void()> onTransferControls;
     void TypeUser(const QString& text, int caret)
     {
         user = text;
@@ -73,7 +75,11 @@ public:
         connected = c;
         scanEnabled = !c;
     }
-    void EnableTransferControls(bool enabled) override { transferControls = enabled; }
+    void EnableTransferControls(bool enabled) override
+    {
+        transferControls = enabled;
+        if (onTransferControls) onTransferControls();
+    }
     void ShowMainPortOpen() override
     {
         lamp = 0x008000;

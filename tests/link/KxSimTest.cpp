@@ -2,6 +2,7 @@
 #include "LinkTestSupport.h"
 #include "Records.h"
 #include "SimHost.h"
+#include "common/BuildTree.h"
 #include "platform/SerialPort.h"
 
 #include <QFile>
@@ -285,7 +286,7 @@ TEST(KxSimProgramTest, PrintsItsPortAndAnswers)
 {
     kxtest::EnsureQtApp();
     QProcess sim;
-    sim.start(KX_BINARY_DIR "/tools/kxsim/kxsim",
+    sim.start(kx::test::BuildTreeFile("tools/kxsim/kxsim"),
               {"--kind", "transmitter", "--user", "Demo", "--serial", "77", "--extra", "9", "--noise", "\\x01"});
     ASSERT_TRUE(sim.waitForStarted());
     QByteArray out;

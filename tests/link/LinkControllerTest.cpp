@@ -133,6 +133,34 @@ TEST_F(LinkControllerTest, UnplugDuringTheConnectSequence)
     EXPECT_FALSE(link->Ports().mainPort.IsOpen());
 }
 
+// A write that fails while no device is lost (here: the probe port closed underneath) ends the
+// connect sequence with a message, and Scan works again; nothing waits for ever.
+TEST_F(LinkControllerTest, AFailedWriteEndsTheConnectSequence)
+{
+    SimHost& dev = AddDevice(Device());
+    view.onTransferControls = [this] {
+        view.onTransferControls = nullptr;
+        link->Ports().probePort.Close();
+    };
+    services.prompter.answers = {Answer::Yes};
+    link->RescanForDevice();
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2; }));
+    EXPECT_EQ(Shown().last(), "The connection to the Locator on port " + dev.Path() +
+                                  " could not be completed: the command #&Z could not be written.\r\n\r\n"
+                                  "Please check the device and click Scan.");
+    EXPECT_EQ(link->CurrentPhase(), Phase::Idle);
+    EXPECT_FALSE(view.connected);
+    EXPECT_TRUE(view.scanEnabled);
+    EXPECT_TRUE(view.model.isEmpty());
+    EXPECT_FALSE(link->Ports().probePort.IsOpen());
+    EXPECT_TRUE(LogText().contains("could not be written"));
+
+    // The next scan connects.
+    services.prompter.answers = {Answer::Yes};
+    link->RescanForDevice();
+    ASSERT_TRUE(WaitPhase(Phase::Connected));
+}
+
 // Answers from a script; the first question stays open while something else happens, as a modal
 // box runs the event loop. Records how deep questions nest.
 class BusyPrompter : public kx::ScriptedPrompter {

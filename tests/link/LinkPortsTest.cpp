@@ -98,4 +98,25 @@ TEST_F(LinkPortsTest, ALostPortDropsItsWaitingSends)
     ASSERT_TRUE(WaitFor([&] { return mainSim.Commands() == Commands{"#&H1"}; }));
 }
 
+// A write that fails says so, drops the waiting sends and never runs their done callbacks; the
+// port can be used again once it is open.
+TEST_F(LinkPortsTest, AFailedWriteIsReported)
+{
+    int failed = 0;
+    QObject::connect(&ports, &kx::LinkPorts::probeSendFailed, [&] { ++failed; });
+    bool done = false, second = false;
+    ports.probePort.Close(); // closed underneath: no lost device
+    ports.SendOnProbePort("#X", [&] { done = true; });
+    ports.SendOnProbePort("#AE", [&] { second = true; });
+    ASSERT_TRUE(WaitFor([&] { return failed == 1; }));
+    QTest::qWait(30);
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(second);
+    ASSERT_EQ(ports.probePort.Open(probeSim.Path()), kx::SerialPort::OpenResult::Ok);
+    ports.SendOnProbePort("#X", [&] { done = true; });
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(failed, 1);
+}
+
 } // namespace

@@ -42,6 +42,8 @@ TEST(DeviceIdentityTest, ReadsFieldsByKind)
          "7"},
         {"reply ends early", "#X" + Pad("Bob", 32) + "AR", DeviceKind::Locator, "Bob", "AR", ""},
         {"only the echo", "#X", DeviceKind::Locator, "", "", ""},
+        {"line ends and control characters go", Identity("Bob\r\n", "ARQ4\r", "12\x7f" "3\n"), DeviceKind::Locator,
+         "Bob", "ARQ4", "123"},
         {"latin-1 user", Identity("Jos\xe9", "ARQ4", "1"), DeviceKind::Locator, QString::fromUtf8("José"), "ARQ4",
          "1"},
     };
@@ -205,6 +207,10 @@ TEST(FirmwareVersionTest, ShownText)
     EXPECT_EQ(FirmwareVersionShown("#FVVer-1.2#FVVer-", true), "1.2");
     EXPECT_EQ(FirmwareVersionShown("#FVVer-5255-3", false), "#FVVer-5255-3");
     EXPECT_EQ(FirmwareVersionShown("", true), "");
+    // A device field never shows line ends or other control characters.
+    EXPECT_EQ(FirmwareVersionShown("#FVVer-5255-3\r\n", true), "5255-3");
+    EXPECT_EQ(FirmwareVersionShown("\r\n5255-3\r\n\x01", false), "5255-3");
+    EXPECT_EQ(DeviceFieldText(QString::fromLatin1(" a\tb\x7f\x85" "c \r\n")), "abc");
 }
 
 TEST(UserNameTest, CounterAndPadding)
@@ -231,6 +237,13 @@ TEST(UserNameTest, FilterRemovesOnlyTheCharacterBeforeTheCaret)
         {"a\\b", 2, "ab", 1, true},      {"a?", 2, "a", 1, true},       {"a:", 2, "a", 1, true},
         {"a.b", 3, "a.b", 3, false},     {".ab", 0, ".ab", 0, false},   {"abc", 3, "abc", 3, false},
         {"a,b", 2, "a,b", 2, false},     {"", 0, "", 0, false},
+        // Only what the device stores (printable Latin-1) stays, wherever it stands.
+        {QString::fromUtf8("Zoë"), 3, QString::fromUtf8("Zoë"), 3, false},
+        {QString::fromUtf8("aΩb"), 2, "ab", 1, true},
+        {QString::fromUtf8("€uro"), 4, "uro", 3, true},
+        {QString::fromUtf8("a\tb😀c"), 5, "abc", 2, true},
+        {QString::fromUtf8("Ωx."), 3, "x", 1, true},
+        {QString::fromUtf8("x\u0085y"), 0, "xy", 0, true},
     };
     for (const Case& c : cases) {
         const UserNameEdit e = FilterUserNameEdit(c.text, c.caret);

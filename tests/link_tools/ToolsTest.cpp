@@ -7,6 +7,8 @@
 
 #include "common/Files.h"
 
+#include <sys/resource.h>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -25,6 +27,53 @@ QByteArray EngineeringIdentity(const QByteArray& user, const QByteArray& model, 
 {
     return "#X" + user.leftJustified(32, '_') + QByteArray(16, '-') + model.leftJustified(8, '_') +
            serial.leftJustified(8, '_');
+}
+
+// A capture file that can no longer be written says so once and keeps what it held.
+TEST(ToolsSessionTest, CaptureWriteFailureIsReportedAndKeepsWhatWasWritten)
+{
+    kx::TestServices services;
+    QTemporaryDir dir;
+    kx::ResetAppState();
+    App().DataPath = dir.path();
+    ToolsSession s;
+    QStringList failures;
+    QObject::connect(&s, &ToolsSession::captureFailed, [&](const QString& m) { failures << m; });
+    QString error;
+    ASSERT_TRUE(s.StartCapture({"ARQ4", "1", "u"}, &error)) << error.toStdString();
+    const QString path = s.CapturePath();
+
+    // Files may grow to 64 bytes from here on: the second block crosses the limit.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    s.OnBlock(QByteArray(40, 'a'));
+    s.OnBlock(QByteArray(40, 'b'));
+    s.OnBlock(QByteArray(40, 'c'));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("could not be written")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(path));
+    EXPECT_TRUE(s.CapturePath().isEmpty()); // capturing stopped
+    EXPECT_TRUE(ReadAll(path).startsWith(QByteArray(40, 'a') + "\r\n")); // nothing written is lost
+    EXPECT_EQ(s.monitor[0], QString(40, 'c')); // the monitor goes on
+}
+
+// Line ends and other control characters never reach the fields.
+TEST(ToolsSessionTest, FieldsHoldNoControlCharacters)
+{
+    ToolsSession s;
+    EXPECT_EQ(s.OnBlock(EngineeringIdentity("Team\r\n", "ARQ4\r", "123\r\n")), ToolsSession::BlockKind::Identity);
+    EXPECT_EQ(s.user, "Team");
+    EXPECT_EQ(s.model, "ARQ4");
+    EXPECT_EQ(s.serialNo, "123");
+    EXPECT_EQ(s.OnBlock("#AE 04/05/\r\n #T10:11\r\n"), ToolsSession::BlockKind::DateTime);
+    EXPECT_EQ(s.date, "04/05/");
+    EXPECT_EQ(s.time, "10:11");
 }
 
 TEST(ToolsSessionTest, CommandTextsAndCounter)

@@ -1,4 +1,5 @@
 // Number texts, the Windows-1252 table and the widths read from font metric files.
+#include "common/Checkers.h"
 #include "PdfTestSupport.h"
 
 #include "pdf/AfmMetrics.h"
@@ -109,7 +110,7 @@ TEST(PdfAfm, FirstMetricLineGivesTheBlankItsWidth)
 TEST(PdfAfm, RealCoreFontMetrics)
 {
     const QString folder = PDFPrinter::DefaultAfmFolder();
-    if (!QFile::exists(folder + "/Helvetica.afm")) GTEST_SKIP() << "no core font metrics in " << folder.toStdString();
+    if (!QFile::exists(folder + "/Helvetica.afm")) KX_SKIP_WITHOUT("no core font metrics in " << folder.toStdString());
     PDFPrinter p;
     EXPECT_EQ(p.AfmFolderPath(), folder);
     EXPECT_EQ(p.FontList(), StandardFontNames());

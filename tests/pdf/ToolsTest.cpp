@@ -1,5 +1,6 @@
 // Whole documents checked by the readers a user has: qpdf, pdftotext, pdffonts and pdfimages; and the
 // same bytes under a locale that writes decimal commas.
+#include "common/Checkers.h"
 #include "PdfTestSupport.h"
 
 #include <QLocale>
@@ -122,10 +123,7 @@ class PdfTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!CoreFontsInstalled()) {
-            if (qgetenv("CI") == "true") FAIL() << "core font metrics not installed (python-matplotlib-data)";
-            GTEST_SKIP() << "core font metrics not installed (python-matplotlib-data)";
-        }
+        if (!CoreFontsInstalled()) KX_SKIP_WITHOUT("core font metrics not installed (python-matplotlib-data)");
         path = dir.filePath("full.pdf");
         bytes = BuildFullDocument(path, dir.path());
         ASSERT_FALSE(bytes.isEmpty());
@@ -161,7 +159,7 @@ TEST_F(PdfTools, StructureIsConsistent)
 
 TEST_F(PdfTools, QpdfFindsNothingToReport)
 {
-    if (!Have("qpdf")) GTEST_SKIP() << "qpdf not installed";
+    if (!Have("qpdf")) KX_SKIP_WITHOUT("qpdf not installed");
     const ToolResult r = Run("qpdf", {"--check", path});
     EXPECT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
@@ -169,7 +167,7 @@ TEST_F(PdfTools, QpdfFindsNothingToReport)
 
 TEST_F(PdfTools, PdftotextReturnsTheText)
 {
-    if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+    if (!Have("pdftotext")) KX_SKIP_WITHOUT("pdftotext not installed");
     const ToolResult r = Run("pdftotext", {"-enc", "UTF-8", path, "-"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QString text = QString::fromUtf8(r.out);
@@ -183,7 +181,7 @@ TEST_F(PdfTools, PdftotextReturnsTheText)
 
 TEST_F(PdfTools, PdfinfoReadsTheInformation)
 {
-    if (!Have("pdfinfo")) GTEST_SKIP() << "pdfinfo not installed";
+    if (!Have("pdfinfo")) KX_SKIP_WITHOUT("pdfinfo not installed");
     const ToolResult r = Run("pdfinfo", {"-enc", "UTF-8", path});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QString out = QString::fromUtf8(r.out);
@@ -194,7 +192,7 @@ TEST_F(PdfTools, PdfinfoReadsTheInformation)
 
 TEST_F(PdfTools, PdffontsListsTheStandardFonts)
 {
-    if (!Have("pdffonts")) GTEST_SKIP() << "pdffonts not installed";
+    if (!Have("pdffonts")) KX_SKIP_WITHOUT("pdffonts not installed");
     const ToolResult r = Run("pdffonts", {path});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QString out = QString::fromUtf8(r.out);
@@ -209,7 +207,7 @@ TEST_F(PdfTools, PdffontsListsTheStandardFonts)
 
 TEST_F(PdfTools, PdfimagesListsTheImages)
 {
-    if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages not installed";
+    if (!Have("pdfimages")) KX_SKIP_WITHOUT("pdfimages not installed");
     const ToolResult r = Run("pdfimages", {"-list", path});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     QList<QStringList> rows;
@@ -233,10 +231,7 @@ TEST_F(PdfTools, SameBytesUnderADecimalCommaLocale)
 {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        if (qgetenv("CI") == "true") FAIL() << "locale de_DE.UTF-8 not installed";
-        GTEST_SKIP() << "locale de_DE.UTF-8 not installed";
-    }
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) KX_SKIP_WITHOUT("locale de_DE.UTF-8 not installed");
     std::locale::global(std::locale("de_DE.UTF-8"));
     const QLocale savedQt;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

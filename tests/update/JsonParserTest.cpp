@@ -1,4 +1,5 @@
 // Reading JSON text into bags: grammar, leniencies, error numbers and positions.
+#include "common/Checkers.h"
 #include "JsonTestUtil.h"
 
 #include <clocale>
@@ -224,7 +225,7 @@ TEST(JsonParserTest, NumbersIgnoreLocale)
     QLocale::setDefault(oldQt);
     EXPECT_EQ(half, 0.5);
     EXPECT_EQ(written, QStringLiteral("[0.5,1000]"));
-    if (!commaLocale) std::cout << "note: no decimal-comma C locale installed; only the Qt default locale was changed\n";
+    if (!commaLocale) KX_SKIP_WITHOUT("no decimal-comma C locale installed; only the Qt default locale was changed");
 }
 
 } // namespace kx::test

@@ -1,5 +1,6 @@
 // Conformance over the public JSON parsing test suite (JSONTestSuite, test_parsing; MIT licence),
 // read from the shared test data folder: y_ files are accepted, n_ files refused, none crashes.
+#include "common/Checkers.h"
 #include "JsonTestUtil.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ protected:
     void SetUp() override
     {
         const QDir dir(QStringLiteral(KX_TESTDATA_DIR "/JSONTestSuite/test_parsing"));
-        if (!dir.exists()) GTEST_SKIP() << "JSON test suite not found at " << dir.path().toStdString();
+        if (!dir.exists()) KX_SKIP_WITHOUT("JSON test suite not found at " << dir.path().toStdString());
         for (const QFileInfo& info : dir.entryInfoList({"*.json"}, QDir::Files, QDir::Name)) {
             QFile file(info.filePath());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << info.fileName().toStdString();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the toolkit needs to build, run and test, when any are missing.
+# The packages are checked by the names that really get installed (a name that another package
+# only provides, such as libqt6serialport6-dev, never shows as installed), so once everything is
+# in place this script touches neither apt nor the network and needs no root.
 set -euo pipefail
 PKGS=(build-essential cmake pkg-config
-      qt6-base-dev libqt6serialport6-dev qt6-qpa-plugins libgl-dev libssl3
+      qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libssl3
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       python-matplotlib-data qpdf poppler-utils libxml2-utils locales
       libjs-leaflet chromium nodejs)
@@ -19,7 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# One test run uses a decimal-comma locale to prove that files never depend on it.
+# One test run uses a decimal-comma locale to prove that files never depend on it. Generating it
+# needs no network; nothing runs when it is there already.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
