@@ -283,15 +283,18 @@ private:
         RandomStream(c.stream);
         if (fault == Fault::Noise) AddNoise(c.records);
         const QByteArray payload = Payload(c.records);
+        // Half the unplugs pull the cable right behind the last byte written, half once the program
+        // has every byte.
+        const bool pullAtOnce = fault == Fault::Unplug && Pick(0, 1) == 0;
         const qint64 at = Pick(0, int(payload.size()) - 1); // the end mark's place included
         switch (fault) {
         case Fault::PowerDown: c.stream.powerDownAt = at; break;
         case Fault::Abort: c.stream.abortAt = at; break;
-        case Fault::Stall:
-        case Fault::Unplug: c.stream.stopAt = at; break;
+        case Fault::Stall: c.stream.stopAt = at; break;
+        case Fault::Unplug: (pullAtOnce ? c.stream.unplugAt : c.stream.stopAt) = at; break;
         case Fault::Noise: break;
         }
-        const QByteArray sent = fault == Fault::Noise ? payload.chopped(1) : payload.left(at);
+        QByteArray sent = fault == Fault::Noise ? payload.chopped(1) : payload.left(at);
         const QByteArray message = fault == Fault::PowerDown ? "#PD" : fault == Fault::Abort ? "ABORT\x1a" : "";
         const qint64 deviceBytes = fault == Fault::Noise ? payload.size() : sent.size() + message.size();
 
@@ -309,7 +312,7 @@ private:
         const int inactivity = fault == Fault::Stall ? Pick(150, 800) : kCleanInactivityMs;
         const qint64 before = sim->BytesSent();
         auto unplugWhenDelivered = [&] {
-            if (fault != Fault::Unplug) return;
+            if (fault != Fault::Unplug || pullAtOnce) return;
             // The cable is pulled once the program has every byte the device put on the line:
             // the pseudo-terminal drops what is still in its buffer when it closes, as a cable does.
             WaitUntil([&] { return sim->BytesSent() - before >= deviceBytes && program_.received >= sent.size(); },
@@ -319,6 +322,12 @@ private:
         };
         const std::optional<TransferEnd> end = program_.Transfer(inactivity, unplugWhenDelivered);
         const qint64 deviceSent = sim->BytesSent() - before;
+        if (pullAtOnce && program_.received < sent.size()) {
+            // Closing a pseudo-terminal drops what the program has not read yet, as pulling a cable
+            // drops what is still in the adapter; only what reached the program can be in the file.
+            totals_.droppedAtUnplug += sent.size() - program_.received;
+            sent.truncate(program_.received);
+        }
         totals_.bytesSent += sent.size();
         CheckResult check;
         if (!end) {
@@ -344,7 +353,7 @@ private:
         // The next transfer, clean, must work.
         if (fault == Fault::Unplug) {
             program_.link.SetConnectedState(false);
-            c.stream.stopAt = -1;
+            c.stream.stopAt = c.stream.unplugAt = -1;
             sim = std::make_unique<sim::SimHost>(c);
             sim->Start();
         } else {
@@ -428,6 +437,8 @@ QString Report(const Totals& t, const Options& o)
              .arg(t.bytesSent).arg(t.bytesLost).arg(t.linesLost).arg(t.filesMissing);
     r += QString("cut records: kept in a comment line %1, as a record line %2, run together with the next text %3, lost %4\n")
              .arg(cuts(Cut::AsComment)).arg(cuts(Cut::AsRecordLine)).arg(cuts(Cut::RunTogether)).arg(cuts(Cut::Lost));
+    r += QString("bytes the pseudo-terminal dropped at an unplug before the program could read them: %1\n")
+             .arg(t.droppedAtUnplug);
     r += QString("record lines not sent as data (such as the ABORT text): %1\n").arg(t.extraLines);
     r += QString("next transfer failed: %1\n").arg(t.nextFailed);
     r += QString("other problems: %1\n").arg(t.problems.size());

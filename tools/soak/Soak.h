@@ -31,6 +31,7 @@ struct Totals {
     std::array<int, kFaultKinds> faults{};
     qint64 bytesSent = 0;   // data bytes that left the device in the faulty transfers
     qint64 bytesLost = 0;
+    qint64 droppedAtUnplug = 0; // never reached the program: not counted as sent
     int linesLost = 0;
     int filesMissing = 0;
     int extraLines = 0;
