@@ -1,6 +1,7 @@
 // Device replies: identity, alarm zone and clock replies, the firmware version, and the user name
 // filter, as any bytes on the line can make them.
 #include "FuzzCheck.h"
+#include "datafile/FileTitle.h"
 #include "link/Protocol.h"
 
 #include <QDateTime>
@@ -26,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)IsNoDataModel(id->model);
         KX_FUZZ_CHECK(PadUserName(id->user).size() == 32);
         KX_FUZZ_CHECK(CmdSetUser(id->user).size() == 35);
+        // The data file is named from these fields: one file name, whatever the device sent.
+        const QString title = BuildFileTitle("DD", {id->model, id->serialNo, id->user});
+        KX_FUZZ_CHECK(!title.contains('/') && !title.contains(QChar(0)));
     }
 
     const AlarmZoneReading zone = ParseAlarmZoneReply(reply);
