@@ -101,19 +101,20 @@ void SerialPort::ClearInput()
 {
     if (!IsOpen()) return;
     port_->clear(QSerialPort::Input);
-    port_->readAll();
+    if (port_) port_->readAll(); // a device found gone closes the port inside clear()
 }
 
 void SerialPort::SetDtr(bool on)
 {
     if (!IsOpen()) return;
-    if (!port_->setDataTerminalReady(on)) port_->clearError();
+    // A refusal that finds the device gone closes the port on the way (OnError).
+    if (!port_->setDataTerminalReady(on) && port_) port_->clearError();
 }
 
 void SerialPort::SetRts(bool on)
 {
     if (!IsOpen()) return;
-    if (!port_->setRequestToSend(on)) port_->clearError();
+    if (!port_->setRequestToSend(on) && port_) port_->clearError();
 }
 
 void SerialPort::OnError(int error)
