@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -270,7 +271,12 @@ private:
     void RunOne(int run)
     {
         failed_ = false;
-        const Fault fault = Fault(Pick(0, kFaultKinds - 1));
+        // Every five runs try each fault once, in random order, so a short campaign sees them all.
+        if ((run - 1) % kFaultKinds == 0) {
+            for (int k = 0; k < kFaultKinds; ++k) order_[size_t(k)] = Fault(k);
+            std::shuffle(order_.begin(), order_.end(), rng_);
+        }
+        const Fault fault = order_[size_t((run - 1) % kFaultKinds)];
         ++totals_.faults[size_t(fault)];
         const bool transmitter = Pick(0, 4) == 0;
         const int count = Pick(20, 1500);
@@ -407,6 +413,7 @@ private:
     QTemporaryDir dir_;
     Program program_;
     Totals totals_;
+    std::array<Fault, kFaultKinds> order_{};
     bool failed_ = false;
 };
 
