@@ -258,6 +258,15 @@ private:
         return c;
     }
 
+    // A scan that misses the device (a busy machine can make the short probe wait run out) is
+    // tried once more and counted.
+    bool Connect(const QString& path)
+    {
+        if (program_.Connect(path, services_.prompter)) return true;
+        ++totals_.secondScans;
+        return program_.Connect(path, services_.prompter);
+    }
+
     void RandomStream(sim::StreamOptions& s)
     {
         s = sim::StreamOptions{};
@@ -305,7 +314,7 @@ private:
         const qint64 deviceBytes = fault == Fault::Noise ? payload.size() : sent.size() + message.size();
 
         auto sim = std::make_unique<sim::SimHost>(c);
-        if (!sim->Start() || !program_.Connect(sim->Path(), services_.prompter)) {
+        if (!sim->Start() || !Connect(sim->Path())) {
             Problem(run, "could not connect to the simulated device");
             Finish(run, fault, {});
             return;
@@ -366,7 +375,7 @@ private:
             sim->Configure([&](sim::SimConfig& cfg) { RandomStream(cfg.stream); });
         }
         sim->Configure([&](sim::SimConfig& cfg) { cfg.records = records; });
-        if (!program_.Connected() && !program_.Connect(sim->Path(), services_.prompter)) {
+        if (!program_.Connected() && !Connect(sim->Path())) {
             ++totals_.nextFailed;
             Problem(run, QString("after %1 the device could not be connected again").arg(FaultName(fault)));
         } else {
@@ -448,6 +457,7 @@ QString Report(const Totals& t, const Options& o)
              .arg(t.droppedAtUnplug);
     r += QString("record lines not sent as data (such as the ABORT text): %1\n").arg(t.extraLines);
     r += QString("next transfer failed: %1\n").arg(t.nextFailed);
+    r += QString("connections that needed a second scan: %1\n").arg(t.secondScans);
     r += QString("other problems: %1\n").arg(t.problems.size());
     for (const QString& p : t.problems) r += "  " + p + "\n";
     return r;

@@ -37,6 +37,7 @@ struct Totals {
     int extraLines = 0;
     std::array<int, 5> cuts{}; // by CheckResult::Cut
     int nextFailed = 0;
+    int secondScans = 0;
     QStringList problems;   // anything else that went wrong, one line each
 
     bool Ok() const { return bytesLost == 0 && linesLost == 0 && filesMissing == 0 && nextFailed == 0 && problems.isEmpty(); }
