@@ -102,7 +102,7 @@ void SerialPort::ClearInput()
 {
     if (!IsOpen()) return;
     port_->clear(QSerialPort::Input);
-    port_->readAll();
+    if (port_) port_->readAll(); // a device found gone closes the port inside clear()
 }
 
 void SerialPort::SetDtr(bool on)

@@ -84,6 +84,25 @@ TEST_F(SerialPortTest, UnplugIsReportedOnceAndClosesThePort)
     EXPECT_EQ(lost, 1);
 }
 
+TEST_F(SerialPortTest, ModemLineRequestOnAPulledCableClosesThePortSafely)
+{
+    // The receive side lowers and raises DTR around every block; the first request after the cable
+    // is pulled is what finds the device gone, and the port closes inside that request.
+    for (int what = 0; what < 3; ++what) {
+        ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+        int lost = 0;
+        const auto c = QObject::connect(&port, &SerialPort::lost, [&] { ++lost; });
+        sim.Unplug();
+        if (what == 0) port.SetDtr(false);
+        if (what == 1) port.SetRts(true);
+        if (what == 2) port.ClearInput();
+        ASSERT_TRUE(WaitFor([&] { return lost > 0; }));
+        EXPECT_FALSE(port.IsOpen());
+        QObject::disconnect(c);
+        ASSERT_TRUE(sim.Start()); // plugged in again
+    }
+}
+
 TEST_F(SerialPortTest, ReopensAfterClose)
 {
     ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);

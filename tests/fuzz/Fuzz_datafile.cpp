@@ -1,0 +1,159 @@
+// Data files and the transfer's temporary file, as any bytes can make them: the line reader, the
+// identity line, the record line tests, the first and last month, and the write-out of a
+// temporary file into a data file, read back.
+//
+// The first byte picks the options (device kind, From date, incomplete or not); the rest is the file.
+#include "FuzzCheck.h"
+#include "core/AppState.h"
+#include "datafile/DataFile.h"
+#include "datafile/DataFileReader.h"
+#include "datafile/DataFileWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+using namespace kx;
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> dir;
+
+// The reading rule, written out plainly: lines end at CR, an LF right after a CR belongs to that
+// line end, the first end mark ends the input.
+std::vector<QByteArray> ReferenceLines(const QByteArray& bytes)
+{
+    const qsizetype mark = bytes.indexOf(kEndMark);
+    const QByteArray text = mark < 0 ? bytes : bytes.left(mark);
+    std::vector<QByteArray> lines;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype cr = text.indexOf('\r', pos);
+        if (cr < 0) {
+            lines.push_back(text.mid(pos));
+            break;
+        }
+        lines.push_back(text.mid(pos, cr - pos));
+        pos = cr + 1;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return lines;
+}
+
+std::vector<QByteArray> ReadLines(QIODevice* dev)
+{
+    LineReader r(dev);
+    std::vector<QByteArray> lines;
+    QByteArray line;
+    while (r.ReadLine(line)) lines.push_back(line);
+    return lines;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A record of the temporary file is in the data file as a line of its own, or inside a comment
+// line (a record cut off mid-transfer is kept that way).
+bool Kept(const std::vector<QByteArray>& out, const QByteArray& record)
+{
+    for (const QByteArray& l : out)
+        if (l == record || (l.startsWith("//") && l.contains(record))) return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    dir = std::make_unique<QTemporaryDir>();
+    AppState& a = App();
+    a.DataPath = dir->path();
+    a.TempFilePath = dir->path() + "/~tmp";
+    a.LogFilePath.clear(); // the log is skipped
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const uint8_t flags = size > 0 ? data[0] : 0;
+    QByteArray bytes(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), qsizetype(size > 0 ? size - 1 : 0));
+
+    // The line reader agrees with the rule.
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    const std::vector<QByteArray> ref = ReferenceLines(bytes);
+    KX_FUZZ_CHECK(ReadLines(&buf) == ref);
+
+    AppState& a = App();
+    static const char* kinds[] = {"Locator", "EVN", "TKW", "Locator"};
+    static const char* fromDates[] = {"", "01-01-00", "15-06-19", "3x-1/-99"};
+    a.DeviceKindText = kinds[flags & 3];
+    a.IsTransmitter = (flags & 3) == 1;
+    a.IsSignalGenerator = (flags & 3) == 2;
+    a.TransferFromDate = fromDates[(flags >> 2) & 3];
+    const bool incomplete = flags & 16;
+
+    // Identity line and record tests on every line.
+    if (!ref.empty()) (void)ParseDataFileHeader(QString::fromLatin1(ref.front()));
+    for (const QByteArray& l : ref) {
+        const QString s = QString::fromLatin1(l);
+        (void)IsInvalidRecordLine(s);
+        (void)IsValidTransmitterRecord(s, "fuzz");
+        (void)RecordDate(l);
+    }
+
+    // The temporary file becomes a data file.
+    {
+        QFile t(a.TempFilePath);
+        KX_FUZZ_CHECK(t.open(QIODevice::WriteOnly | QIODevice::Truncate) && t.write(bytes) == bytes.size());
+    }
+    size_t header = 0;
+    while (header < ref.size() && ref[header].startsWith("//")) ++header;
+    KX_FUZZ_CHECK(TempFileHasRecords() == (header + 1 < ref.size()));
+
+    a.DataFileName = "fuzz.kdf";
+    const WriteOutResult w = WriteDataFileFromTemp(incomplete ? QStringLiteral("fuzzed.") : QString());
+    KX_FUZZ_CHECK(w.ok);
+    const QByteArray written = ReadFile(w.path);
+    KX_FUZZ_CHECK(written.endsWith("\x1A\r\n"));
+    QBuffer outBuf(const_cast<QByteArray*>(&written));
+    outBuf.open(QIODevice::ReadOnly);
+    std::vector<QByteArray> out = ReadLines(&outBuf);
+    if (incomplete) {
+        KX_FUZZ_CHECK(!out.empty() && out.front().startsWith("//")); // the note that says why
+        out.erase(out.begin());
+    }
+    // The identity line first, then every record from the From date on, in order.
+    const QDate from = RecordDate(QByteArray(a.TransferFromDate.toLatin1()).remove(5, 1).remove(2, 1));
+    const bool filter = (flags & 3) == 0 || (flags & 3) == 3;
+    std::vector<QByteArray> expected;
+    expected.push_back(ref.empty() ? QByteArray() : ref.front());
+    for (size_t i = 1; i < ref.size(); ++i) {
+        const QDate d = RecordDate(ref[i]);
+        if (filter && from.isValid() && d.isValid() && d < from) continue;
+        expected.push_back(ref[i]);
+    }
+    if (incomplete) {
+        KX_FUZZ_CHECK(!out.empty() && out.front() == expected.front());
+        for (size_t i = 1; i < expected.size(); ++i) KX_FUZZ_CHECK(Kept(out, expected[i]));
+    } else {
+        KX_FUZZ_CHECK(out == expected);
+    }
+
+    // The written file read as the current data file.
+    a.DataFileName = w.path.mid(a.DataPath.size() + 1);
+    (void)ReadDataFileHeader(w.path);
+    (void)DataFileHasRecords();
+    (void)GetFirstDataMonth();
+    (void)GetFirstDataMonth([](QStringView l) { return l.size() > 40; });
+    (void)GetLastDataMonth();
+    QFile::remove(w.path);
+    QFile::remove(a.TempFilePath);
+    return 0;
+}
