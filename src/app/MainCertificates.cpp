@@ -48,6 +48,8 @@ MainCertificates::MainCertificates(frmMain& window, LinkController& link, MainTr
     // Read once the port's handler is done with the block that held the end mark.
     connect(&handler, &ReceiveHandler::selfTestCaptured, s, &SelfTestSession::MonitorSelfTestCapture,
             Qt::QueuedConnection);
+    connect(&handler, &ReceiveHandler::selfTestCaptureFailed, s,
+            [s] { s->EndCapture(SelfTestSession::EndReason::WriteFailed); }, Qt::QueuedConnection);
     connect(&link.Ports().mainPort, &SerialPort::readyRead, s, &SelfTestSession::NoteActivity);
     connect(&handler, &ReceiveHandler::disconnectRequested, s,
             [s] { s->EndCapture(SelfTestSession::EndReason::PowerDown); });

@@ -159,7 +159,7 @@ void SelfTestSession::EndCapture(EndReason reason)
         if (endMessagePending_ && reason == EndReason::PowerDown) pendingEnd_ = reason;
         return;
     }
-    if (!App().SelfTestCapture && reason != EndReason::Closing) {
+    if (!App().SelfTestCapture && reason != EndReason::Closing && reason != EndReason::WriteFailed) {
         MonitorSelfTestCapture(); // the whole answer is in: read it
         return;
     }
@@ -170,6 +170,12 @@ void SelfTestSession::EndCapture(EndReason reason)
     StopFlash();
     if (reason == EndReason::Closing) return;
     view_.RestoreTransferControls();
+    if (reason == EndReason::WriteFailed) {
+        view_.SetCalendarEnabled(true);
+        Status().SetText(kNotRetrieved);
+        WriteLog("Self-test query ended: the device's answer could not be saved.");
+        return;
+    }
     view_.SetCalendarEnabled(true);
     if (reason != EndReason::PowerDown) Status().SetText(kNotRetrieved);
     WriteLog("Self-test query ended before the device's answer was complete.");
@@ -199,7 +205,8 @@ void SelfTestSession::ShowEndMessage()
                noCertificate;
         break;
     case EndReason::NotSent: text = kTransferProblemMessage; break;
-    case EndReason::Closing: return;
+    case EndReason::Closing:
+    case EndReason::WriteFailed: return;
     }
     emit captureEnded(pendingEnd_);
     Svc().prompter->Message(text);

@@ -47,6 +47,7 @@ public:
         PowerDown,  // the device sent its power-down notice
         DeviceGone, // disconnected, unplugged, or the main port closed
         NotSent,    // the query could not be sent
+        WriteFailed, // the answer could not be saved (the receive handler has told the user)
         Closing,    // the program ends: nothing is shown
     };
 

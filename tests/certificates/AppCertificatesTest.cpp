@@ -333,6 +333,20 @@ TEST_F(AppCertificatesTest, PowerDownMidAnswerEndsTheQuery)
     ExpectFree();
 }
 
+TEST_F(AppCertificatesTest, AnswerThatCannotBeSavedEndsTheQuery)
+{
+    ConnectSelfTests(Device());
+    // Every write of the capture file fails: the disk is full.
+    ASSERT_TRUE(QFile::link("/dev/full", CapturePath()));
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitFor([&] { return !Session().Capturing() && !App().SelfTestCapture; }, 20000));
+    EXPECT_TRUE(certificates.isEmpty());
+    EXPECT_TRUE(readings.empty());
+    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
+    EXPECT_FALSE(Shown().isEmpty()); // the user is told the answer could not be saved
+    ExpectFree();
+}
+
 TEST_F(AppCertificatesTest, AnswerWithoutEndMarkTimesOutAndFreesTheLink)
 {
     program->Transfer().Handler().SetInactivityTimeout(300);
