@@ -17,6 +17,7 @@ namespace kx {
 class frmMain;
 class frmTools;
 class LinkController;
+class MainExport;
 class MainLinkView;
 class MainTransfer;
 
@@ -30,6 +31,7 @@ public:
     frmMain& Window() { return *window_; }
     LinkController& Link() { return *link_; }
     MainTransfer& Transfer() { return *transfer_; }
+    MainExport& Export() { return *export_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -40,12 +42,14 @@ private:
     void WireLink();
     void WireTransfer();
     void WireTools();
+    void WireExport();
     void ShowTools();
 
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<MainLinkView> linkView_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<MainTransfer> transfer_;
+    std::unique_ptr<MainExport> export_;
     QPointer<frmTools> tools_;
     bool userTyped_ = false;
 };

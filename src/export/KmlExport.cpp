@@ -1,0 +1,54 @@
+#include "export/KmlExport.h"
+
+#include "core/AppState.h"
+#include "datafile/DataFile.h"
+#include "export/LogToKml.h"
+#include "platform/Services.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kx {
+
+QString KmlTargetPath(const QString& chosenFolder, const QString& dataFileName)
+{
+    QString folder = chosenFolder;
+    if (!folder.endsWith('/')) folder += '/';
+    const qsizetype dot = dataFileName.lastIndexOf('.');
+    const QString base = dot > 0 ? dataFileName.left(dot) : dataFileName;
+    return folder + "kml/" + base + ".kml";
+}
+
+std::optional<ExportTask> ExportCurrentFileAsKml()
+{
+    const AppState& a = App();
+    const QString dataName = a.DataFileName;
+    const auto chosen =
+        Svc().dialogs->SaveFile(QString(), a.KMLPath, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"));
+    if (!chosen) return std::nullopt;
+    const QString dataFile = CurrentDataFilePath();
+
+    ExportTask task;
+    task.caption = QStringLiteral("Exporting the KML file...");
+    task.target = KmlTargetPath(QFileInfo(*chosen).absolutePath(), dataName);
+    task.work = [dataFile, target = task.target](const ExportProgress& progress) {
+        LogToKml writer;
+        return writer.LogFileToKmlFile(dataFile, target, progress);
+    };
+    task.report = [target = task.target](const ExportOutcome& o) {
+        if (o.cancelled) return;
+        if (!o.ok) {
+            Svc().prompter->Message("The KML file was not saved.\r\n" + o.error, {}, Icon::Warning);
+            return;
+        }
+        QString text = "KML file succesfully saved to:\r\n" + QDir::toNativeSeparators(target);
+        if (o.skipped > 0)
+            text += "\r\n\r\n" + QString::number(o.skipped) +
+                    (o.skipped == 1 ? QStringLiteral(" record line could not be read and was left out.")
+                                    : QStringLiteral(" record lines could not be read and were left out."));
+        Svc().prompter->Message(text, {}, Icon::Information);
+    };
+    return task;
+}
+
+} // namespace kx
