@@ -6,11 +6,14 @@
 #include "datafile/DataFileReader.h"
 #include "export/CsvKmlRecord.h"
 #include "platform/Services.h"
+#include "records/LocatorRecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <array>
 
 namespace kx {
 
@@ -35,7 +38,7 @@ QString PlainCount(long long n, const char* one, const char* many)
 
 } // namespace
 
-void AppendCsvField(QByteArray& out, QByteArrayView field)
+void AppendCsvField(std::string& out, QByteArrayView field)
 {
     bool quote = false;
     for (char c : field) {
@@ -45,38 +48,43 @@ void AppendCsvField(QByteArray& out, QByteArrayView field)
         }
     }
     if (!quote) {
-        out.append(field);
+        out.append(field.data(), size_t(field.size()));
         return;
     }
-    out.append('"');
+    out.push_back('"');
     for (char c : field) {
-        if (c == '"') out.append('"');
-        out.append(c);
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
     }
-    out.append('"');
+    out.push_back('"');
+}
+
+void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView minutes, bool longitude)
+{
+    const double m = LeadingNumber(minutes);
+    const auto fraction = [&out, m] {
+        const QByteArray f = FormatPlain(m / 60.0); // below 1: "0.5020575"
+        out.append(f.startsWith("0.") ? f.constData() + 1 : f.constData());
+    };
+    if (longitude && degrees == "000") {
+        out.push_back('0');
+        if (m != 0) fraction();
+        else out.push_back('0');
+        return;
+    }
+    out.append(degrees.data(), size_t(degrees.size()));
+    if (m != 0) fraction();
+    else if (LeadingNumber(degrees) == 0) out.push_back('0');
 }
 
 QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longitude)
 {
-    const double m = LeadingNumber(minutes);
-    QByteArray fraction;
-    if (m != 0) {
-        fraction = FormatPlain(m / 60.0);
-        if (fraction.startsWith("0.")) fraction.remove(0, 1);
-    }
-    QByteArray out;
-    if (longitude && degrees == "000") {
-        out = "0";
-        out += m != 0 ? fraction : QByteArray("0");
-        return out;
-    }
-    out = degrees.toByteArray();
-    if (m != 0) out += fraction;
-    else if (LeadingNumber(degrees) == 0) out += '0';
-    return out;
+    std::string out;
+    AppendCsvDegrees(out, degrees, minutes, longitude);
+    return QByteArray::fromStdString(out);
 }
 
-bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row)
+bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
 {
     if (!IsRecordLine(line) || RecordStamp(line) < 0) return false;
     const char freq = line[13], measurement = line[19];
@@ -89,47 +97,72 @@ bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row)
         if (!latOk || !lonOk) return false;
     }
 
-    row.resize(0);
-    const auto field = [&row](QByteArrayView f) {
-        AppendCsvField(row, f);
-        row.append(',');
+    static const auto kFreq = [] {
+        std::array<std::array<QByteArray, 10>, 2> t;
+        for (int type = 1; type <= 2; ++type)
+            for (int c = 0; c < 10; ++c) t[type - 1][c] = GenFreqText(type, char('0' + c));
+        return t;
+    }();
+    static const auto kMeasurement = [] {
+        std::array<QByteArray, 10> t;
+        for (int c = 0; c < 10; ++c) t[c] = records::MeasurementName(char('0' + c)).toLatin1();
+        t[0] = "None"; // the spreadsheet's word for no measurement
+        return t;
+    }();
+
+    const char* p = line.data();
+    const auto raw = [&out, line](int first, int width) {
+        const QByteArrayView f = Cols(line, first, width);
+        out.append(f.data(), size_t(f.size()));
+        out.push_back(',');
     };
-    row.append(line.sliced(0, 2)).append('/').append(line.sliced(2, 2)).append('/').append(line.sliced(4, 2)).append(',');
-    row.append(line.sliced(6, 2)).append(':').append(line.sliced(8, 2)).append(':').append(line.sliced(10, 2)).append(',');
+    out.append(p, 2).append(1, '/').append(p + 2, 2).append(1, '/').append(p + 4, 2).append(1, ',');
+    out.append(p + 6, 2).append(1, ':').append(p + 8, 2).append(1, ':').append(p + 10, 2).append(1, ',');
     switch (line[12]) {
-    case '0': row.append('P'); break;
-    case '1': row.append('R'); break;
-    case '2': row.append(generatorModel ? 'G' : 'T'); break;
-    case '3': row.append('A'); break;
+    case '0': out.push_back('P'); break;
+    case '1': out.push_back('R'); break;
+    case '2': out.push_back(generatorModel ? 'G' : 'T'); break;
+    case '3': out.push_back('A'); break;
     default: break; // no mode of its own
     }
-    row.append(',');
-    field(GenFreqText(type2 ? 2 : 1, freq));
-    field(Cols(line, 15, 2));
-    field(Cols(line, 17, 3));
-    static const char* const kMeasurement[] = {"None", "Line", "Sonde", "Current"};
-    if (measurement <= '3') field(kMeasurement[measurement - '0']);
-    else field(line.sliced(19, 1));
-    field(Cols(line, 21, 3));
-    field(Cols(line, 24, 1));
-    field(Cols(line, 25, 1));
-    field(Cols(line, 26, 1));
-    field(Cols(line, 27, 2));
-    field(Cols(line, 29, 1));
-    field(Cols(line, 30, 2));
-    field(Cols(line, 32, 1));
+    out.push_back(',');
+    const QByteArray& f = kFreq[type2 ? 1 : 0][freq - '0'];
+    out.append(f.constData(), size_t(f.size())).push_back(',');
+    raw(15, 2);
+    raw(17, 3);
+    const QByteArray& mt = kMeasurement[measurement - '0'];
+    out.append(mt.constData(), size_t(mt.size())).push_back(',');
+    raw(21, 3);
+    raw(24, 1);
+    raw(25, 1);
+    raw(26, 1);
+    raw(27, 2);
+    raw(29, 1);
+    raw(30, 2);
+    raw(32, 1);
     if (type2) {
-        field(CsvDegrees(Cols(line, 33, 2), Cols(line, 35, 8), false));
-        field(Cols(line, 43, 1));
-        field(CsvDegrees(Cols(line, 44, 3), Cols(line, 47, 8), true));
-        field(Cols(line, 55, 1));
-        field(Cols(line, 56, 1));
-        AppendCsvField(row, Cols(line, 57, 1));
+        AppendCsvDegrees(out, Cols(line, 33, 2), Cols(line, 35, 8), false);
+        out.push_back(',');
+        raw(43, 1);
+        AppendCsvDegrees(out, Cols(line, 44, 3), Cols(line, 47, 8), true);
+        out.push_back(',');
+        raw(55, 1);
+        raw(56, 1);
+        const QByteArrayView active = Cols(line, 57, 1);
+        out.append(active.data(), size_t(active.size()));
     } else {
-        row.append("0,,0,,,"); // a record without the position and alarm columns
+        out.append("0,,0,,,"); // a record without the position and alarm columns
     }
-    row.append("\r\n");
+    out.append("\r\n");
     return true;
+}
+
+bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row)
+{
+    std::string out;
+    const bool ok = AppendCsvRow(line, generatorModel, out);
+    row = QByteArray::fromStdString(out);
+    return ok;
 }
 
 ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, const ExportProgress& progress)
@@ -160,29 +193,25 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be created: " + out.errorString();
         return outcome;
     }
-    QByteArray buf;
+    std::string buf;
     buf.reserve((1 << 20) + 4096);
     AppendCsvField(buf, header.user.toLatin1());
-    buf.append(',');
+    buf.push_back(',');
     AppendCsvField(buf, header.model.toLatin1());
-    buf.append(',');
+    buf.push_back(',');
     AppendCsvField(buf, header.serialNo.toLatin1());
     buf.append("\r\n").append(kCsvHeader).append("\r\n");
 
     bool failed = false;
     const auto flush = [&] {
-        if (!failed && out.write(buf) != buf.size()) failed = true;
-        buf.resize(0);
+        if (!failed && out.write(buf.data(), qint64(buf.size())) != qint64(buf.size())) failed = true;
+        buf.clear();
     };
-    QByteArray line, row;
+    QByteArray line;
     long long count = 0;
     while (lines.ReadLine(line)) {
-        if (MakeCsvRow(line, generatorModel, row)) {
-            buf.append(row);
-            ++outcome.written;
-        } else {
-            ++outcome.skipped;
-        }
+        if (AppendCsvRow(line, generatorModel, buf)) ++outcome.written;
+        else ++outcome.skipped;
         if (buf.size() >= (1 << 20)) {
             flush();
             if (failed) break;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace kx {
 
@@ -22,14 +23,17 @@ inline constexpr char kCsvHeader[] =
 
 // Appends one field: as it is, or between double quotes with its quotes doubled when it holds a
 // comma, a double quote, a carriage return or a line feed.
-void AppendCsvField(QByteArray& out, QByteArrayView field);
+void AppendCsvField(std::string& out, QByteArrayView field);
 
 // The decimal degrees field of a position part: the degree characters as written, then the
 // minutes as a fraction of a degree without its leading "0" ("51" and "30.00000" give "51.5").
 QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longitude);
+void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView minutes, bool longitude);
 
 // The row of one record line; false when the line is no sound record (failing the line test, an
 // impossible date, time or position, or a frequency or measurement code that is not a digit).
+// AppendCsvRow adds the row with its CR LF to `out` (nothing when false).
+bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out);
 bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row);
 
 // Writes the CSV file of a locator data file. Rows of unsound record lines are left out and

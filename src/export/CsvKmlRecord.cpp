@@ -1,26 +1,32 @@
 #include "export/CsvKmlRecord.h"
 
+#include "datafile/DataFile.h"
+#include "records/LocatorRecord.h"
+#include "records/RecordText.h"
+
+#include <QString>
+
+#include <array>
 #include <charconv>
 
 namespace kx {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-int TwoDigits(QByteArrayView s, int at)
-{
-    return IsDigit(s[at]) && IsDigit(s[at + 1]) ? (s[at] - '0') * 10 + (s[at + 1] - '0') : -1;
-}
 } // namespace
 
-bool IsRecordLine(QByteArrayView line)
+bool IsRecordLine(QByteArrayView line) { return IsInvalidRecordLine(line) == 0; }
+
+std::int64_t RecordStamp(QByteArrayView line)
 {
-    if (line.size() < 32) return false;
-    for (char c : line) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '+' || c == '-' ||
-              c == '.'))
-            return false;
-    }
-    return true;
+    if (line.size() < 12) return -1;
+    const auto two = [line](int at) {
+        return IsDigit(line[at]) && IsDigit(line[at + 1]) ? (line[at] - '0') * 10 + (line[at + 1] - '0') : -1;
+    };
+    const int days = records::DayNumber(two(0), two(2), two(4));
+    const int hour = two(6), minute = two(8), second = two(10);
+    if (days < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return -1;
+    return std::int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 std::int64_t StampFromCivil(int y, int m, int d)
@@ -50,20 +56,6 @@ void CivilFromStamp(std::int64_t stamp, int* year, int* month, int* day)
     *day = int(d);
 }
 
-std::int64_t RecordStamp(QByteArrayView line)
-{
-    if (line.size() < 12) return -1;
-    const int day = TwoDigits(line, 0), month = TwoDigits(line, 2), year = TwoDigits(line, 4);
-    const int hour = TwoDigits(line, 6), minute = TwoDigits(line, 8), second = TwoDigits(line, 10);
-    if (day < 1 || month < 1 || month > 12 || year < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59)
-        return -1;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4) == 0; // 2000-2099
-    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return -1;
-    return StampFromCivil(2000 + year, month, day) + hour * 3600 + minute * 60 + second;
-}
-
 double LeadingNumber(QByteArrayView text)
 {
     qsizetype i = 0;
@@ -71,14 +63,31 @@ double LeadingNumber(QByteArrayView text)
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const qsizetype start = i;
-    while (i < n && IsDigit(text[i])) ++i;
+    std::int64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    while (i < n && IsDigit(text[i])) {
+        mantissa = mantissa * 10 + (text[i++] - '0');
+        ++digits;
+    }
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && IsDigit(text[i])) ++i;
+        while (i < n && IsDigit(text[i])) {
+            mantissa = mantissa * 10 + (text[i++] - '0');
+            ++digits;
+            ++decimals;
+        }
     }
-    if (i == start || (i == start + 1 && text[start] == '.')) return 0;
+    if (digits == 0) return 0;
     double v = 0;
-    std::from_chars(text.data() + start, text.data() + i, v, std::chars_format::fixed);
+    if (digits <= 15) {
+        // Both exact in a double, so the one rounding of the division gives the nearest double,
+        // as reading the decimal text does.
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        v = double(mantissa) / kPow10[decimals];
+    } else {
+        std::from_chars(text.data() + start, text.data() + i, v, std::chars_format::fixed);
+    }
     return negative ? -v : v;
 }
 
@@ -91,41 +100,35 @@ double PositionPartDegrees(QByteArrayView degrees, QByteArrayView minutes, doubl
     return value;
 }
 
-bool IsGeneratorModelBytes(QByteArrayView model) { return model == "ARQ2" || model == "BRQ2"; }
+bool IsGeneratorModelBytes(QByteArrayView model) { return records::IsGeneratorModel(QString::fromLatin1(model)); }
 
 QByteArray GenFreqText(int type, char code)
 {
-    static const char* const kType1[] = {"LF", "8kHz", "CF", "Not defined", "Not defined", "Not defined", "Not defined", ""};
-    static const char* const kType2[] = {"LF", "8kHz", "33kHz", "131kHz", "CF", "LF 512Hz", "LF 640 Hz", ""};
+    // The texts once per export run, not once per row.
+    static const auto kTexts = [] {
+        std::array<std::array<QByteArray, 8>, 2> t;
+        for (int ty = 1; ty <= 2; ++ty)
+            for (int c = 0; c < 8; ++c) t[ty - 1][c] = records::GenFreq(ty, char('0' + c)).toLatin1();
+        return t;
+    }();
     if (code < '0' || code > '7') return {};
-    return (type == 1 ? kType1 : kType2)[code - '0'];
+    return kTexts[type == 1 ? 0 : 1][code - '0'];
 }
 
-QByteArray MeasurementValueText(char measurement, QByteArrayView d)
+QByteArray MeasurementValueText(char measurement, QByteArrayView digits)
 {
-    if (d.size() < 3) return {};
+    if (digits.size() < 3) return {};
+    // The columns 20-23 of a record, decoded as the data views do.
+    char line[32];
+    std::fill(line, line + 32, '0');
+    line[19] = measurement;
+    std::copy(digits.data(), digits.data() + 3, line + 20);
+    const records::LocatorRecord r = records::DecodeLocatorRecord(QByteArrayView(line, 32));
     if (measurement == '1' || measurement == '2') {
-        if (d == "000") return {};
-        QByteArray s;
-        s += d[0];
-        s += '.';
-        s += d.sliced(1, 2);
-        s += 'm';
-        return s;
+        if (digits == "000") return {};
+        return records::DepthText(r).toLatin1() + 'm';
     }
-    if (measurement == '3') {
-        // Ten and more without a leading "0"; below ten like a depth ("0.09").
-        bool digits = IsDigit(d[0]) && IsDigit(d[1]) && IsDigit(d[2]);
-        const int v = digits ? (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0') : 0;
-        QByteArray s = "Current ";
-        if (digits && v >= 10) s += d[0] == '0' ? d.sliced(1) : d;
-        else {
-            s += d[0];
-            s += '.';
-            s += d.sliced(1, 2);
-        }
-        return s;
-    }
+    if (measurement == '3') return "Current " + records::CurrentText(r).toLatin1();
     return {};
 }
 

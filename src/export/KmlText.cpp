@@ -70,21 +70,21 @@ QByteArray XmlEscaped(QStringView text)
 
 KmlSink::KmlSink(QIODevice* device, qsizetype blockSize) : dev_(device), block_(blockSize)
 {
-    buf_.reserve(block_ + 4096);
+    buf_.reserve(size_t(block_) + 4096);
 }
 
 bool KmlSink::Flush()
 {
     if (failed_) {
-        buf_.resize(0);
+        buf_.clear();
         return false;
     }
-    if (buf_.isEmpty()) return true;
-    if (!dev_ || dev_->write(buf_) != buf_.size()) {
+    if (buf_.empty()) return true;
+    if (!dev_ || dev_->write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size())) {
         failed_ = true;
         error_ = dev_ ? dev_->errorString() : QStringLiteral("no output");
     }
-    buf_.resize(0);
+    buf_.clear();
     return !failed_;
 }
 

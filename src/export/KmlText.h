@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+#include <string_view>
+
 class QIODevice;
 
 namespace kx {
@@ -26,23 +29,25 @@ public:
     KmlSink(const KmlSink&) = delete;
     KmlSink& operator=(const KmlSink&) = delete;
 
-    KmlSink& operator<<(QByteArrayView bytes)
+    KmlSink& operator<<(std::string_view bytes)
     {
         buf_.append(bytes);
-        if (buf_.size() >= block_) Flush();
+        if (qsizetype(buf_.size()) >= block_) Flush();
         return *this;
     }
-    KmlSink& operator<<(const QByteArray& bytes) { return *this << QByteArrayView(bytes); }
-    KmlSink& operator<<(const char* text) { return *this << QByteArrayView(text); }
+    KmlSink& operator<<(QByteArrayView bytes) { return *this << std::string_view(bytes.data(), size_t(bytes.size())); }
+    KmlSink& operator<<(const QByteArray& bytes) { return *this << std::string_view(bytes.data(), size_t(bytes.size())); }
+    KmlSink& operator<<(const std::string& bytes) { return *this << std::string_view(bytes); }
+    KmlSink& operator<<(const char* text) { return *this << std::string_view(text); }
     KmlSink& operator<<(char c)
     {
-        buf_.append(c);
+        buf_.push_back(c);
         return *this;
     }
     // Blanks for indentation.
     KmlSink& Indent(int n)
     {
-        buf_.append(n, ' ');
+        buf_.append(size_t(n), ' ');
         return *this;
     }
     // Writes what is buffered; false once any write has failed.
@@ -53,7 +58,7 @@ public:
 private:
     QIODevice* dev_;
     qsizetype block_;
-    QByteArray buf_;
+    std::string buf_;
     bool failed_ = false;
     QString error_;
 };

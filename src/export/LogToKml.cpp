@@ -144,10 +144,10 @@ int DigitValue(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 // Whole number nearest to value * 100 / scale for 0 <= value (no halves can occur for 30 and 255).
 long long Percent(double value, int scale) { return std::llround(RoundHalfEven(value * 100.0 / scale)); }
 
-void AppendTwo(QByteArray& out, int v)
+void AppendTwo(std::string& out, int v)
 {
-    out.append(char('0' + v / 10 % 10));
-    out.append(char('0' + v % 10));
+    out.push_back(char('0' + v / 10 % 10));
+    out.push_back(char('0' + v % 10));
 }
 
 // The offset from UTC in force at a local time, asked of the system once per local minute.
@@ -189,55 +189,49 @@ private:
     int offset_ = 0;
 };
 
-void AppendIsoUtc(QByteArray& out, std::int64_t utcStamp)
+void AppendIsoUtc(std::string& out, std::int64_t utcStamp)
 {
     int year, month, day;
     CivilFromStamp(utcStamp, &year, &month, &day);
     const int secs = int(((utcStamp % 86400) + 86400) % 86400);
     AppendTwo(out, year / 100);
     AppendTwo(out, year % 100);
-    out.append('-');
+    out.push_back('-');
     AppendTwo(out, month);
-    out.append('-');
+    out.push_back('-');
     AppendTwo(out, day);
-    out.append('T');
+    out.push_back('T');
     AppendTwo(out, secs / 3600);
-    out.append(':');
+    out.push_back(':');
     AppendTwo(out, secs / 60 % 60);
-    out.append(':');
+    out.push_back(':');
     AppendTwo(out, secs % 60);
     out.append(".000Z");
 }
 
-void AppendDate(QByteArray& out, std::int64_t stamp)
+void AppendDate(std::string& out, std::int64_t stamp)
 {
     int year, month, day;
     CivilFromStamp(stamp, &year, &month, &day);
     AppendTwo(out, day);
-    out.append('/');
+    out.push_back('/');
     AppendTwo(out, month);
-    out.append('/');
+    out.push_back('/');
     AppendTwo(out, year % 100);
 }
 
-void AppendTime(QByteArray& out, std::int64_t stamp)
+void AppendTime(std::string& out, std::int64_t stamp)
 {
     const int secs = int(((stamp % 86400) + 86400) % 86400);
     AppendTwo(out, secs / 3600);
-    out.append(':');
+    out.push_back(':');
     AppendTwo(out, secs / 60 % 60);
-    out.append(':');
+    out.push_back(':');
     AppendTwo(out, secs % 60);
 }
 
-// Texts of the point placemarks, with the time conversion cached across records.
-struct PointWriter {
-    UtcOffsets offsets;
-    PointInfo info;
-};
-
-void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView serial, PointInfo& p,
-                   UtcOffsets& offsets);
+void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView serial, bool generatorModel,
+                   PointInfo& p, UtcOffsets& offsets);
 
 } // namespace
 
@@ -249,16 +243,16 @@ int LogRecord::Overload() const { return DigitValue(Cols[12]); }
 
 QByteArray LogRecord::DateText() const
 {
-    QByteArray s;
+    std::string s;
     AppendDate(s, Stamp);
-    return s;
+    return QByteArray::fromStdString(s);
 }
 
 QByteArray LogRecord::TimeText() const
 {
-    QByteArray s;
+    std::string s;
     AppendTime(s, Stamp);
-    return s;
+    return QByteArray::fromStdString(s);
 }
 
 QDateTime LogRecord::DateTime() const { return UtcOffsets::LocalDateTime(Stamp); }
@@ -496,12 +490,14 @@ QByteArray LogToKml::ModeNameForColour(QByteArrayView colour)
 
 namespace {
 
-void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView serial, PointInfo& p,
-                   UtcOffsets& offsets)
+void Append(std::string& out, QByteArrayView bytes) { out.append(bytes.data(), size_t(bytes.size())); }
+
+void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView serial, bool generatorModel,
+                   PointInfo& p, UtcOffsets& offsets)
 {
-    for (QByteArray* s : {&p.ModeText, &p.FreqText, &p.BarsText, &p.GainText, &p.SondeText, &p.DepthText,
-                          &p.AlarmText, &p.Title, &p.Subtitle, &p.IsoDate, &p.Point})
-        s->resize(0);
+    for (std::string* s : {&p.ModeText, &p.FreqText, &p.BarsText, &p.GainText, &p.SondeText, &p.DepthText,
+                           &p.AlarmText, &p.Title, &p.Subtitle, &p.IsoDate, &p.Point})
+        s->clear();
 
     static const char* const kFreq[] = {"LF", "8kHz", "33kHz", "HF 131kHz", "CF 33/131kHz", "LF 512Hz", "LF 640Hz"};
     const char f = r.Freq();
@@ -511,18 +507,21 @@ void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView seri
     case '0': p.ModeText = "Power"; break;
     case '1': p.ModeText = "Radio"; break;
     case '2':
-        p.ModeText = IsGeneratorModelBytes(model) ? "Generator " : "Transmitter ";
+        p.ModeText = generatorModel ? "Generator " : "Transmitter ";
         p.ModeText += p.FreqText;
         break;
     case '3': p.ModeText = "All Scan"; break;
     default: break;
     }
 
-    p.DepthText = MeasurementValueText(r.Sonde(), r.Depth());
+    if (r.Sonde() >= '1' && r.Sonde() <= '3') Append(p.DepthText, MeasurementValueText(r.Sonde(), r.Depth()));
     if (r.Sonde() == '2') p.SondeText = "Sonde";
 
-    p.BarsText = FormatWhole(Percent(LeadingNumber(r.Bars()), 30)) + "% bars";
-    p.GainText = "@ " + FormatWhole(Percent(LeadingNumber(r.Gain()), 255)) + "%";
+    Append(p.BarsText, FormatWhole(Percent(LeadingNumber(r.Bars()), 30)));
+    p.BarsText += "% bars";
+    p.GainText = "@ ";
+    Append(p.GainText, FormatWhole(Percent(LeadingNumber(r.Gain()), 255)));
+    p.GainText += '%';
 
     if (r.Alarm != '\0') {
         if (r.Alarm == '0') p.AlarmText = "Alarm Off";
@@ -538,43 +537,43 @@ void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView seri
     AppendTime(p.Title, r.Stamp);
     if (r.Warnings) {
         p.Title += ' ';
-        p.Title += r.WarningsText();
+        Append(p.Title, r.WarningsText());
     }
 
-    QByteArray& s = p.Subtitle;
+    std::string& s = p.Subtitle;
     AppendDate(s, r.Stamp);
     s += " KX-";
-    s += model;
+    Append(s, model);
     s += '-';
-    s += serial;
+    Append(s, serial);
     s += ' ';
     s += p.ModeText;
     s += ' ';
     s += p.BarsText;
     s += ' ';
     s += p.GainText;
-    if (!p.SondeText.isEmpty()) {
+    if (!p.SondeText.empty()) {
         s += ' ';
         s += p.SondeText;
     }
-    if (!p.DepthText.isEmpty()) {
+    if (!p.DepthText.empty()) {
         s += ' ';
         s += p.DepthText;
     }
     s += " Swing:";
-    s += FormatWhole(r.Swing());
+    s += char('0' + r.Swing());
     s += " Blade:";
-    s += r.Blade();
+    Append(s, r.Blade());
     s += "\xC2\xB0 Paddle:";
-    s += r.Paddle();
+    Append(s, r.Paddle());
     s += "\xC2\xB0 ";
     s += p.AlarmText;
 
     AppendIsoUtc(p.IsoDate, r.Stamp - offsets.SecondsAt(r.Stamp));
 
-    p.Point += FormatPlain(RoundHalfEven(r.Lon * 1e5) / 1e5);
+    Append(p.Point, FormatPlain(RoundHalfEven(r.Lon * 1e5) / 1e5));
     p.Point += ',';
-    p.Point += FormatPlain(RoundHalfEven(r.Lat * 1e5) / 1e5);
+    Append(p.Point, FormatPlain(RoundHalfEven(r.Lat * 1e5) / 1e5));
     p.Point += ",0";
 }
 
@@ -583,7 +582,7 @@ void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView seri
 void LogToKml::MakePointInfo(const LogRecord& record, QByteArrayView model, QByteArrayView serial, PointInfo& info)
 {
     UtcOffsets offsets;
-    FillPointInfo(record, model, serial, info, offsets);
+    FillPointInfo(record, model, serial, IsGeneratorModelBytes(model), info, offsets);
 }
 
 PointInfo LogToKml::MakePointInfo(const LogRecord& record, QByteArrayView model, QByteArrayView serial)
@@ -599,9 +598,9 @@ QByteArray LogToKml::IsoUtcTimestamp(const QDateTime& local)
     const QTime t = local.time();
     const std::int64_t stamp =
         StampFromCivil(d.year(), d.month(), d.day()) + t.hour() * 3600 + t.minute() * 60 + t.second();
-    QByteArray out;
+    std::string out;
     AppendIsoUtc(out, stamp - UtcOffsets::Lookup(stamp));
-    return out;
+    return QByteArray::fromStdString(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,6 +620,7 @@ bool LogToKml::AssembleKmlDocument(KmlSink& out, const LogData& data, const QStr
 
     const QByteArray model = XmlEscaped(data.Model);
     const QByteArray serial = XmlEscaped(data.Serial);
+    const bool generatorModel = IsGeneratorModelBytes(data.Model.toLatin1());
 
     // Progress: the point placemarks make most of the text; warnings and markers are one pass each.
     const double total = 2.0 * double(n) + 1;
@@ -656,7 +656,7 @@ bool LogToKml::AssembleKmlDocument(KmlSink& out, const LogData& data, const QStr
             OpenFolder(out, "Warnings");
             folderOpen = true;
         }
-        FillPointInfo(records[i], model, serial, info, offsets);
+        FillPointInfo(records[i], model, serial, generatorModel, info, offsets);
         WritePointPlacemark(out, "cautionIcon", info);
     }
     if (folderOpen) CloseFolder(out);
@@ -686,7 +686,7 @@ bool LogToKml::AssembleKmlDocument(KmlSink& out, const LogData& data, const QStr
             const char* icon = start || end ? kSurveyIcons[survey % 5] : "defaultIcon";
             if (end) ++survey;
             if (!start && !end && records[i].Warnings != 0) continue; // in the Warnings folder
-            FillPointInfo(records[i], model, serial, info, offsets);
+            FillPointInfo(records[i], model, serial, generatorModel, info, offsets);
             if (start) WritePointPlacemark(out, icon, info);
             if (end) WritePointPlacemark(out, icon, info);
             if (!start && !end) WritePointPlacemark(out, icon, info);

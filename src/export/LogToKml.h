@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QIODevice;
@@ -85,8 +86,8 @@ struct SurveySegment {
 
 // The texts of one point placemark (UTF-8).
 struct PointInfo {
-    QByteArray ModeText, FreqText, BarsText, GainText, SondeText, DepthText, AlarmText;
-    QByteArray Title, Subtitle, IsoDate, Point;
+    std::string ModeText, FreqText, BarsText, GainText, SondeText, DepthText, AlarmText;
+    std::string Title, Subtitle, IsoDate, Point;
 };
 
 enum class LogLine { Position, NoPosition, NotARecord, Invalid };
