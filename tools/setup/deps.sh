@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config
       qt6-base-dev libqt6serialport6-dev qt6-qpa-plugins libgl-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      python-matplotlib-data qpdf poppler-utils libxml2-utils locales)
+      python-matplotlib-data qpdf poppler-utils libxml2-utils locales gpsbabel python3)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
