@@ -31,11 +31,6 @@ QByteArrayView Cols(QByteArrayView line, int first, int width)
     return line.sliced(from, std::min<qsizetype>(width, line.size() - from));
 }
 
-QString PlainCount(long long n, const char* one, const char* many)
-{
-    return QString::number(n) + QLatin1String(n == 1 ? one : many);
-}
-
 } // namespace
 
 void AppendCsvField(std::string& out, QByteArrayView field)
@@ -59,9 +54,11 @@ void AppendCsvField(std::string& out, QByteArrayView field)
     out.push_back('"');
 }
 
-void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView minutes, bool longitude)
+namespace {
+
+// The degrees field from the degree characters as written and the minutes as a number.
+void AppendDegreesText(std::string& out, QByteArrayView degrees, double m, bool longitude)
 {
-    const double m = LeadingNumber(minutes);
     const auto fraction = [&out, m] {
         const QByteArray f = FormatPlain(m / 60.0); // below 1: "0.5020575"
         out.append(f.startsWith("0.") ? f.constData() + 1 : f.constData());
@@ -77,6 +74,13 @@ void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView m
     else if (LeadingNumber(degrees) == 0) out.push_back('0');
 }
 
+} // namespace
+
+void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView minutes, bool longitude)
+{
+    AppendDegreesText(out, degrees, LeadingNumber(minutes), longitude);
+}
+
 QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longitude)
 {
     std::string out;
@@ -90,11 +94,14 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
     const char freq = line[13], measurement = line[19];
     if (!IsDigit(freq) || !IsDigit(measurement)) return false;
     const bool type2 = line.size() > 48;
+    const QByteArrayView latDegrees = Cols(line, 33, 2), lonDegrees = Cols(line, 44, 3);
+    double latMinutes = 0, lonMinutes = 0;
     if (type2) {
-        bool latOk = false, lonOk = false;
-        PositionPartDegrees(Cols(line, 33, 2), Cols(line, 35, 8), 90, &latOk);
-        PositionPartDegrees(Cols(line, 44, 3), Cols(line, 47, 8), 180, &lonOk);
-        if (!latOk || !lonOk) return false;
+        latMinutes = LeadingNumber(Cols(line, 35, 8));
+        lonMinutes = LeadingNumber(Cols(line, 47, 8));
+        const double latDeg = LeadingNumber(latDegrees), lonDeg = LeadingNumber(lonDegrees);
+        const auto sound = [](double d, double m, double limit) { return d >= 0 && m >= 0 && m < 60 && d + m / 60.0 <= limit; };
+        if (!sound(latDeg, latMinutes, 90) || !sound(lonDeg, lonMinutes, 180)) return false;
     }
 
     static const auto kFreq = [] {
@@ -141,10 +148,10 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
     raw(30, 2);
     raw(32, 1);
     if (type2) {
-        AppendCsvDegrees(out, Cols(line, 33, 2), Cols(line, 35, 8), false);
+        AppendDegreesText(out, latDegrees, latMinutes, false);
         out.push_back(',');
         raw(43, 1);
-        AppendCsvDegrees(out, Cols(line, 44, 3), Cols(line, 47, 8), true);
+        AppendDegreesText(out, lonDegrees, lonMinutes, true);
         out.push_back(',');
         raw(55, 1);
         raw(56, 1);
@@ -280,11 +287,9 @@ std::optional<ExportTask> ExportCurrentFileAsCsv()
             Svc().prompter->Message("The CSV file was not saved.\r\n" + o.error, {}, Icon::Warning);
             return;
         }
-        QString text = "CSV file succesfully saved to:\r\n" + QDir::toNativeSeparators(folder);
-        if (o.skipped > 0)
-            text += "\r\n\r\n" + PlainCount(o.skipped, " record line could not be read and was left out.",
-                                            " record lines could not be read and were left out.");
-        Svc().prompter->Message(text, {}, Icon::Information);
+        Svc().prompter->Message("CSV file succesfully saved to:\r\n" + QDir::toNativeSeparators(folder) +
+                                    SkippedLinesNote(o.skipped),
+                                {}, Icon::Information);
     };
     return task;
 }

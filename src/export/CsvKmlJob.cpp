@@ -4,6 +4,14 @@
 
 namespace kx {
 
+QString SkippedLinesNote(long long skipped)
+{
+    if (skipped <= 0) return {};
+    return "\r\n\r\n" + QString::number(skipped) +
+           (skipped == 1 ? QStringLiteral(" record line could not be read and was left out.")
+                         : QStringLiteral(" record lines could not be read and were left out."));
+}
+
 ExportJob::ExportJob(std::function<ExportOutcome(const ExportProgress&)> work, QObject* parent)
     : QObject(parent), work_(std::move(work))
 {

@@ -19,6 +19,9 @@ struct ExportOutcome {
     long long skipped = 0; // record lines passed over as unreadable
 };
 
+// What the success message adds when record lines were left out; empty when none were.
+QString SkippedLinesNote(long long skipped);
+
 // Called now and then with 0 to 100; answering false stops the export (nothing is written).
 using ExportProgress = std::function<bool(int percent)>;
 

@@ -41,12 +41,9 @@ std::optional<ExportTask> ExportCurrentFileAsKml()
             Svc().prompter->Message("The KML file was not saved.\r\n" + o.error, {}, Icon::Warning);
             return;
         }
-        QString text = "KML file succesfully saved to:\r\n" + QDir::toNativeSeparators(target);
-        if (o.skipped > 0)
-            text += "\r\n\r\n" + QString::number(o.skipped) +
-                    (o.skipped == 1 ? QStringLiteral(" record line could not be read and was left out.")
-                                    : QStringLiteral(" record lines could not be read and were left out."));
-        Svc().prompter->Message(text, {}, Icon::Information);
+        Svc().prompter->Message("KML file succesfully saved to:\r\n" + QDir::toNativeSeparators(target) +
+                                    SkippedLinesNote(o.skipped),
+                                {}, Icon::Information);
     };
     return task;
 }

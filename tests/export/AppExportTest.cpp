@@ -124,10 +124,7 @@ TEST_F(AppExport, KmlButtonExportsIntoTheKmlFolder)
     EXPECT_TRUE(QFile::exists(kml)) << kml.toStdString();
     EXPECT_TRUE(services.prompter.Saw("KML file succesfully saved to:\r\n" + kml));
     EXPECT_GT(last.written, 0);
-    if (kxtest::HaveTool("gpsbabel")) {
-        const QByteArray doc = kxtest::ReadAll(kml);
-        EXPECT_EQ(kxtest::GpsbabelWaypoints(kml), int(doc.count("<Point>")));
-    }
+    kxtest::CheckKmlWithTools(kml, int(kxtest::ReadAll(kml).count("<Point>")));
 }
 
 TEST_F(AppExport, ClosingDuringAnExportCancelsIt)

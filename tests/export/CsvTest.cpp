@@ -103,23 +103,7 @@ protected:
         EXPECT_TRUE(kxtest::WriteAll(p, bytes));
         return p;
     }
-    // The rows as Python's csv module reads them.
-    QList<QStringList> PythonRows(const QString& csv)
-    {
-        const kxtest::ToolResult r = kxtest::RunTool(
-            "python3", {"-c", "import csv,json,sys\n"
-                              "rows=list(csv.reader(open(sys.argv[1],encoding='latin-1',newline='')))\n"
-                              "print(json.dumps(rows))",
-                        csv});
-        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        QList<QStringList> rows;
-        for (const QJsonValue& row : QJsonDocument::fromJson(r.out).array()) {
-            QStringList fields;
-            for (const QJsonValue& f : row.toArray()) fields << f.toString();
-            rows << fields;
-        }
-        return rows;
-    }
+    QList<QStringList> PythonRows(const QString& csv) { return kxtest::PythonCsvRows(csv); }
 };
 
 TEST_F(CsvFile, WholeFileReadsBackWithPythonsCsvModule)

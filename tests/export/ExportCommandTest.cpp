@@ -67,6 +67,7 @@ TEST_F(ExportCommand, CsvIsNamedAfterTheDataFileInTheChosenFolder)
     ASSERT_TRUE(o.ok);
     EXPECT_FALSE(QFile::exists(out() + "/mine.csv"));
     EXPECT_TRUE(kxtest::ReadAll(task->target).contains(",G,8kHz,"));
+    if (kxtest::HaveTool("python3")) EXPECT_EQ(kxtest::PythonCsvRows(task->target).size(), 4); // identity, header, row, end
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text,
               "CSV file succesfully saved to:\r\n" + out() + "/\r\n\r\n"
@@ -130,6 +131,7 @@ TEST_F(ExportCommand, KmlGoesIntoTheKmlSubfolderNamedAfterTheDataFile)
     EXPECT_TRUE(kxtest::ReadAll(target).contains("<name>S123 ARQ2 Crew1 [From 01-02-19 to 03-02-19] [03022019101500]</name>"));
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text, "KML file succesfully saved to:\r\n" + target);
+    kxtest::CheckKmlWithTools(target, 2);
 
     // Cancelled: nothing.
     services.prompter.shown.clear();

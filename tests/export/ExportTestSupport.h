@@ -4,6 +4,8 @@
 #include "common/Files.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -127,6 +129,35 @@ inline int GpsbabelWaypoints(const QString& kml)
     if (r.exitCode != 0) return -1;
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     return lines.isEmpty() || lines[0].isEmpty() ? 0 : int(lines.size()) - 1; // a header line first
+}
+
+// xmllint and gpsbabel on a written KML file: well-formed, and `points` waypoints read back.
+inline void CheckKmlWithTools(const QString& path, int points)
+{
+    if (!HaveTool("xmllint") || !HaveTool("gpsbabel")) {
+        if (InCi()) ADD_FAILURE() << "xmllint or gpsbabel missing (CI=true)";
+        return;
+    }
+    const ToolResult lint = RunTool("xmllint", {"--noout", path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    EXPECT_EQ(GpsbabelWaypoints(path), points) << path.toStdString();
+}
+
+// The rows of a CSV file as Python's csv module reads them (Latin-1); empty when python3 fails.
+inline QList<QStringList> PythonCsvRows(const QString& csv)
+{
+    const ToolResult r = RunTool("python3", {"-c", "import csv,json,sys\n"
+                                                   "rows=list(csv.reader(open(sys.argv[1],encoding='latin-1',newline='')))\n"
+                                                   "print(json.dumps(rows))",
+                                             csv});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(r.out).array()) {
+        QStringList fields;
+        for (const QJsonValue& f : row.toArray()) fields << f.toString();
+        rows << fields;
+    }
+    return rows;
 }
 
 // The C library, the C++ library and Qt all writing decimal commas for the life of the object.

@@ -74,17 +74,7 @@ QStringList PlacemarkChildren(const QByteArray& doc, const QString& title)
     return {};
 }
 
-// xmllint and gpsbabel on a written KML file: well-formed, and `points` waypoints read back.
-void CheckWithTools(const QString& path, int points)
-{
-    if (!kxtest::HaveTool("xmllint") || !kxtest::HaveTool("gpsbabel")) {
-        if (kxtest::InCi()) ADD_FAILURE() << "xmllint or gpsbabel missing (CI=true)";
-        return;
-    }
-    const kxtest::ToolResult lint = kxtest::RunTool("xmllint", {"--noout", path});
-    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
-    EXPECT_EQ(kxtest::GpsbabelWaypoints(path), points) << path.toStdString();
-}
+void CheckWithTools(const QString& path, int points) { kxtest::CheckKmlWithTools(path, points); }
 
 // ---- Reading --------------------------------------------------------------------------------
 
