@@ -31,22 +31,20 @@ std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSe
 {
     const std::size_t n = rows.size();
     if (column == LocatorColumn::Date) { // the store holds the stamp: no decoding needed
-        std::vector<double> keys(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::int64_t t = store.Stamp(rows[k]);
-            keys[k] = t < 0 ? kNoKey : double(t);
-        }
-        return OrderByNumber(keys, descending);
+        return OrderByNumber(
+            n,
+            [&](std::size_t k) {
+                const std::int64_t t = store.Stamp(rows[k]);
+                return t < 0 ? kNoKey : double(t);
+            },
+            descending);
     }
-    if (LocatorColumnKind(column) == SortKind::Number) {
-        std::vector<double> keys(n);
-        for (std::size_t k = 0; k < n; ++k) keys[k] = LocatorNumberKey(store.Locator(rows[k]), column);
-        return OrderByNumber(keys, descending);
-    }
+    if (LocatorColumnKind(column) == SortKind::Number)
+        return OrderByNumber(
+            n, [&](std::size_t k) { return LocatorNumberKey(store.Locator(rows[k]), column); }, descending);
     const bool gen = store.GeneratorModel();
-    std::vector<QString> keys(n);
-    for (std::size_t k = 0; k < n; ++k) keys[k] = LocatorCellText(store.Locator(rows[k]), column, gen);
-    return OrderByText(keys, descending);
+    return OrderByText(
+        n, [&](std::size_t k) { return LocatorCellText(store.Locator(rows[k]), column, gen); }, descending);
 }
 
 std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& rows,
@@ -55,14 +53,12 @@ std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& ro
     const std::size_t n = rows.size();
     const TxRowState none;
     auto stateOf = [&](std::size_t k) -> const TxRowState& { return k < states.size() ? states[k] : none; };
-    if (TxColumnKind(column) != SortKind::Text) {
-        std::vector<double> keys(n);
-        for (std::size_t k = 0; k < n; ++k) keys[k] = TxNumberKey(store.Transmitter(rows[k]), stateOf(k), column);
-        return OrderByNumber(keys, descending);
-    }
-    std::vector<QString> keys(n);
-    for (std::size_t k = 0; k < n; ++k) keys[k] = TxCellText(store.Transmitter(rows[k]), stateOf(k), column);
-    return OrderByText(keys, descending);
+    if (TxColumnKind(column) != SortKind::Text)
+        return OrderByNumber(
+            n, [&](std::size_t k) { return TxNumberKey(store.Transmitter(rows[k]), stateOf(k), column); },
+            descending);
+    return OrderByText(
+        n, [&](std::size_t k) { return TxCellText(store.Transmitter(rows[k]), stateOf(k), column); }, descending);
 }
 
 } // namespace kx::records

@@ -1,6 +1,7 @@
 #include "records/SortKeys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace kx::records {
@@ -82,70 +83,127 @@ double TxNumberKey(const TxRecord& r, const TxRowState& s, TxColumn c)
     }
 }
 
-std::vector<std::uint32_t> OrderByNumber(const std::vector<double>& keys, bool descending)
+namespace {
+
+struct Item {
+    std::uint64_t key;
+    std::uint32_t pos;
+};
+
+// Stable LSD radix sort by key, a byte at a time, skipping bytes that are the same in every key.
+std::vector<std::uint32_t> RadixOrder(std::vector<Item>& items)
 {
-    struct Item {
-        double key;
-        std::uint32_t pos;
-    };
-    std::vector<Item> items(keys.size());
-    const double lowest = -std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {std::isnan(keys[i]) ? lowest : keys[i], std::uint32_t(i)};
-    // Rows without a key sort below every number: -infinity never comes from a cell.
-    if (descending)
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return b.key < a.key; });
-    else
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-    std::vector<std::uint32_t> order(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) order[i] = items[i].pos;
+    const std::size_t n = items.size();
+    std::vector<Item> tmp(n);
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::size_t count[256] = {};
+        for (const Item& it : items) ++count[(it.key >> shift) & 0xFF];
+        if (n == 0 || count[(items[0].key >> shift) & 0xFF] == n) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            const std::size_t v = c;
+            c = sum;
+            sum += v;
+        }
+        for (const Item& it : items) tmp[count[(it.key >> shift) & 0xFF]++] = it;
+        items.swap(tmp);
+    }
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = items[i].pos;
     return order;
 }
 
-namespace {
-// The first eight characters folded to upper case, packed so that integer order is text order;
-// texts that agree there are told apart by the whole text.
-struct TextItem {
-    std::uint64_t prefix;
-    std::uint32_t pos;
-    bool longer; // more than eight characters
-};
+// Order-keeping map of a double onto unsigned integers; rows without a key (NaN) map to 0, below
+// every number.
+std::uint64_t NumberBits(double d)
+{
+    if (std::isnan(d)) return 0;
+    if (d == 0) d = 0; // -0 and 0 compare equal
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b >> 63) ? ~b : (b | (std::uint64_t(1) << 63));
+}
 
+} // namespace
+
+std::vector<std::uint32_t> OrderByNumber(std::size_t n, const std::function<double(std::size_t)>& key,
+                                         bool descending)
+{
+    std::vector<Item> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = NumberBits(key(i));
+        // Descending sorts the complemented keys ascending, so equal keys keep their order.
+        items[i] = {descending ? ~k : k, std::uint32_t(i)};
+    }
+    return RadixOrder(items);
+}
+
+std::vector<std::uint32_t> OrderByNumber(const std::vector<double>& keys, bool descending)
+{
+    return OrderByNumber(keys.size(), [&keys](std::size_t i) { return keys[i]; }, descending);
+}
+
+namespace {
 char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 
-int CompareFolded(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
+// The first eight characters folded to upper case, packed so that integer order is text order.
+std::uint64_t TextPrefix(const QString& k, bool* longer)
+{
+    std::uint64_t p = 0;
+    bool wide = false;
+    const qsizetype n = std::min<qsizetype>(k.size(), 8);
+    for (qsizetype j = 0; j < 8; ++j) {
+        std::uint64_t c = 0;
+        if (j < n) {
+            const char16_t u = Fold(k[j].unicode());
+            if (u > 0xFF) wide = true;
+            c = std::min<char16_t>(u, 0xFF);
+        }
+        p = (p << 8) | c;
+    }
+    *longer = k.size() > 8 || wide;
+    return p;
+}
 } // namespace
+
+std::vector<std::uint32_t> OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text,
+                                       bool descending)
+{
+    std::vector<Item> items(n);
+    std::vector<bool> longer(n);
+    bool anyLonger = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool l = false;
+        const std::uint64_t p = TextPrefix(text(i), &l);
+        items[i] = {descending ? ~p : p, std::uint32_t(i)};
+        longer[i] = l;
+        anyLonger |= l;
+    }
+    std::vector<std::uint32_t> order = RadixOrder(items);
+    if (!anyLonger) return order;
+    // Texts that agree in their first eight characters are told apart by the whole text.
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        bool group = longer[order[i]];
+        while (j < n && items[j].key == items[i].key) group |= longer[order[j++]];
+        if (group && j - i > 1) {
+            std::vector<std::pair<QString, std::uint32_t>> run;
+            run.reserve(j - i);
+            for (std::size_t k = i; k < j; ++k) run.emplace_back(text(order[k]), order[k]);
+            std::stable_sort(run.begin(), run.end(), [descending](const auto& a, const auto& b) {
+                const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+                return descending ? c > 0 : c < 0;
+            });
+            for (std::size_t k = i; k < j; ++k) order[k] = run[k - i].second;
+        }
+        i = j;
+    }
+    return order;
+}
 
 std::vector<std::uint32_t> OrderByText(const std::vector<QString>& keys, bool descending)
 {
-    std::vector<TextItem> items(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QString& k = keys[i];
-        std::uint64_t p = 0;
-        const qsizetype n = std::min<qsizetype>(k.size(), 8);
-        bool wide = false;
-        for (qsizetype j = 0; j < 8; ++j) {
-            std::uint64_t c = 0;
-            if (j < n) {
-                const char16_t u = Fold(k[j].unicode());
-                if (u > 0xFF) wide = true;
-                c = std::min<char16_t>(u, 0xFF);
-            }
-            p = (p << 8) | c;
-        }
-        items[i] = {p, std::uint32_t(i), k.size() > 8 || wide};
-    }
-    auto less = [&keys](const TextItem& a, const TextItem& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (!a.longer && !b.longer) return false;
-        return CompareFolded(keys[a.pos], keys[b.pos]) < 0;
-    };
-    if (descending)
-        std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) { return less(b, a); });
-    else
-        std::stable_sort(items.begin(), items.end(), less);
-    std::vector<std::uint32_t> order(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) order[i] = items[i].pos;
-    return order;
+    return OrderByText(keys.size(), [&keys](std::size_t i) { return keys[i]; }, descending);
 }
 
 } // namespace kx::records

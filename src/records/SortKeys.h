@@ -30,10 +30,16 @@ inline constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
 double LocatorNumberKey(const LocatorRecord& r, LocatorColumn c);
 double TxNumberKey(const TxRecord& r, const TxRowState& s, TxColumn c);
 
-// Stable orders of n rows (positions 0..n-1) by the keys given per position.
+// Stable orders of n rows (positions 0..n-1) by the keys given per position, either as a vector
+// or asked for one position at a time (no copy of every key is kept).
 std::vector<std::uint32_t> OrderByNumber(const std::vector<double>& keys, bool descending);
-// Words compare by character code without regard to letter case.
+std::vector<std::uint32_t> OrderByNumber(std::size_t n, const std::function<double(std::size_t)>& key,
+                                         bool descending);
+// Words compare by character code without regard to letter case. The callback may be asked again
+// for texts that agree in their first eight characters.
 std::vector<std::uint32_t> OrderByText(const std::vector<QString>& keys, bool descending);
+std::vector<std::uint32_t> OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text,
+                                       bool descending);
 
 // Which column a list is sorted by and in which direction. A click on the sorted column toggles
 // the direction; a click on another column sorts it ascending.
