@@ -311,6 +311,9 @@ double LogToKml::PositionToDegrees(QByteArrayView position, char hemisphere, boo
     return value;
 }
 
+// Compact: one of these per position is all an export holds of the data file.
+static_assert(sizeof(LogRecord) <= 48);
+
 LogLine LogToKml::ParseLogLine(QByteArrayView line, LogRecord& r)
 {
     if (!IsRecordLine(line)) return LogLine::Invalid;
