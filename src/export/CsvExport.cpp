@@ -182,13 +182,15 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         return outcome;
     }
     const qint64 total = in.size();
-    LineReader lines(&in);
-    QString headerLine;
-    if (!lines.ReadHeaderLine(headerLine)) {
+    BlockLines lines(in);
+    QByteArrayView line;
+    bool haveHeader = false;
+    while (!haveHeader && lines.Next(line)) haveHeader = !line.startsWith("//");
+    if (!haveHeader) {
         outcome.error = "The data file " + dataName + " holds no identity line.";
         return outcome;
     }
-    const DataFileHeader header = ParseDataFileHeader(headerLine);
+    const DataFileHeader header = ParseDataFileHeader(QString::fromLatin1(line));
     if (!header.hasIdentity) {
         outcome.error = "The identity line of the data file " + dataName + " does not name user, model and serial number.";
         return outcome;
@@ -214,9 +216,8 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         if (!failed && out.write(buf.data(), qint64(buf.size())) != qint64(buf.size())) failed = true;
         buf.clear();
     };
-    QByteArray line;
     long long count = 0;
-    while (lines.ReadLine(line)) {
+    while (lines.Next(line)) {
         if (AppendCsvRow(line, generatorModel, buf)) ++outcome.written;
         else ++outcome.skipped;
         if (buf.size() >= (1 << 20)) {

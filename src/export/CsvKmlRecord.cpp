@@ -8,12 +8,57 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace kx {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 } // namespace
+
+bool BlockLines::Refill()
+{
+    if (last_) return false;
+    // The bytes not yet split move to the front; the block is read in behind them, in place.
+    qsizetype size = size_ - cut_;
+    if (size > 0 && cut_ > 0) std::memmove(buf_.data(), buf_.constData() + cut_, size_t(size));
+    for (;;) {
+        if (buf_.size() < size + block_) buf_.resize(size + block_);
+        const qint64 got = dev_.read(buf_.data() + size, block_);
+        const qsizetype before = size;
+        if (got <= 0) last_ = true; // the end, or a failure the caller asks the file about
+        else size += got;
+        const void* mark = std::memchr(buf_.constData() + before, kEndMark, size_t(size - before));
+        if (mark) {
+            size = static_cast<const char*>(mark) - buf_.constData();
+            last_ = true;
+        }
+        // Cut after the last line end that is known whole (an LF may still follow a final CR).
+        qsizetype cut = size;
+        if (!last_) {
+            qsizetype p = size - 2;
+            while (p >= 0 && buf_[p] != '\r') --p;
+            if (p < 0) continue; // no whole line yet: read on
+            cut = p + 1 + (buf_[p + 1] == '\n' ? 1 : 0);
+        }
+        size_ = size;
+        cut_ = cut;
+        reader_.emplace(QByteArrayView(buf_.constData(), cut));
+        return true;
+    }
+}
+
+bool BlockLines::Next(QByteArrayView& line)
+{
+    for (;;) {
+        qsizetype offset = 0, length = 0;
+        if (reader_ && reader_->ReadLine(offset, length)) {
+            line = QByteArrayView(buf_.constData() + offset, length);
+            return true;
+        }
+        if (!Refill()) return false;
+    }
+}
 
 bool IsRecordLine(QByteArrayView line) { return IsInvalidRecordLine(line) == 0; }
 

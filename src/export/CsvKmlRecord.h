@@ -2,10 +2,15 @@
 // What the CSV and KML exports read of a locator record line, on top of the record decoding in
 // records/: the line test on raw bytes, the record's date and time as one number, and the texts
 // both exports give a record's frequency, measurement and depth.
+#include "datafile/DataFileReader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <optional>
+
+class QIODevice;
 
 namespace kx {
 
@@ -42,5 +47,25 @@ QByteArray GenFreqText(int type, char code);
 // The depth in metres for a line or sonde measurement ("1.23m" for 123 cm; empty for "000"),
 // "Current " and the current reading for a current measurement, else empty.
 QByteArray MeasurementValueText(char measurement, QByteArrayView digits);
+
+// The lines of a data file read in large blocks, each block split by MemoryLineReader (the data
+// file reading rule: a line ends at CR, an LF right after it belongs to that line end, the first
+// end mark ends the input). A line is a view into the block, valid until the next call.
+class BlockLines {
+public:
+    explicit BlockLines(QIODevice& device, qsizetype blockSize = 4 << 20) : dev_(device), block_(blockSize) {}
+    bool Next(QByteArrayView& line);
+
+private:
+    bool Refill();
+
+    QIODevice& dev_;
+    qsizetype block_;
+    QByteArray buf_;
+    qsizetype size_ = 0; // bytes of buf_ in use
+    qsizetype cut_ = 0;  // where the bytes not yet split start
+    std::optional<MemoryLineReader> reader_;
+    bool last_ = false; // no more bytes come after buf_
+};
 
 } // namespace kx

@@ -345,11 +345,11 @@ LogLine LogToKml::ParseLogLine(QByteArrayView line, LogRecord& r)
 
 bool LogToKml::ParseLogStream(QIODevice& in, LogData& data, const ExportProgress& progress, qint64 total)
 {
-    LineReader lines(&in);
-    QByteArray line;
+    BlockLines lines(in);
+    QByteArrayView line;
     bool haveHeader = false;
     long long count = 0;
-    while (lines.ReadLine(line)) {
+    while (lines.Next(line)) {
         if (!haveHeader) {
             if (line.startsWith("//")) continue;
             haveHeader = true;

@@ -90,7 +90,7 @@ struct PointInfo {
     std::string Title, Subtitle, IsoDate, Point;
 };
 
-enum class LogLine { Position, NoPosition, NotARecord, Invalid };
+enum class LogLine { Position, NoPosition, Invalid };
 
 class LogToKml {
 public:
@@ -106,9 +106,9 @@ public:
     static bool ParseLogStream(QIODevice& in, LogData& data, const ExportProgress& progress = {},
                                qint64 total = 0);
     static LogData ParseLogText(const QByteArray& text);
-    // One record line: Position fills `record`; NoPosition is a record without position;
-    // NotARecord a line too short to carry one; Invalid a line with an impossible date, time or
-    // position, or characters no record holds.
+    // One record line: Position fills `record`; NoPosition is a sound record without a position
+    // (or too short to carry one); Invalid a line that fails the record line test or has an
+    // impossible date, time or position.
     static LogLine ParseLogLine(QByteArrayView line, LogRecord& record);
     // ddmm.mmmmm with "N"/"S", or dddmm.mmmmm with "E"/"W", as signed decimal degrees. `valid`
     // is false for minutes of 60 or more, latitudes beyond 90 and longitudes beyond 180.

@@ -3,6 +3,9 @@
 #include "ExportTestSupport.h"
 
 #include "export/CsvExport.h"
+#include "export/CsvKmlRecord.h"
+
+#include <QBuffer>
 
 #include <QDir>
 #include <QJsonArray>
@@ -194,6 +197,42 @@ TEST_F(CsvFile, SameBytesUnderADecimalCommaLocale)
     const QByteArray a = kxtest::ReadAll(dir.filePath("a.csv"));
     EXPECT_TRUE(a.contains(",51.0853908333333333,")) << a.left(300).constData(); // 5.12345 minutes
     EXPECT_EQ(a, kxtest::ReadAll(dir.filePath("b.csv")));
+}
+
+} // namespace
+
+namespace {
+
+// Block reading splits lines exactly as the data file reader does, wherever the blocks end.
+TEST(CsvLines, BlocksSplitLikeTheDataFileReader)
+{
+    const QByteArray inputs[] = {
+        "a,b,c\r\nline one\r\nline\ntwo\r\n\r\nlast\r\n\x1A\r\nafter\r\n",
+        "no end mark\r\nno line end",
+        "cr only\rnext\r\n",
+        "\x1A",
+        "",
+        "x\r\n\r\n\r\ny\x1Az\r\n",
+    };
+    for (const QByteArray& input : inputs) {
+        QBuffer a;
+        a.setData(input);
+        a.open(QIODevice::ReadOnly);
+        kx::LineReader reference(&a);
+        QList<QByteArray> expected;
+        QByteArray l;
+        while (reference.ReadLine(l)) expected << l;
+        for (qsizetype block : {1, 2, 3, 5, 7, 64}) {
+            QBuffer b;
+            b.setData(input);
+            b.open(QIODevice::ReadOnly);
+            kx::BlockLines lines(b, block);
+            QList<QByteArray> got;
+            QByteArrayView v;
+            while (lines.Next(v)) got << v.toByteArray();
+            EXPECT_EQ(got, expected) << input.constData() << " block " << block;
+        }
+    }
 }
 
 } // namespace
