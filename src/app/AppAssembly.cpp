@@ -1,6 +1,7 @@
 #include "app/AppAssembly.h"
 
 #include "app/MainCertificates.h"
+#include "app/MainExport.h"
 #include "app/MainLinkView.h"
 #include "app/MainTransfer.h"
 #include "app/MainUpdate.h"
@@ -28,6 +29,7 @@ AppAssembly::AppAssembly()
     WireMap();
     WireUpdate();
     WireCertificates();
+    WireExport();
 }
 
 AppAssembly::~AppAssembly()
@@ -37,6 +39,7 @@ AppAssembly::~AppAssembly()
     delete map_;
     update_.reset();
     certificates_.reset();
+    export_.reset();
     transfer_.reset();
     link_.reset();
     linkView_.reset();
@@ -126,6 +129,7 @@ void AppAssembly::WireCertificates()
         if (show) show();
     };
 }
+void AppAssembly::WireExport() { export_ = std::make_unique<MainExport>(*window_); }
 
 void AppAssembly::ShowTools()
 {

@@ -19,6 +19,7 @@ class frmTools;
 class frmMap;
 class LinkController;
 class MainCertificates;
+class MainExport;
 class MainLinkView;
 class MainTransfer;
 class MainUpdate;
@@ -35,6 +36,7 @@ public:
     MainTransfer& Transfer() { return *transfer_; }
     MainUpdate& Update() { return *update_; }
     MainCertificates& Certificates() { return *certificates_; }
+    MainExport& Export() { return *export_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -47,6 +49,7 @@ private:
     void WireTools();
     void WireUpdate();
     void WireCertificates();
+    void WireExport();
     void ShowTools();
     void WireMap();
     void ShowSurveyMap();
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<MainTransfer> transfer_;
     std::unique_ptr<MainUpdate> update_;
     std::unique_ptr<MainCertificates> certificates_;
+    std::unique_ptr<MainExport> export_;
     QPointer<frmTools> tools_;
     QPointer<frmMap> map_;
     bool userTyped_ = false;

@@ -7,7 +7,7 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config
       qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libssl3
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      python-matplotlib-data qpdf poppler-utils libxml2-utils locales
+      python-matplotlib-data qpdf poppler-utils libxml2-utils locales gpsbabel python3
       libjs-leaflet chromium nodejs)
 missing=()
 for p in "${PKGS[@]}"; do

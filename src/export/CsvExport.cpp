@@ -1,0 +1,298 @@
+#include "export/CsvExport.h"
+
+#include "core/AppState.h"
+#include "core/NumberFormat.h"
+#include "datafile/DataFile.h"
+#include "datafile/DataFileReader.h"
+#include "export/CsvKmlRecord.h"
+#include "platform/Services.h"
+#include "records/LocatorRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+
+namespace kx {
+
+namespace {
+
+const QString kCsvFilter = QStringLiteral("csv (*.csv)");
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Columns first..first+width-1 (from 1), clipped to the line.
+QByteArrayView Cols(QByteArrayView line, int first, int width)
+{
+    const qsizetype from = first - 1;
+    if (from >= line.size()) return {};
+    return line.sliced(from, std::min<qsizetype>(width, line.size() - from));
+}
+
+} // namespace
+
+void AppendCsvField(std::string& out, QByteArrayView field)
+{
+    bool quote = false;
+    for (char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote) {
+        out.append(field.data(), size_t(field.size()));
+        return;
+    }
+    out.push_back('"');
+    for (char c : field) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+namespace {
+
+// The degrees field from the degree characters as written and the minutes as a number.
+void AppendDegreesText(std::string& out, QByteArrayView degrees, double m, bool longitude)
+{
+    const auto fraction = [&out, m] {
+        const QByteArray f = FormatPlain(m / 60.0); // below 1: "0.5020575"
+        out.append(f.startsWith("0.") ? f.constData() + 1 : f.constData());
+    };
+    if (longitude && degrees == "000") {
+        out.push_back('0');
+        if (m != 0) fraction();
+        else out.push_back('0');
+        return;
+    }
+    out.append(degrees.data(), size_t(degrees.size()));
+    if (m != 0) fraction();
+    else if (LeadingNumber(degrees) == 0) out.push_back('0');
+}
+
+} // namespace
+
+void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView minutes, bool longitude)
+{
+    AppendDegreesText(out, degrees, LeadingNumber(minutes), longitude);
+}
+
+QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longitude)
+{
+    std::string out;
+    AppendCsvDegrees(out, degrees, minutes, longitude);
+    return QByteArray::fromStdString(out);
+}
+
+bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
+{
+    if (!IsRecordLine(line) || RecordStamp(line) < 0) return false;
+    const char freq = line[13], measurement = line[19];
+    if (!IsDigit(freq) || !IsDigit(measurement)) return false;
+    const bool type2 = line.size() > 48;
+    const QByteArrayView latDegrees = Cols(line, 33, 2), lonDegrees = Cols(line, 44, 3);
+    double latMinutes = 0, lonMinutes = 0;
+    if (type2) {
+        latMinutes = LeadingNumber(Cols(line, 35, 8));
+        lonMinutes = LeadingNumber(Cols(line, 47, 8));
+        const double latDeg = LeadingNumber(latDegrees), lonDeg = LeadingNumber(lonDegrees);
+        const auto sound = [](double d, double m, double limit) { return d >= 0 && m >= 0 && m < 60 && d + m / 60.0 <= limit; };
+        if (!sound(latDeg, latMinutes, 90) || !sound(lonDeg, lonMinutes, 180)) return false;
+    }
+
+    static const auto kFreq = [] {
+        std::array<std::array<QByteArray, 10>, 2> t;
+        for (int type = 1; type <= 2; ++type)
+            for (int c = 0; c < 10; ++c) t[type - 1][c] = GenFreqText(type, char('0' + c));
+        return t;
+    }();
+    static const auto kMeasurement = [] {
+        std::array<QByteArray, 10> t;
+        for (int c = 0; c < 10; ++c) t[c] = records::MeasurementName(char('0' + c)).toLatin1();
+        t[0] = "None"; // the spreadsheet's word for no measurement
+        return t;
+    }();
+
+    const char* p = line.data();
+    const auto raw = [&out, line](int first, int width) {
+        const QByteArrayView f = Cols(line, first, width);
+        out.append(f.data(), size_t(f.size()));
+        out.push_back(',');
+    };
+    out.append(p, 2).append(1, '/').append(p + 2, 2).append(1, '/').append(p + 4, 2).append(1, ',');
+    out.append(p + 6, 2).append(1, ':').append(p + 8, 2).append(1, ':').append(p + 10, 2).append(1, ',');
+    switch (line[12]) {
+    case '0': out.push_back('P'); break;
+    case '1': out.push_back('R'); break;
+    case '2': out.push_back(generatorModel ? 'G' : 'T'); break;
+    case '3': out.push_back('A'); break;
+    default: break; // no mode of its own
+    }
+    out.push_back(',');
+    const QByteArray& f = kFreq[type2 ? 1 : 0][freq - '0'];
+    out.append(f.constData(), size_t(f.size())).push_back(',');
+    raw(15, 2);
+    raw(17, 3);
+    const QByteArray& mt = kMeasurement[measurement - '0'];
+    out.append(mt.constData(), size_t(mt.size())).push_back(',');
+    raw(21, 3);
+    raw(24, 1);
+    raw(25, 1);
+    raw(26, 1);
+    raw(27, 2);
+    raw(29, 1);
+    raw(30, 2);
+    raw(32, 1);
+    if (type2) {
+        AppendDegreesText(out, latDegrees, latMinutes, false);
+        out.push_back(',');
+        raw(43, 1);
+        AppendDegreesText(out, lonDegrees, lonMinutes, true);
+        out.push_back(',');
+        raw(55, 1);
+        raw(56, 1);
+        const QByteArrayView active = Cols(line, 57, 1);
+        out.append(active.data(), size_t(active.size()));
+    } else {
+        out.append("0,,0,,,"); // a record without the position and alarm columns
+    }
+    out.append("\r\n");
+    return true;
+}
+
+bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row)
+{
+    std::string out;
+    const bool ok = AppendCsvRow(line, generatorModel, out);
+    row = QByteArray::fromStdString(out);
+    return ok;
+}
+
+ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, const ExportProgress& progress)
+{
+    ExportOutcome outcome;
+    const QString dataName = QDir::toNativeSeparators(dataFile);
+    QFile in(dataFile);
+    if (!in.open(QIODevice::ReadOnly)) {
+        outcome.error = "The data file " + dataName + " could not be read: " + in.errorString();
+        return outcome;
+    }
+    const qint64 total = in.size();
+    BlockLines lines(in);
+    QByteArrayView line;
+    bool haveHeader = false;
+    while (!haveHeader && lines.Next(line)) haveHeader = !line.startsWith("//");
+    if (!haveHeader) {
+        outcome.error = "The data file " + dataName + " holds no identity line.";
+        return outcome;
+    }
+    const DataFileHeader header = ParseDataFileHeader(QString::fromLatin1(line));
+    if (!header.hasIdentity) {
+        outcome.error = "The identity line of the data file " + dataName + " does not name user, model and serial number.";
+        return outcome;
+    }
+    const bool generatorModel = IsGeneratorModelBytes(header.model.toLatin1());
+
+    QSaveFile out(csvFile);
+    if (!out.open(QIODevice::WriteOnly)) {
+        outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be created: " + out.errorString();
+        return outcome;
+    }
+    std::string buf;
+    buf.reserve((1 << 20) + 4096);
+    AppendCsvField(buf, header.user.toLatin1());
+    buf.push_back(',');
+    AppendCsvField(buf, header.model.toLatin1());
+    buf.push_back(',');
+    AppendCsvField(buf, header.serialNo.toLatin1());
+    buf.append("\r\n").append(kCsvHeader).append("\r\n");
+
+    bool failed = false;
+    const auto flush = [&] {
+        if (!failed && out.write(buf.data(), qint64(buf.size())) != qint64(buf.size())) failed = true;
+        buf.clear();
+    };
+    long long count = 0;
+    while (lines.Next(line)) {
+        if (AppendCsvRow(line, generatorModel, buf)) ++outcome.written;
+        else ++outcome.skipped;
+        if (buf.size() >= (1 << 20)) {
+            flush();
+            if (failed) break;
+        }
+        if ((++count & 0xFFFF) == 0 && progress && total > 0 && !progress(int(in.pos() * 100 / total))) {
+            out.cancelWriting();
+            outcome.cancelled = true;
+            return outcome;
+        }
+    }
+    buf.append("\x1A\r\n");
+    flush();
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        outcome.error = "The data file " + dataName + " could not be read to its end: " + in.errorString();
+        return outcome;
+    }
+    if (failed || !out.commit()) {
+        outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be written: " + out.errorString();
+        if (failed) out.cancelWriting();
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+void WriteTransmitterCsv()
+{
+    const AppState& a = App();
+    if (!Svc().dialogs->SaveFile(QString(), a.CSVPath, "." + a.DataFileName + ".csv", kCsvFilter)) return;
+    Svc().prompter->Message("Not currently available for the Transmitter/TKW in this version. Available soon.");
+}
+
+std::optional<ExportTask> ExportCurrentFileAsCsv()
+{
+    const AppState& a = App();
+    const QString dataName = a.DataFileName;
+    const auto chosen = Svc().dialogs->SaveFile(QString(), a.CSVPath, dataName + ".csv", kCsvFilter);
+    if (!chosen) return std::nullopt;
+    // Only the folder of the choice counts: the export is named after the data file.
+    const QString folder = QFileInfo(*chosen).absolutePath() + "/";
+    const QString dataFile = CurrentDataFilePath();
+
+    // The kind comes from the file's own identity line.
+    {
+        DataFileIn in(dataFile);
+        QString header;
+        if (in.IsOpen() && in.Lines().ReadHeaderLine(header)) {
+            const DataFileHeader h = ParseDataFileHeader(header);
+            if (h.isTransmitter || h.isSignalGenerator) {
+                WriteTransmitterCsv();
+                return std::nullopt;
+            }
+        }
+    }
+
+    ExportTask task;
+    task.caption = QStringLiteral("Exporting the CSV file...");
+    task.target = folder + dataName + ".csv";
+    task.work = [dataFile, target = task.target](const ExportProgress& progress) {
+        return WriteLocatorCsv(dataFile, target, progress);
+    };
+    task.report = [folder](const ExportOutcome& o) {
+        if (o.cancelled) return;
+        if (!o.ok) {
+            Svc().prompter->Message("The CSV file was not saved.\r\n" + o.error, {}, Icon::Warning);
+            return;
+        }
+        Svc().prompter->Message("CSV file succesfully saved to:\r\n" + QDir::toNativeSeparators(folder) +
+                                    SkippedLinesNote(o.skipped),
+                                {}, Icon::Information);
+    };
+    return task;
+}
+
+} // namespace kx

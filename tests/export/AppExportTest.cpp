@@ -1,0 +1,146 @@
+// The main window's export buttons, end to end: the click, the save dialog, the export on its
+// worker thread with the window's event loop running meanwhile, the file and the message.
+#include "ExportTestSupport.h"
+
+#include "DataGen.h"
+#include "app/AppAssembly.h"
+#include "app/MainExport.h"
+#include "app/frmMain.h"
+#include "app/ui/LabelButton.h"
+#include "common/TempHome.h"
+#include "core/AppState.h"
+#include "core/Startup.h"
+#include "platform/Services.h"
+
+#include <QDir>
+#include <QProgressDialog>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using kx::App;
+
+namespace {
+
+class AppExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kx::ResetAppState();
+        QString error;
+        ASSERT_TRUE(kx::InitProgramValues({}, &error)) << error.toStdString();
+        App().ShowSplash = false;
+        program = std::make_unique<kx::AppAssembly>();
+        program->Start();
+        connect();
+    }
+    void TearDown() override { program.reset(); }
+
+    void connect()
+    {
+        QObject::connect(&program->Export(), &kx::MainExport::exportEnded, &program->Export(),
+                         [this](const kx::ExportOutcome& o) {
+                             ++ended;
+                             last = o;
+                         });
+    }
+    // A generated locator file as the current data file; its export buttons enabled as after Open.
+    void CurrentFile(int records, bool generated = false)
+    {
+        App().DataFileName = "gen [01032023080000].kdf";
+        const QString path = App().DataPath + "/" + App().DataFileName;
+        if (generated) {
+            kx::gen::GenOptions o;
+            o.records = records;
+            o.user = "Crew, \"One\"";
+            QString error;
+            ASSERT_TRUE(kx::gen::WriteDataFile(path, o, &error)) << error.toStdString();
+        } else {
+            QByteArray bytes = "Crew, \"One\",ARQ4,10012345\r\n";
+            const QByteArray line = kxtest::Rec{}.Line() + "\r\n";
+            bytes.reserve(line.size() * records + 64);
+            for (int i = 0; i < records; ++i) bytes += line;
+            ASSERT_TRUE(kxtest::WriteAll(path, bytes + "\x1A\r\n"));
+        }
+        kx::frmMain& w = program->Window();
+        w.tabstrip->setTabEnabled(kx::frmMain::TabAnalyse, true);
+        w.tabstrip->setCurrentIndex(kx::frmMain::TabAnalyse);
+        w.lblExportCSV->setEnabled(true);
+        w.lblExportKML->setEnabled(true);
+    }
+    bool WaitEnded(int n) { return QTest::qWaitFor([&] { return ended >= n; }, 60000); }
+
+    kx::test::TempHome home;
+    kx::TestServices services;
+    std::unique_ptr<kx::AppAssembly> program;
+    int ended = 0;
+    kx::ExportOutcome last;
+};
+
+TEST_F(AppExport, CsvButtonExportsOnAWorkerThreadAndTells)
+{
+    CurrentFile(300000);
+    const QString out = home.Path() + "/out";
+    QDir().mkpath(out);
+    services.dialogs.answers.push_back(out + "/whatever.csv");
+
+    // The window's own timers keep running while the export does.
+    int ticks = 0, ticksWhileRunning = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (program->Export().Running()) ++ticksWhileRunning;
+    });
+    tick.start(5);
+    QTest::mouseClick(program->Window().lblExportCSV, Qt::LeftButton);
+    EXPECT_TRUE(program->Export().Running());
+    EXPECT_NE(program->Export().Progress(), nullptr);
+    // A second click while it runs starts nothing more.
+    QTest::mouseClick(program->Window().lblExportCSV, Qt::LeftButton);
+    ASSERT_TRUE(WaitEnded(1));
+    EXPECT_GT(ticksWhileRunning, 0);
+    EXPECT_EQ(services.dialogs.requests.size(), 1u);
+
+    EXPECT_TRUE(last.ok) << last.error.toStdString();
+    EXPECT_EQ(last.written, 300000);
+    const QString csv = out + "/" + App().DataFileName + ".csv";
+    const QByteArray bytes = kxtest::ReadAll(csv);
+    EXPECT_TRUE(bytes.startsWith("\"Crew, \"\"One\"\"\",ARQ4,10012345\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n\x1A\r\n"));
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "CSV file succesfully saved to:\r\n" + out + "/");
+    EXPECT_FALSE(program->Export().Running());
+    EXPECT_EQ(program->Export().Progress(), nullptr);
+}
+
+TEST_F(AppExport, KmlButtonExportsIntoTheKmlFolder)
+{
+    CurrentFile(5000, true);
+    services.dialogs.answers.push_back(App().KMLPath + ".gen.kdf.kml"); // accepted as offered
+    QTest::mouseClick(program->Window().lblExportKML, Qt::LeftButton);
+    ASSERT_TRUE(WaitEnded(1));
+    ASSERT_TRUE(last.ok) << last.error.toStdString();
+    const QString kml = QDir::cleanPath(App().KMLPath) + "/kml/gen [01032023080000].kml";
+    EXPECT_TRUE(QFile::exists(kml)) << kml.toStdString();
+    EXPECT_TRUE(services.prompter.Saw("KML file succesfully saved to:\r\n" + kml));
+    EXPECT_GT(last.written, 0);
+    kxtest::CheckKmlWithTools(kml, int(kxtest::ReadAll(kml).count("<Point>")));
+}
+
+TEST_F(AppExport, ClosingDuringAnExportCancelsIt)
+{
+    CurrentFile(300000);
+    const QString out = home.Path() + "/out";
+    QDir().mkpath(out);
+    ASSERT_TRUE(kxtest::WriteAll(out + "/" + App().DataFileName + ".csv", "earlier"));
+    services.dialogs.answers.push_back(out + "/x.csv");
+    QTest::mouseClick(program->Window().lblExportCSV, Qt::LeftButton);
+    ASSERT_TRUE(program->Export().Running());
+    program.reset(); // the program ends while the export runs
+    const QByteArray kept = kxtest::ReadAll(out + "/" + App().DataFileName + ".csv");
+    // Either it finished just before, or the earlier file is untouched; never half a file.
+    EXPECT_TRUE(kept == "earlier" || kept.endsWith("\x1A\r\n"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+}
+
+} // namespace

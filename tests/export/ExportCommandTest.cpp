@@ -1,0 +1,158 @@
+// The "Export current as CSV" and "Export current as KML" commands with scripted dialogs: the
+// folder taken from the dialog, the file named after the data file, the kind from the file's own
+// identity line, and what the user is told.
+#include "ExportTestSupport.h"
+
+#include "core/AppState.h"
+#include "export/CsvExport.h"
+#include "export/KmlExport.h"
+#include "platform/Services.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using kx::App;
+using kxtest::DataFile;
+using kxtest::Rec;
+
+namespace {
+
+class ExportCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kx::ResetAppState();
+        App().DataPath = dir.filePath("data");
+        App().CSVPath = dir.filePath("csv") + "/";
+        App().KMLPath = dir.filePath("kmlexports") + "/";
+        for (const QString& p : {App().DataPath, App().CSVPath, App().KMLPath, out()}) QDir().mkpath(p);
+    }
+    void TearDown() override { kx::ResetAppState(); }
+
+    QString out() const { return dir.filePath("out"); }
+    void Current(const QString& name, const QByteArray& bytes)
+    {
+        App().DataFileName = name;
+        ASSERT_TRUE(kxtest::WriteAll(App().DataPath + "/" + name, bytes));
+    }
+    // Runs a prepared task to its end, as the window does, and tells the outcome.
+    kx::ExportOutcome Run(const kx::ExportTask& task)
+    {
+        const kx::ExportOutcome o = task.work([](int) { return true; });
+        task.report(o);
+        return o;
+    }
+
+    QTemporaryDir dir;
+    kx::TestServices services;
+};
+
+const QString kName = "S123 ARQ2 Crew1 [From 01-02-19 to 03-02-19] [03022019101500].kdf";
+
+TEST_F(ExportCommand, CsvIsNamedAfterTheDataFileInTheChosenFolder)
+{
+    Current(kName, DataFile("Crew1,ARQ2,SN000042", {Rec{.mode = '2'}.Line(), Rec{.freq = 'A'}.Line()}));
+    services.dialogs.answers.push_back(out() + "/mine.csv");
+    const auto task = kx::ExportCurrentFileAsCsv();
+    ASSERT_TRUE(task.has_value());
+    ASSERT_EQ(services.dialogs.requests.size(), 1u);
+    const auto& req = services.dialogs.requests[0];
+    EXPECT_EQ(req.kind, "save");
+    EXPECT_EQ(req.initDir, App().CSVPath);
+    EXPECT_EQ(req.fileName, kName + ".csv");
+    EXPECT_EQ(req.filter, "csv (*.csv)");
+    EXPECT_EQ(task->target, out() + "/" + kName + ".csv");
+
+    const kx::ExportOutcome o = Run(*task);
+    ASSERT_TRUE(o.ok);
+    EXPECT_FALSE(QFile::exists(out() + "/mine.csv"));
+    EXPECT_TRUE(kxtest::ReadAll(task->target).contains(",G,8kHz,"));
+    if (kxtest::HaveTool("python3")) EXPECT_EQ(kxtest::PythonCsvRows(task->target).size(), 4); // identity, header, row, end
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text,
+              "CSV file succesfully saved to:\r\n" + out() + "/\r\n\r\n"
+              "1 record line could not be read and was left out.");
+}
+
+TEST_F(ExportCommand, CsvCancelledDoesNothing)
+{
+    Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line()}));
+    services.dialogs.answers.push_back(std::nullopt);
+    EXPECT_FALSE(kx::ExportCurrentFileAsCsv().has_value());
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_TRUE(QDir(out()).isEmpty());
+}
+
+TEST_F(ExportCommand, CsvOfTransmitterAndGeneratorFilesIsNotAvailable)
+{
+    for (const QByteArray& identity : {QByteArray("T,Crew1,EVN,SN1"), QByteArray("G,Crew1,TKW,SN1")}) {
+        services.dialogs.requests.clear();
+        services.prompter.shown.clear();
+        // The main window's fields may still show a locator: the file's own line counts.
+        App().IsTransmitter = App().IsSignalGenerator = false;
+        Current("t.kdf", DataFile(identity, {"010219100000" "1000"}));
+        services.dialogs.answers = {out() + "/t.csv", out() + "/t.csv"};
+        EXPECT_FALSE(kx::ExportCurrentFileAsCsv().has_value());
+        ASSERT_EQ(services.dialogs.requests.size(), 2u);
+        EXPECT_EQ(services.dialogs.requests[1].fileName, ".t.kdf.csv");
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text,
+                  "Not currently available for the Transmitter/TKW in this version. Available soon.");
+        EXPECT_TRUE(QDir(out()).isEmpty());
+    }
+}
+
+TEST_F(ExportCommand, CsvFailureIsToldAndWritesNothing)
+{
+    Current("x.kdf", "//only a comment\r\n\x1A\r\n");
+    services.dialogs.answers.push_back(out() + "/x.csv");
+    const auto task = kx::ExportCurrentFileAsCsv();
+    ASSERT_TRUE(task.has_value());
+    EXPECT_FALSE(Run(*task).ok);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].text.startsWith("The CSV file was not saved.\r\n"));
+    EXPECT_FALSE(services.prompter.Saw("succesfully"));
+    EXPECT_TRUE(QDir(out()).isEmpty());
+}
+
+TEST_F(ExportCommand, KmlGoesIntoTheKmlSubfolderNamedAfterTheDataFile)
+{
+    Current(kName, DataFile("Crew1,ARQ4,SN000042", {Rec{}.Line(), Rec{}.At("100001").Line()}));
+    services.dialogs.answers.push_back(out() + "/anything.kml");
+    const auto task = kx::ExportCurrentFileAsKml();
+    ASSERT_TRUE(task.has_value());
+    const auto& req = services.dialogs.requests.at(0);
+    EXPECT_EQ(req.initDir, App().KMLPath);
+    EXPECT_EQ(req.fileName, "." + kName + ".kml");
+    EXPECT_EQ(req.filter, "kml (*.kml)");
+    const QString target = out() + "/kml/S123 ARQ2 Crew1 [From 01-02-19 to 03-02-19] [03022019101500].kml";
+    EXPECT_EQ(task->target, target);
+    ASSERT_TRUE(Run(*task).ok);
+    EXPECT_TRUE(kxtest::ReadAll(target).contains("<name>S123 ARQ2 Crew1 [From 01-02-19 to 03-02-19] [03022019101500]</name>"));
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "KML file succesfully saved to:\r\n" + target);
+    kxtest::CheckKmlWithTools(target, 2);
+
+    // Cancelled: nothing.
+    services.prompter.shown.clear();
+    services.dialogs.answers.push_back(std::nullopt);
+    EXPECT_FALSE(kx::ExportCurrentFileAsKml().has_value());
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(ExportCommand, KmlFailureIsToldAndKeepsTheEarlierFile)
+{
+    Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line()}));
+    QDir().mkpath(out() + "/kml");
+    ASSERT_TRUE(kxtest::WriteAll(out() + "/kml/x.kml", "earlier"));
+    ASSERT_TRUE(QFile::remove(App().DataPath + "/x.kdf")); // gone since it was opened
+    services.dialogs.answers.push_back(out() + "/x.kml");
+    const auto task = kx::ExportCurrentFileAsKml();
+    ASSERT_TRUE(task.has_value());
+    EXPECT_FALSE(Run(*task).ok);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].text.startsWith("The KML file was not saved.\r\n"));
+    EXPECT_EQ(kxtest::ReadAll(out() + "/kml/x.kml"), "earlier");
+}
+
+} // namespace
