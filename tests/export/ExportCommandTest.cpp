@@ -67,7 +67,9 @@ TEST_F(ExportCommand, CsvIsNamedAfterTheDataFileInTheChosenFolder)
     ASSERT_TRUE(o.ok);
     EXPECT_FALSE(QFile::exists(out() + "/mine.csv"));
     EXPECT_TRUE(kxtest::ReadAll(task->target).contains(",G,8kHz,"));
-    if (kxtest::HaveTool("python3")) EXPECT_EQ(kxtest::PythonCsvRows(task->target).size(), 4); // identity, header, row, end
+    if (kxtest::HaveTool("python3")) {
+        EXPECT_EQ(kxtest::PythonCsvRows(task->target).size(), 4); // identity, header, row, end
+    }
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text,
               "CSV file succesfully saved to:\r\n" + out() + "/\r\n\r\n"
