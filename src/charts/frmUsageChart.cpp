@@ -135,9 +135,7 @@ void frmUsageChart::SaveChartImage()
 
 void frmUsageChart::OpenImageFolder()
 {
-    const QString folder = App().ImagesPath;
-    if (!Svc().shell->Open(folder))
-        Svc().prompter->Message("The images folder " + folder + " could not be opened.", {}, Icon::Warning);
+    OpenWithDesktop(App().ImagesPath);
 }
 
 void frmUsageChart::CloseChartWindow() { close(); }

@@ -196,10 +196,7 @@ void frmMap::GenerateMap(const Survey& survey)
 
 void frmMap::ViewMap()
 {
-    const QString page = MapPagePath();
-    if (!Svc().shell->Open(page))
-        Svc().prompter->Message("The map page " + page + " could not be opened: no web browser was found.", {},
-                                Icon::Warning);
+    OpenWithDesktop(MapPagePath());
 }
 
 } // namespace kx

@@ -124,6 +124,7 @@ TEST_F(MapWindow, ViewMapOpensThePageWithoutAShell)
     App().AppDataFolder = dir.path() + "/app data 'ü\"";
     ASSERT_TRUE(QDir().mkpath(App().AppDataFolder + "/js"));
     ASSERT_TRUE(QFile::copy(KX_TEST_SOURCE_DIR "/../assets/js/map.js", App().AppDataFolder + "/js/map.js"));
+    ASSERT_TRUE(QFile::copy(KX_TEST_SOURCE_DIR "/../assets/Map.html", App().AppDataFolder + "/Map.html"));
     WriteDataFile({Rec("170518", "100000", London())});
     frmMap w;
     w.LoadSurveyMap();
@@ -132,5 +133,5 @@ TEST_F(MapWindow, ViewMapOpensThePageWithoutAShell)
     EXPECT_EQ(services.shell.opened[0], App().AppDataFolder + "/Map.html");
     services.shell.result = false;
     w.ViewMap();
-    EXPECT_TRUE(services.prompter.Saw("could not be opened"));
+    EXPECT_TRUE(services.prompter.Saw("cannot be opened"));
 }
