@@ -1,5 +1,6 @@
 #include "app/AppAssembly.h"
 
+#include "app/MainFirmware.h"
 #include "app/MainLinkView.h"
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
@@ -21,12 +22,14 @@ AppAssembly::AppAssembly()
     WireLink();
     WireTransfer();
     WireTools();
+    WireFirmware();
 }
 
 AppAssembly::~AppAssembly()
 {
     // Nothing reaches the controller once it is gone; the window goes last.
     window_->hooks = {};
+    firmware_.reset();
     transfer_.reset();
     link_.reset();
     linkView_.reset();
@@ -84,6 +87,8 @@ void AppAssembly::WireTools()
 {
     window_->hooks.showTools = [this] { ShowTools(); };
 }
+
+void AppAssembly::WireFirmware() { firmware_ = std::make_unique<MainFirmware>(*window_, *link_); }
 
 void AppAssembly::ShowTools()
 {

@@ -17,6 +17,7 @@ namespace kx {
 class frmMain;
 class frmTools;
 class LinkController;
+class MainFirmware;
 class MainLinkView;
 class MainTransfer;
 
@@ -30,6 +31,7 @@ public:
     frmMain& Window() { return *window_; }
     LinkController& Link() { return *link_; }
     MainTransfer& Transfer() { return *transfer_; }
+    MainFirmware& Firmware() { return *firmware_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -40,12 +42,14 @@ private:
     void WireLink();
     void WireTransfer();
     void WireTools();
+    void WireFirmware();
     void ShowTools();
 
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<MainLinkView> linkView_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<MainTransfer> transfer_;
+    std::unique_ptr<MainFirmware> firmware_;
     QPointer<frmTools> tools_;
     bool userTyped_ = false;
 };

@@ -200,6 +200,13 @@ void DeviceSim::OnReadable()
     Parse();
 }
 
+void DeviceSim::HoldInput(bool hold)
+{
+    if (!readNotifier_) return;
+    readNotifier_->setEnabled(!hold);
+    if (!hold) OnReadable();
+}
+
 void DeviceSim::Parse()
 {
     gapTimer_.stop();
