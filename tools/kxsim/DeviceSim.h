@@ -172,6 +172,7 @@ private:
 
     std::vector<Command> commands_;
     InputHook hook_;
+    bool inputHeld_ = false;
     QByteArray input_;
     QTimer gapTimer_;
 
