@@ -12,15 +12,18 @@ namespace {
 
 constexpr int kPart1Lines = 2600;
 
+CarriedFirmware Compiled()
+{
+    CarriedFirmware c;
+    if (carried::kImageLineCount == 0) return c;
+    c.version = kEmbeddedFirmwareVersion;
+    for (int i = 0; i < carried::kImageLineCount; ++i) c.lines.emplace_back(carried::kImageLines[i]);
+    return c;
+}
+
 CarriedFirmware& Carried()
 {
-    static CarriedFirmware image = [] {
-        CarriedFirmware c;
-        if (carried::kImageLineCount == 0) return c;
-        c.version = kEmbeddedFirmwareVersion;
-        for (int i = 0; i < carried::kImageLineCount; ++i) c.lines.emplace_back(carried::kImageLines[i]);
-        return c;
-    }();
+    static CarriedFirmware image = Compiled();
     return image;
 }
 
@@ -48,6 +51,12 @@ void SetCarriedFirmwareForTests(const QString& version, std::vector<QByteArray> 
 {
     Carried() = CarriedFirmware{version, std::move(lines)};
     App().EmbeddedFirmwareVersion = version;
+}
+
+void RestoreCarriedFirmwareForTests()
+{
+    Carried() = Compiled();
+    App().EmbeddedFirmwareVersion = kEmbeddedFirmwareVersion;
 }
 
 void LoadFirmwareImagePart1(FirmwareImageLines& image)

@@ -28,6 +28,8 @@ bool FirmwareImageCarried();
 // Tests only: replaces the carried image and sets EmbeddedFirmwareVersion to its version; an empty
 // version and no lines stand for a build that carries none.
 void SetCarriedFirmwareForTests(const QString& version, std::vector<QByteArray> lines);
+// Tests only: back to the image compiled into the program.
+void RestoreCarriedFirmwareForTests();
 
 // The first 2600 lines of the carried image into elements 1 to 2600, and the rest from 2601 on.
 // Every run loads them anew, so every run sends the same lines.

@@ -116,6 +116,7 @@ frmFWUpdate::frmFWUpdate(QWidget* parent) : QDialog(parent)
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     ProgressBar1->setFormat("%v of %m lines");
+    ProgressBar1->setTextVisible(false);
     Label8 = WhiteLabel("Status", this, false);
     lblStatus = WhiteLabel("Ready...", this, false);
     lblStatus->setToolTip("Shows the current activity status of the");
@@ -199,6 +200,7 @@ void frmFWUpdate::ProgramFirmware()
     ShowRx();
     ProgressBar1->setRange(0, int(lines.size()));
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
     WriteLog("Firmware update to " + App().EmbeddedFirmwareVersion + " started on port " + exchange.Port().Path() +
              " (" + QString::number(lines.size()) + " lines).");
     if (!exchange.Start(std::move(lines))) SetProgramEnabled(true);

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         script.stop();
-        kx::SetCarriedFirmwareForTests({}, {});
+        kx::RestoreCarriedFirmwareForTests();
         AppEndToEndTest::TearDown();
     }
 
@@ -183,6 +183,12 @@ TEST_F(AppFirmwareTest, UnreadableVersionWarnsAndConnects)
     ExpectConnectedWindow();
 }
 
+TEST_F(AppFirmwareTest, AboutBoxNamesTheCarriedImage)
+{
+    W().ShowAbout();
+    EXPECT_EQ(W().AboutWindow()->lblCarriedFirmware->text(), "5255-3");
+}
+
 TEST_F(AppFirmwareTest, WithoutACarriedImageNothingIsOffered)
 {
     kx::SetCarriedFirmwareForTests({}, {});
@@ -266,16 +272,22 @@ TEST_F(AppFirmwareTest, LoaderThatNeverAnswersEndsWithAMessageAndEveryRunWaitsAg
     SimHost& locator = AddLocator("5255-2", o);
     WatchUpdater();
     ClickUpgrade();
-    QString status;
+    QString status, aboutVersion, aboutFirmware;
     Then([this] { return Failed(); },
          [&] {
              status = Updater()->lblStatus->text();
+             QTest::mouseClick(Updater()->lblAbout, Qt::LeftButton);
+             aboutVersion = Updater()->AboutWindow()->lblVersion->text();
+             aboutFirmware = Updater()->AboutWindow()->lblFVersion->text();
+             Updater()->AboutWindow()->close();
              QTest::mouseClick(Updater()->lblProgram, Qt::LeftButton); // a second run
          });
     Then([this] { return Failed() && loader->Runs() == 2; }, [this] { Updater()->close(); });
     ASSERT_TRUE(ScanAndRun({Answer::Yes, Answer::Yes}));
 
     EXPECT_EQ(status, "Update failed");
+    EXPECT_EQ(aboutVersion, App().AppVersion);
+    EXPECT_EQ(aboutFirmware, "5255-3");
     const QString timeout = "The locator did not answer the start command within 2 seconds: its loader did not ask "
                             "for the file.";
     ASSERT_EQ(Shown().size(), 4);

@@ -160,7 +160,7 @@ TEST(FirmwareImageChecker, SyntheticImageIsLaidOutLikeTheLocators)
 
 class CarriedImage : public ::testing::Test {
 protected:
-    void TearDown() override { SetCarriedFirmwareForTests({}, {}); }
+    void TearDown() override { RestoreCarriedFirmwareForTests(); }
 };
 
 TEST_F(CarriedImage, EveryRunLoadsTheSameLines)
@@ -228,7 +228,7 @@ protected:
         };
         hooks.endProgram = [this] { calls << "end"; };
     }
-    void TearDown() override { SetCarriedFirmwareForTests({}, {}); }
+    void TearDown() override { RestoreCarriedFirmwareForTests(); }
     QString Log() const
     {
         QFile f(App().LogFilePath);
