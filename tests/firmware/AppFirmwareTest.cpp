@@ -9,6 +9,7 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/frmFWUpdate.h"
 
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -299,6 +300,19 @@ TEST_F(AppFirmwareTest, LoaderThatNeverAnswersEndsWithAMessageAndEveryRunWaitsAg
     EXPECT_EQ(Link().CurrentPhase(), Phase::Connected);
     EXPECT_EQ(locator.Commands(), (kxtest::Commands{"#X", "#&Z", "#AE", "#FV", "#@!", "#@!"}));
     ExpectConnectedWindow();
+}
+
+TEST(FirmwareBuild, SyntheticImagesNeverReachTheProgram)
+{
+    // A text found only in the generator's record reader: kxsim has it, the program must not.
+    const QByteArray mark = "data in termination record";
+    auto holds = [&](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll().contains(mark);
+    };
+    EXPECT_TRUE(holds(KX_BINARY_DIR "/tools/kxsim/kxsim"));
+    EXPECT_FALSE(holds(KX_BINARY_DIR "/src/kxtoolkit"));
 }
 
 } // namespace
