@@ -186,6 +186,38 @@ TEST_F(Exchange, CompletionBeforeTheLastLineIsNoSuccess)
     EXPECT_TRUE(m.endsWith(" of 3012 lines had been sent, so the update cannot be trusted.")) << m.toStdString();
 }
 
+TEST_F(Exchange, WhatCountsAsComplete)
+{
+    struct Case {
+        QByteArray text;
+        bool complete;
+    };
+    // Found as soon as its last letter arrives, anywhere in a line; never across a line feed or in
+    // lower case.
+    const Case cases[] = {{"Not Complete", true}, {"Comp", false}, {"Comp\nlete\r\n", false}, {"complete\r\n", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text.toStdString());
+        AddDevice();
+        ex.timings.completeWaitMs = 700;
+        // Without its termination record the loader itself never reports the end.
+        auto image = kx::fwgen::SyntheticImage(20);
+        image.pop_back();
+        Open();
+        bool done = false, ok = false;
+        auto c = QObject::connect(&ex, &LoaderExchange::finished, [&](bool good, const QString&) {
+            done = true;
+            ok = good;
+        });
+        ASSERT_TRUE(ex.Start(image));
+        ASSERT_TRUE(WaitFor([&] { return ex.CurrentState() == State::WaitingForComplete; }));
+        host->Call([&](kx::sim::DeviceSim& d) { d.Send(k.text); });
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        QObject::disconnect(c);
+        EXPECT_EQ(ok, k.complete);
+        ex.ClosePort();
+    }
+}
+
 TEST_F(Exchange, StartNeedsAnOpenPortAndOneRunAtATime)
 {
     AddDevice();
