@@ -302,6 +302,28 @@ TEST_F(AppFirmwareTest, LoaderThatNeverAnswersEndsWithAMessageAndEveryRunWaitsAg
     ExpectConnectedWindow();
 }
 
+TEST_F(AppFirmwareTest, PortThatCannotOpenIsReported)
+{
+    SimHost& locator = AddLocator("5255-2");
+    QString status;
+    bool upgradeEnabled = false;
+    Then([this] { return UpdaterShown(); },
+         [&] {
+             locator.Unplug();
+             QTest::mouseClick(Updater()->lblProgram, Qt::LeftButton);
+             status = Updater()->lblStatus->text();
+             upgradeEnabled = Updater()->lblProgram->isEnabled();
+             Updater()->close();
+         });
+    ASSERT_TRUE(ScanAndRun({Answer::Yes, Answer::Yes}));
+    ASSERT_GE(Shown().size(), 3);
+    EXPECT_TRUE(Shown()[2].startsWith("Port " + locator.Path() + " cannot be opened")) << Shown()[2].toStdString();
+    EXPECT_EQ(status, "Ready...");
+    EXPECT_TRUE(upgradeEnabled);
+    EXPECT_EQ(loader->Runs(), 0);
+    EXPECT_EQ(Link().CurrentPhase(), Phase::Idle);
+}
+
 TEST(FirmwareBuild, SyntheticImagesNeverReachTheProgram)
 {
     // A text found only in the generator's record reader: kxsim has it, the program must not.
