@@ -2,6 +2,7 @@
 
 #include "app/MainCertificates.h"
 #include "app/MainExport.h"
+#include "app/MainFirmware.h"
 #include "app/MainLinkView.h"
 #include "app/MainTransfer.h"
 #include "app/MainUpdate.h"
@@ -30,6 +31,7 @@ AppAssembly::AppAssembly()
     WireUpdate();
     WireCertificates();
     WireExport();
+    WireFirmware();
 }
 
 AppAssembly::~AppAssembly()
@@ -40,6 +42,7 @@ AppAssembly::~AppAssembly()
     update_.reset();
     certificates_.reset();
     export_.reset();
+    firmware_.reset();
     transfer_.reset();
     link_.reset();
     linkView_.reset();
@@ -130,6 +133,7 @@ void AppAssembly::WireCertificates()
     };
 }
 void AppAssembly::WireExport() { export_ = std::make_unique<MainExport>(*window_); }
+void AppAssembly::WireFirmware() { firmware_ = std::make_unique<MainFirmware>(*window_, *link_); }
 
 void AppAssembly::ShowTools()
 {

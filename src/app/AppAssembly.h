@@ -20,6 +20,7 @@ class frmMap;
 class LinkController;
 class MainCertificates;
 class MainExport;
+class MainFirmware;
 class MainLinkView;
 class MainTransfer;
 class MainUpdate;
@@ -37,6 +38,7 @@ public:
     MainUpdate& Update() { return *update_; }
     MainCertificates& Certificates() { return *certificates_; }
     MainExport& Export() { return *export_; }
+    MainFirmware& Firmware() { return *firmware_; }
     // The engineering tools window while it is open, else null.
     frmTools* Tools() const;
 
@@ -50,6 +52,7 @@ private:
     void WireUpdate();
     void WireCertificates();
     void WireExport();
+    void WireFirmware();
     void ShowTools();
     void WireMap();
     void ShowSurveyMap();
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<MainUpdate> update_;
     std::unique_ptr<MainCertificates> certificates_;
     std::unique_ptr<MainExport> export_;
+    std::unique_ptr<MainFirmware> firmware_;
     QPointer<frmTools> tools_;
     QPointer<frmMap> map_;
     bool userTyped_ = false;

@@ -40,6 +40,7 @@ frmAbout::frmAbout(QWidget* owner) : QWidget(owner, Qt::Window)
     lblFVersion = new QLabel(this);
     lblFVersion->setWordWrap(true);
     lblFVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblCarriedFirmware = new QLabel(this);
     lblSupport = new LabelButton("Support", this);
     lblSupport->setFixedWidth(110);
 
@@ -53,6 +54,8 @@ frmAbout::frmAbout(QWidget* owner) : QWidget(owner, Qt::Window)
     grid->addWidget(lblVersion, 0, 1);
     grid->addWidget(BoldLabel("Firmware Version:", this), 1, 0, Qt::AlignTop);
     grid->addWidget(lblFVersion, 1, 1);
+    grid->addWidget(BoldLabel("Carried Firmware:", this), 2, 0);
+    grid->addWidget(lblCarriedFirmware, 2, 1);
     grid->setColumnStretch(1, 1);
     grid->setHorizontalSpacing(12);
 
@@ -79,6 +82,8 @@ void frmAbout::Load()
     lblVersion->setText(App().AppVersion);
     const QString& reply = App().FirmwareVersionReply;
     lblFVersion->setText(reply.isEmpty() ? QStringLiteral("Please connect to a device and reopen this box") : reply);
+    const QString& carried = App().EmbeddedFirmwareVersion;
+    lblCarriedFirmware->setText(carried.isEmpty() ? QStringLiteral("No firmware image is carried") : carried);
 }
 
 } // namespace kx

@@ -1,6 +1,6 @@
 #pragma once
-// "About Kestrix Toolkit": the program version, the connected device's firmware version and a link
-// to the maker's support page.
+// "About Kestrix Toolkit": the program version, the connected device's firmware version, the
+// carried firmware image's version and a link to the maker's support page.
 #include <QWidget>
 
 class QLabel;
@@ -23,6 +23,8 @@ public:
     Logo* Picture2 = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblFVersion = nullptr;
+    // The version of the firmware image the program carries, or that it carries none.
+    QLabel* lblCarriedFirmware = nullptr;
     LabelButton* lblSupport = nullptr;
 
 private:

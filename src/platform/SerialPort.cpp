@@ -66,6 +66,7 @@ SerialPort::OpenResult SerialPort::Open(const QString& path, QString* error)
         }
     }
     connect(port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(port_, &QSerialPort::bytesWritten, this, &SerialPort::bytesWritten);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { OnError(e); });
     return OpenResult::Ok;
 }
@@ -87,6 +88,8 @@ qint64 SerialPort::Write(const QByteArray& bytes)
     if (!IsOpen()) return -1;
     return port_->write(bytes);
 }
+
+qint64 SerialPort::BytesToWrite() const { return IsOpen() ? port_->bytesToWrite() : 0; }
 
 QByteArray SerialPort::ReadAll()
 {

@@ -4,6 +4,7 @@
 // Every call returns at once; nothing here blocks or spins the event loop.
 // - Open: opens the port by its path. The result says why it failed.
 // - Write: queues bytes for sending; -1 when the port is not open or the write failed.
+//   BytesToWrite tells how much is still queued; bytesWritten reports what has gone out.
 // - ReadAll: everything received so far, with NUL bytes dropped; empty when nothing is waiting.
 // - ClearInput: drops everything received and not yet read.
 // - SetDtr / SetRts: best effort; a pseudo-terminal has no modem lines and its refusal is ignored.
@@ -33,6 +34,7 @@ public:
     QString Path() const { return path_; }
 
     qint64 Write(const QByteArray& bytes);
+    qint64 BytesToWrite() const;
     QByteArray ReadAll();
     qint64 BytesAvailable() const;
     void ClearInput();
@@ -50,6 +52,7 @@ public:
 
 signals:
     void readyRead();
+    void bytesWritten(qint64 bytes);
     void lost();
 
 private:

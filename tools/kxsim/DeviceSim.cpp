@@ -194,10 +194,12 @@ void DeviceSim::AddBuiltInCommands()
 void DeviceSim::OnReadable()
 {
     char buf[4096];
-    for (;;) {
+    while (!inputHeld_ && pty_.IsOpen()) {
         const ssize_t n = ::read(pty_.MasterFd(), buf, sizeof buf);
         if (n > 0) {
             input_.append(buf, n);
+            // A hook may hold the input back before the next read.
+            if (hook_) Parse();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -205,6 +207,14 @@ void DeviceSim::OnReadable()
         break;
     }
     Parse();
+}
+
+void DeviceSim::HoldInput(bool hold)
+{
+    inputHeld_ = hold;
+    if (!readNotifier_) return;
+    readNotifier_->setEnabled(!hold);
+    if (!hold) OnReadable();
 }
 
 void DeviceSim::Parse()

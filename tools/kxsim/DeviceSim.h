@@ -103,6 +103,9 @@ public:
     // The same prefix and argument length registered again replaces the earlier handler.
     void AddCommand(const QByteArray& prefix, int argLength, Handler handler);
     void SetInputHook(InputHook hook) { hook_ = std::move(hook); }
+    // Stops reading the port while on, so that what the program writes backs up as it would on a
+    // slow line; switching it off reads and handles what is waiting.
+    void HoldInput(bool hold);
 
     // Output. Reply applies the reply faults; Send writes the bytes as they are.
     void Reply(const QByteArray& bytes);
@@ -170,6 +173,7 @@ private:
 
     std::vector<Command> commands_;
     InputHook hook_;
+    bool inputHeld_ = false;
     QByteArray input_;
     QTimer gapTimer_;
 

@@ -1,6 +1,7 @@
 // kxsim: a simulated Kestrix device on a pseudo-terminal. Prints the port's path on its first
 // line of output, then one line per command received. Stop it with Ctrl+C.
 #include "DeviceSim.h"
+#include "LoaderSim.h"
 #include "Records.h"
 #include "SelfTestSim.h"
 
@@ -111,6 +112,14 @@ int main(int argc, char** argv)
         {"reply", "Answer command CMD with TEXT instead (repeatable).", "CMD=TEXT"},
         {"unplug-on", "Unplug as soon as this command arrives.", "command"},
         {"quiet", "Do not print the commands received."},
+        {"loader-silent", "Loader: never answer \"#@!\"."},
+        {"loader-delay", "Loader: milliseconds before \"Waiting for File\".", "ms", "0"},
+        {"loader-split", "Loader: send \"Waiting for File\" in this many pieces.", "n", "1"},
+        {"loader-split-gap", "Loader: milliseconds between pieces.", "ms", "30"},
+        {"loader-complete-split", "Loader: send \"Complete\" in this many pieces.", "n", "1"},
+        {"loader-rate", "Loader: characters per second taken (0 = as fast as they come).", "n", "11520"},
+        {"loader-unplug-after", "Loader: unplug after this many lines.", "n", "-1"},
+        {"loader-new-version", "Loader: firmware version reported after a complete run.", "text"},
     };
     for (const auto& o : opts) p.addOption(o);
     p.process(app);
@@ -181,6 +190,24 @@ int main(int argc, char** argv)
     if (p.isSet("self-test-other-days")) AddSelfTestCommands(sim, true);
     QString err;
     if (!sim.Start(&err)) return fail("cannot open a pseudo-terminal: " + err);
+    if (c.kind == Kind::Locator) {
+        LoaderOptions lo;
+        lo.silent = p.isSet("loader-silent");
+        lo.answerDelayMs = p.value("loader-delay").toInt();
+        lo.answerPieces = p.value("loader-split").toInt();
+        lo.pieceGapMs = p.value("loader-split-gap").toInt();
+        lo.completePieces = p.value("loader-complete-split").toInt();
+        lo.charsPerSecond = p.value("loader-rate").toInt();
+        lo.unplugAfterLines = p.value("loader-unplug-after").toInt();
+        lo.newVersion = p.value("loader-new-version").toLatin1();
+        LoaderSim* loader = AddLoader(sim, lo);
+        QObject::connect(loader, &LoaderSim::finished, [loader](bool complete) {
+            const auto n = loader->Lines().size();
+            if (complete) std::printf("loader: complete, %zu records in order\n", n);
+            else std::printf("loader: failed after %zu lines: %s\n", n, qPrintable(loader->Error()));
+            std::fflush(stdout);
+        });
+    }
     std::printf("%s\n", qPrintable(sim.PortPath()));
     std::fflush(stdout);
     if (!p.isSet("quiet"))

@@ -1,0 +1,39 @@
+#include "firmware/FirmwareCheck.h"
+
+#include "core/AppLog.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/FirmwareVersion.h"
+#include "platform/Services.h"
+
+namespace kx {
+
+bool CheckFirmwareVersion(const QString& deviceReply, const QString& offered, const FirmwareCheckHooks& hooks)
+{
+    if (!FirmwareImageCarried() || offered.isEmpty()) return true;
+    switch (JudgeFirmwareVersion(deviceReply, offered)) {
+    case FirmwareVerdict::UpToDate:
+        return true;
+    case FirmwareVerdict::Unreadable:
+        WriteLog("The locator's firmware version could not be read from its reply \"" + deviceReply.trimmed() +
+                 "\"; the firmware was not checked.");
+        Svc().prompter->Message(UnreadableFirmwareWarning(deviceReply), {}, Icon::Warning);
+        return true;
+    case FirmwareVerdict::UpdateDue:
+        break;
+    }
+    if (!Svc().prompter->AskYesNo(FirmwareUpdateQuestion(deviceReply, offered))) {
+        WriteLog("The firmware update from " + FilterFirmwareVersion(deviceReply) + " to " + offered +
+                 " was declined; the program ends.");
+        if (hooks.endProgram) hooks.endProgram();
+        return false;
+    }
+    if (hooks.closePorts) hooks.closePorts();
+    const UpdaterEnd end = hooks.showUpdater ? hooks.showUpdater() : UpdaterEnd::Closed;
+    if (end == UpdaterEnd::EndProgram) {
+        if (hooks.endProgram) hooks.endProgram();
+        return false;
+    }
+    return true;
+}
+
+} // namespace kx
