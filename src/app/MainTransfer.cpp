@@ -2,11 +2,16 @@
 
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
+#include "app/ui/Logo.h"
 #include "link/LinkController.h"
 #include "link/Protocol.h"
+#include "datafile/DataFile.h"
 #include "platform/Services.h"
+#include "views/frmViewData.h"
+#include "views/frmViewDataTx.h"
 
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -70,7 +75,11 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     connect(w_.lblAnalyse, &LabelButton::clicked, this, &MainTransfer::ViewCurrent);
 }
 
-MainTransfer::~MainTransfer() = default;
+MainTransfer::~MainTransfer()
+{
+    // A view outliving this would call back into it when it closes.
+    delete view_.data();
+}
 
 // ---- transfer --------------------------------------------------------------------------------
 
@@ -186,15 +195,40 @@ void MainTransfer::SetDeviceFields(const DeviceFields& f)
 
 void MainTransfer::ShowDataView(bool transmitter)
 {
-    // frmViewDataTx for transmitter and signal generator files, frmViewData for locator files,
-    // modeless and owned by the main window.
-    Q_UNUSED(transmitter);
+    const QString path = CurrentDataFilePath();
+    const bool sameKind = view_ && (qobject_cast<frmViewDataTx*>(view_) != nullptr) == transmitter;
+    if (view_ && sameKind && view_->FilePath() == path) {
+        view_->show();
+        view_->raise();
+        view_->activateWindow();
+        return;
+    }
+    if (view_) {
+        // Never left showing a file that is no longer the current one.
+        frmViewBase* old = view_;
+        view_ = nullptr;
+        old->close();
+    }
+    DataViewHooks hooks = viewHooks_;
+    hooks.setMapButtons = [this](bool enabled) {
+        w_.lblGPSPlotter->setEnabled(enabled);
+        w_.lblExportKML->setEnabled(enabled);
+    };
+    hooks.showMainWindow = [this] { w_.show(); };
+    if (transmitter) view_ = new frmViewDataTx(&w_, path, std::move(hooks));
+    else view_ = new frmViewData(&w_, path, std::move(hooks));
+    auto* logo = new QHBoxLayout(view_->Picture1);
+    logo->setContentsMargins(0, 0, 0, 0);
+    logo->addWidget(new Logo(view_->Picture1));
+    logo->addStretch();
+    view_->show();
+    view_->raise();
+    view_->activateWindow();
 }
 
 void MainTransfer::HideMainWindowForDataView()
 {
-    // Opening a file hides the main window until its data view closes; with no view to show it
-    // again, it stays.
+    if (view_) w_.hide();
 }
 
 } // namespace kx
