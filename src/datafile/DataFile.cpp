@@ -87,14 +87,13 @@ bool DataFileHasRecords() { return FileHasRecords(CurrentDataFilePath()); }
 bool TempFileHasRecords() { return FileHasRecords(App().TempFilePath); }
 
 namespace {
-bool IsDigit(QChar c) { return c >= '0' && c <= '9'; }
-bool IsUpperHex(QChar c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
-} // namespace
+template <typename Ch> bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
+template <typename Ch> bool IsUpperHex(Ch c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 
-int IsInvalidRecordLine(QStringView line)
+template <typename View> int InvalidRecordLine(View line)
 {
     if (line.size() < 32) return 1;
-    for (QChar c : line) {
+    for (auto c : line) {
         const bool ok = IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '+' ||
                         c == '-' || c == '.';
         if (!ok) return 1;
@@ -102,11 +101,23 @@ int IsInvalidRecordLine(QStringView line)
     return 0;
 }
 
+template <typename View> bool TransmitterRecordLine(View line)
+{
+    bool ok = line.size() == 16;
+    for (qsizetype i = 0; ok && i < 16; ++i) ok = i < 12 ? IsDigit(line[i]) : IsUpperHex(line[i]);
+    return ok;
+}
+} // namespace
+
+int IsInvalidRecordLine(QStringView line) { return InvalidRecordLine(line); }
+int IsInvalidRecordLine(QByteArrayView line) { return InvalidRecordLine(line); }
+
+bool IsTransmitterRecordLine(QByteArrayView line) { return TransmitterRecordLine(line); }
+
 bool IsValidTransmitterRecord(QStringView line, const QString& context)
 {
     if (App().DeviceKindText == QLatin1String("Locator")) return false;
-    bool ok = line.size() == 16;
-    for (qsizetype i = 0; ok && i < 16; ++i) ok = i < 12 ? IsDigit(line[i]) : IsUpperHex(line[i]);
+    const bool ok = TransmitterRecordLine(line);
     if (!ok) WriteLog(context + " - " + line.toString() + " was detected as invalid.");
     return ok;
 }

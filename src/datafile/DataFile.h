@@ -4,6 +4,7 @@
 // A data file is CR LF text: optional "//" comment lines, the identity line, one record per line,
 // and a last line holding the end mark (character 26). The current data file is
 // DataPath + "/" + DataFileName.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -49,11 +50,16 @@ bool TempFileHasRecords(); // TempFilePath
 // The locator line test: 1 when the line is shorter than 32 characters or holds a character other
 // than 0-9, A-Z, a-z, "+", "-" and "."; otherwise 0.
 int IsInvalidRecordLine(QStringView line);
+int IsInvalidRecordLine(QByteArrayView line); // the same test on the file's Latin-1 bytes
 
 // The transmitter line test: exactly 16 characters, 12 decimal digits, then 4 upper-case
 // hexadecimal digits. Always false while DeviceKindText is "Locator" (nothing logged); a line that
 // fails otherwise is logged as context + " - " + line + " was detected as invalid.".
 bool IsValidTransmitterRecord(QStringView line, const QString& context);
+
+// The transmitter line test alone (16 characters: 12 decimal digits, 4 upper-case hexadecimal
+// digits), without the kind check and without logging, for readers that log a count per load.
+bool IsTransmitterRecordLine(QByteArrayView line);
 
 // "mm,yy,dd" of the current data file's first record; ",," when it has none. For a locator file
 // only lines that pass the locator line test count; given a position test, the first of those

@@ -94,6 +94,35 @@ bool LineReader::ReadHeaderLine(QString& header)
     return false;
 }
 
+bool MemoryLineReader::ReadLine(qsizetype& offset, qsizetype& length)
+{
+    const qsizetype n = bytes_.size();
+    if (ended_ || pos_ >= n || bytes_[pos_] == kEndMark) {
+        ended_ = true;
+        return false;
+    }
+    const char* data = bytes_.data();
+    qsizetype i = pos_;
+    while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
+    offset = pos_;
+    length = i - pos_;
+    if (i < n && data[i] == '\r') {
+        ++i;
+        if (i < n && data[i] == '\n') ++i;
+    } else {
+        ended_ = true; // the end mark or the end of the bytes ends the last line
+    }
+    pos_ = i;
+    return true;
+}
+
+bool MemoryLineReader::ReadHeaderLine(qsizetype& offset, qsizetype& length)
+{
+    while (ReadLine(offset, length))
+        if (!bytes_.sliced(offset, length).startsWith("//")) return true;
+    return false;
+}
+
 DataFileIn::DataFileIn(const QString& path) : file_(path), reader_(&file_)
 {
     if (!path.isEmpty()) file_.open(QIODevice::ReadOnly | QIODevice::ExistingOnly);

@@ -6,6 +6,7 @@
 // end mark) ends the input exactly as the physical end of the file does, so the end mark and
 // anything after it are never read. Files are 8-bit text (Latin-1).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -40,6 +41,27 @@ private:
     qsizetype pos_ = 0;
     bool afterCr_ = false;
     bool ended_ = false; // end of the device or an end mark was met
+};
+
+// The same reading rule over bytes already in memory (a whole file read at once): hands out each
+// line as its offset and length in those bytes, without copying.
+class MemoryLineReader {
+public:
+    explicit MemoryLineReader(QByteArrayView bytes) : bytes_(bytes) {}
+
+    // Next line; false when no line is left before the end or the first end mark.
+    bool ReadLine(qsizetype& offset, qsizetype& length);
+
+    // Passes over the leading "//" comment lines and gives the identity line that follows.
+    bool ReadHeaderLine(qsizetype& offset, qsizetype& length);
+
+    // Where the next line starts (for progress).
+    qsizetype Position() const { return pos_; }
+
+private:
+    QByteArrayView bytes_;
+    qsizetype pos_ = 0;
+    bool ended_ = false;
 };
 
 // A data file opened for reading only: a missing file is never created.

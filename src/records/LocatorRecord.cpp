@@ -1,0 +1,247 @@
+#include "records/LocatorRecord.h"
+
+namespace kx::records {
+
+namespace {
+
+int TwoDigits(QByteArrayView v, qsizetype at)
+{
+    if (at + 2 > v.size()) return -1;
+    const char a = v[at], b = v[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// ddmm.mmmmm / dddmm.mmmmm as degrees, from the number at the start of the text.
+double GpsDegrees(const LeadNumber& n)
+{
+    // Work in 1e-5 minutes so the split into degrees and minutes is exact.
+    std::int64_t units = n.mantissa < 0 ? -n.mantissa : n.mantissa;
+    int dec = n.decimals;
+    for (; dec < 5; ++dec) units *= 10;
+    for (; dec > 5; --dec) units /= 10;
+    const std::int64_t deg = units / 10000000;
+    const std::int64_t minuteUnits = units - deg * 10000000;
+    const double v = double(deg) + double(minuteUnits) / 6000000.0;
+    return n.mantissa < 0 ? -v : v;
+}
+
+QString Chars(QByteArrayView v) { return QString::fromLatin1(v.data(), v.size()); }
+
+} // namespace
+
+QByteArrayView LocatorRecord::Cols(int first, int width) const
+{
+    const qsizetype from = first - 1;
+    if (from >= line.size()) return {};
+    return line.sliced(from, std::min<qsizetype>(width, line.size() - from));
+}
+
+std::int64_t LocatorRecord::Stamp() const
+{
+    if (dayNumber < 0 || secondOfDay < 0) return -1;
+    return std::int64_t(dayNumber) * 86400 + secondOfDay;
+}
+
+LocatorRecord DecodeLocatorRecord(QByteArrayView line)
+{
+    LocatorRecord r;
+    r.line = line;
+    r.type = line.size() > 48 ? 2 : 1;
+    r.day = TwoDigits(line, 0);
+    r.month = TwoDigits(line, 2);
+    r.year2 = TwoDigits(line, 4);
+    r.dayNumber = DayNumber(r.day, r.month, r.year2);
+    const int h = TwoDigits(line, 6), m = TwoDigits(line, 8), s = TwoDigits(line, 10);
+    if (h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) r.secondOfDay = h * 3600 + m * 60 + s;
+    const char mode = r.Col(13);
+    if (mode >= '0' && mode <= '3') r.mode = LocatorMode(mode - '0');
+    r.sigPercent = FloorPercent(ReadLeadNumber(r.Cols(15, 2)), 30);
+    r.sensPercent = FloorPercent(ReadLeadNumber(r.Cols(17, 3)), 255);
+    if (r.type == 2) {
+        const LeadNumber lat = ReadLeadNumber(r.Cols(33, 10));
+        const LeadNumber lon = ReadLeadNumber(r.Cols(44, 11));
+        r.hasPosition = !lat.IsZero() && !lon.IsZero();
+        if (r.hasPosition) {
+            r.latitude = GpsDegrees(lat) * (r.Col(43) == 'S' ? -1 : 1);
+            r.longitude = GpsDegrees(lon) * (r.Col(55) == 'W' ? -1 : 1);
+        }
+    }
+    return r;
+}
+
+bool IsGeneratorModel(QStringView model)
+{
+    return model == QLatin1String("BRQ2") || model == QLatin1String("ARQ2");
+}
+
+QString ModeLetter(LocatorMode mode, bool generatorModel)
+{
+    switch (mode) {
+    case LocatorMode::Power: return QStringLiteral("P");
+    case LocatorMode::Radio: return QStringLiteral("R");
+    case LocatorMode::Transmitter: return generatorModel ? QStringLiteral("G") : QStringLiteral("T");
+    case LocatorMode::AllScan: return QStringLiteral("A");
+    default: return {};
+    }
+}
+
+QString ModeName(LocatorMode mode, bool generatorModel)
+{
+    switch (mode) {
+    case LocatorMode::Power: return QStringLiteral("Power");
+    case LocatorMode::Radio: return QStringLiteral("Radio");
+    case LocatorMode::Transmitter: return generatorModel ? QStringLiteral("Generator") : QStringLiteral("Transmitter");
+    case LocatorMode::AllScan: return QStringLiteral("AllScan");
+    default: return {};
+    }
+}
+
+Rgb ModeColour(LocatorMode mode)
+{
+    switch (mode) {
+    case LocatorMode::Power: return MakeRgb(255, 142, 70);
+    case LocatorMode::Radio: return MakeRgb(139, 186, 0);
+    case LocatorMode::Transmitter: return MakeRgb(246, 189, 15);
+    case LocatorMode::AllScan: return MakeRgb(175, 216, 248);
+    default: return kBlack;
+    }
+}
+
+QString GenFreq(int type, char code)
+{
+    switch (code) {
+    case '0': return QStringLiteral("LF");
+    case '1': return QStringLiteral("8kHz");
+    case '2': return type == 2 ? QStringLiteral("33kHz") : QStringLiteral("CF");
+    case '3': return type == 2 ? QStringLiteral("131kHz") : QStringLiteral("Not defined");
+    case '4': return type == 2 ? QStringLiteral("CF") : QStringLiteral("Not defined");
+    case '5': return type == 2 ? QStringLiteral("LF 512Hz") : QStringLiteral("Not defined");
+    case '6': return type == 2 ? QStringLiteral("LF 640 Hz") : QStringLiteral("Not defined");
+    default: return {};
+    }
+}
+
+QString MeasurementName(char code)
+{
+    switch (code) {
+    case '0': return {};
+    case '1': return QStringLiteral("Line");
+    case '2': return QStringLiteral("Sonde");
+    case '3': return QStringLiteral("Current");
+    case '\0': return {};
+    default: return QString(QLatin1Char(code));
+    }
+}
+
+bool HasGpsFix(QByteArrayView line)
+{
+    const QByteArrayView field = line.size() > 32 ? line.sliced(32, std::min<qsizetype>(23, line.size() - 32))
+                                                  : QByteArrayView();
+    return field != "0000000000X00000000000X" && field != "00000000000000000000000" &&
+           field != "0000.00000N00000.00000E";
+}
+
+QString DateText(const LocatorRecord& r)
+{
+    return Chars(r.Cols(1, 2)) + '/' + Chars(r.Cols(3, 2)) + '/' + Chars(r.Cols(5, 2));
+}
+
+QString TimeText(const LocatorRecord& r)
+{
+    return Chars(r.Cols(7, 2)) + ':' + Chars(r.Cols(9, 2)) + ':' + Chars(r.Cols(11, 2));
+}
+
+QString DateTimeText(const LocatorRecord& r) { return DateText(r) + QLatin1String("   ") + TimeText(r); }
+
+QString SelfTestText(const LocatorRecord& r)
+{
+    const char c = r.Col(32);
+    if (c == 'P') return QStringLiteral("* P *");
+    if (c == 'F') return QStringLiteral("* F *");
+    return c ? QString(QLatin1Char(c)) : QString();
+}
+
+QString FrequencyText(const LocatorRecord& r, bool generatorModel)
+{
+    if (r.mode != LocatorMode::Transmitter || generatorModel) return {};
+    return GenFreq(r.type, r.Col(14));
+}
+
+namespace {
+QString PointText(QByteArrayView digits) // "123" -> "1.23"
+{
+    if (digits.size() < 3) return Chars(digits);
+    return QLatin1Char(digits[0]) + QLatin1String(".") + Chars(digits.sliced(1, 2));
+}
+} // namespace
+
+QString DepthText(const LocatorRecord& r)
+{
+    const char m = r.Col(20);
+    if (m != '1' && m != '2') return {};
+    return PointText(r.Cols(21, 3));
+}
+
+QString CurrentText(const LocatorRecord& r)
+{
+    if (r.Col(20) != '3') return {};
+    const QByteArrayView digits = r.Cols(21, 3);
+    const LeadNumber n = ReadLeadNumber(digits);
+    if (n.ToDouble() >= 10.0)
+        return digits.startsWith('0') ? Chars(digits.sliced(1)) : Chars(digits);
+    return PointText(digits);
+}
+
+QString AlarmText(const LocatorRecord& r)
+{
+    if (r.type != 2) return {};
+    const char status = r.Col(56);
+    if (status == '0') return QStringLiteral("OFF");
+    if (status == 'T') return QStringLiteral("Tmp Off");
+    if (status && r.Col(57) == '1') return QLatin1String("! ") + QLatin1Char(status) + QLatin1String("0cm");
+    return {};
+}
+
+QString LocatorColumnHeader(LocatorColumn c)
+{
+    static const char* const kHeaders[] = {"Date",        "Self Test", "Mode",       "Sens %", "Sig Str %", "Frequency",
+                                           "Measurement", "Depth m",   "Current mA", "GPS",    "Alarm"};
+    const int i = int(c);
+    return i >= 0 && i < kLocatorColumnCount ? QString::fromLatin1(kHeaders[i]) : QString();
+}
+
+QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel)
+{
+    switch (c) {
+    case LocatorColumn::Date: return DateTimeText(r);
+    case LocatorColumn::SelfTest: return SelfTestText(r);
+    case LocatorColumn::Mode: return ModeLetter(r.mode, generatorModel);
+    case LocatorColumn::Sens: return PercentText(r.sensPercent);
+    case LocatorColumn::SigStr: return PercentText(r.sigPercent);
+    case LocatorColumn::Frequency: return FrequencyText(r, generatorModel);
+    case LocatorColumn::Measurement: return MeasurementName(r.Col(20));
+    case LocatorColumn::Depth: return DepthText(r);
+    case LocatorColumn::Current: return CurrentText(r);
+    case LocatorColumn::Gps: return r.hasPosition ? QStringLiteral("G") : QString();
+    case LocatorColumn::Alarm: return AlarmText(r);
+    default: return {};
+    }
+}
+
+Rgb LocatorRowColour(const LocatorRecord& r)
+{
+    return r.Col(32) == 'F' ? kRed : ModeColour(r.mode);
+}
+
+Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c)
+{
+    if (c == LocatorColumn::SelfTest) {
+        if (r.Col(32) == 'P') return kGreen;
+        if (r.Col(32) == 'F') return kRed;
+    }
+    if (c == LocatorColumn::Alarm && r.type == 2 && (r.Col(56) == '0' || r.Col(56) == 'T')) return kRed;
+    return LocatorRowColour(r);
+}
+
+} // namespace kx::records

@@ -1,0 +1,98 @@
+#pragma once
+// Locator records: one fixed-column line per second of use, decoded once into typed fields, plus
+// the texts, colours and tables the locator list shows (mode letters and colours, GenFreq,
+// measurement names, percentages, depth and current, self-test, GPS and alarm texts) and the
+// typed sort key of every list column.
+//
+// Layout (columns from 1): 1-6 DDMMYY, 7-12 HHMMSS, 13 mode, 14 frequency code, 15-16 bargraph,
+// 17-19 sensitivity, 20 measurement type, 21-23 depth/current digits, 24-31 not shown,
+// 32 self-test mark; lines longer than 48 characters (type 2, 57 in full) add 33-55 the GPS field
+// (ddmm.mmmmm N/S dddmm.mmmmm E/W), 56 alarm zone status and 57 alarm active.
+//
+// A LocatorRecord holds a view of its line: it is valid as long as the line's bytes are (the
+// RecordStore's bytes, or the caller's buffer).
+#include "records/RecordText.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <concepts>
+#include <cstdint>
+
+namespace kx::records {
+
+enum class LocatorMode : std::int8_t { None = -1, Power = 0, Radio = 1, Transmitter = 2, AllScan = 3 };
+
+struct LocatorRecord {
+    QByteArrayView line;  // the record line as stored
+    int type = 1;         // 1: 32 to 48 characters, 2: longer (GPS and alarm columns)
+    int day = -1, month = -1, year2 = -1; // -1 where the columns are not two digits
+    int dayNumber = -1;   // days since 1 January 2000; -1 when the date is not real (31/02)
+    int secondOfDay = -1; // -1 when the time is not a real time of day
+    LocatorMode mode = LocatorMode::None; // column 13 "0" to "3", else None
+    std::int64_t sigPercent = 0;  // bargraph of 30, floored exactly
+    std::int64_t sensPercent = 0; // sensitivity of 255, floored exactly
+    bool hasPosition = false; // type 2 with latitude and longitude numbers both non-zero
+    double latitude = 0, longitude = 0; // degrees, south and west negative (0 without position)
+
+    // Column c (from 1) as a character, 0 beyond the end of the line.
+    char Col(int c) const { return c >= 1 && c <= line.size() ? line[c - 1] : '\0'; }
+    QByteArrayView Cols(int first, int width) const; // clipped to the line
+    bool DateValid() const { return dayNumber >= 0; }
+    bool TimeValid() const { return secondOfDay >= 0; }
+    // Seconds since 1 January 2000 00:00:00; -1 unless date and time are both real.
+    std::int64_t Stamp() const;
+};
+
+// Decodes one line (normally one that passed IsInvalidRecordLine; any line is safe).
+LocatorRecord DecodeLocatorRecord(QByteArrayView line);
+// A temporary QByteArray would leave the record's view dangling.
+template <typename T>
+    requires std::same_as<T, QByteArray>
+LocatorRecord DecodeLocatorRecord(T&&) = delete;
+
+// The models whose mode "2" is the generator: "ARQ2" and "BRQ2", compared exactly.
+bool IsGeneratorModel(QStringView model);
+
+// Mode tables. Letters "P", "R", "T" (or "G" for a generator model), "A"; names "Power", "Radio",
+// "Transmitter" (or "Generator"), "AllScan"; no letter or name for None.
+QString ModeLetter(LocatorMode mode, bool generatorModel);
+QString ModeName(LocatorMode mode, bool generatorModel);
+Rgb ModeColour(LocatorMode mode); // black for None
+
+// GenFreq by record type (1 or 2) and frequency code character "0" to "7"; empty otherwise.
+QString GenFreq(int type, char code);
+// "" for "0", "Line", "Sonde", "Current"; any other character as itself.
+QString MeasurementName(char code);
+
+// The GPS field's own test (used by the exports and the map): the 23 characters from column 33
+// differ from the three no-position forms. A line shorter than 33 characters answers true.
+bool HasGpsFix(QByteArrayView line);
+
+// Texts of one record, built from its columns as they stand.
+QString DateText(const LocatorRecord& r);     // DD/MM/YY
+QString TimeText(const LocatorRecord& r);     // HH:MM:SS
+QString DateTimeText(const LocatorRecord& r); // DD/MM/YY   HH:MM:SS
+QString SelfTestText(const LocatorRecord& r); // "* P *", "* F *", or the character
+QString FrequencyText(const LocatorRecord& r, bool generatorModel); // only when the letter is "T"
+QString DepthText(const LocatorRecord& r);    // "1.23" for Line and Sonde, else empty
+QString CurrentText(const LocatorRecord& r);  // "45", "100", "0.09" for Current, else empty
+QString AlarmText(const LocatorRecord& r);    // "OFF", "Tmp Off", "! 30cm" or empty
+
+// The locator list's columns, in order.
+enum class LocatorColumn {
+    Date, SelfTest, Mode, Sens, SigStr, Frequency, Measurement, Depth, Current, Gps, Alarm, Count
+};
+inline constexpr int kLocatorColumnCount = int(LocatorColumn::Count);
+QString LocatorColumnHeader(LocatorColumn c); // "Date", "Self Test", ..., "Alarm"
+
+QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel);
+// The row's colour comes from its own record only: the mode colour (black for an unknown mode),
+// red for a self-test "F".
+Rgb LocatorRowColour(const LocatorRecord& r);
+// Per cell: the self-test cell green for "P" and red for "F", the alarm cell red for "OFF" and
+// "Tmp Off"; every other cell the row colour.
+Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c);
+
+} // namespace kx::records

@@ -1,0 +1,40 @@
+#include "records/ModeTime.h"
+
+namespace kx::records {
+
+void ModeTimeRule::Add(const TxRecord& r)
+{
+    if (!IsTimedEvent(r.event, options_.timeCurrentChange)) return;
+    const bool induced = r.Induced();
+    const std::int64_t t = r.Stamp(); // -1 when the date or time is not real
+    const bool powerOff = r.event == TxEvent::PowerOff;
+
+    std::optional<std::int64_t>& start = induced ? inducedStart_ : connectedStart_;
+    std::optional<std::int64_t>& other = induced ? connectedStart_ : inducedStart_;
+    if (previousMode_ == (induced ? 1 : 2)) other.reset(); // the other mode's run ends uncredited
+
+    if (start) {
+        if (t >= 0) {
+            const std::int64_t d = t - *start;
+            if (d > 0) {
+                if (!induced) totals_.connected += d;
+                else if (r.Upright()) totals_.induced += d;
+                else totals_.null += d;
+            }
+            start = t;
+        }
+        if (powerOff) start.reset();
+    } else if (!powerOff && t >= 0) {
+        start = t;
+    }
+    previousMode_ = induced ? 2 : 1;
+}
+
+ModeTimes ComputeModeTimes(std::span<const TxRecord> records, ModeTimeOptions options)
+{
+    ModeTimeRule rule(options);
+    for (const TxRecord& r : records) rule.Add(r);
+    return rule.Totals();
+}
+
+} // namespace kx::records

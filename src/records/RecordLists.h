@@ -1,0 +1,30 @@
+#pragma once
+// What the record lists compute over a RecordStore: the transmitter fill (each listed row's
+// carried state and the mode times of the listed rows), and the sort of listed rows by a column.
+#include "records/ModeTime.h"
+#include "records/RecordStore.h"
+#include "records/SortKeys.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kx::records {
+
+// One pass over the listed transmitter rows in file order: states[k] is the carried state of row
+// k (frequency, power, mode, orientation, clock, battery), and times the mode times of the rows.
+struct TxFill {
+    std::vector<TxRowState> states;
+    ModeTimes times;
+};
+TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows, ModeTimeOptions options = {});
+
+// The mode-time rule over rows of a store (file order).
+ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows, ModeTimeOptions options = {});
+
+// Stable orders of the listed rows by a column: a permutation of the positions 0..rows.size()-1.
+std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column,
+                                           bool descending);
+std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& rows,
+                                      const std::vector<TxRowState>& states, TxColumn column, bool descending);
+
+} // namespace kx::records

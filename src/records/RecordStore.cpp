@@ -1,0 +1,288 @@
+#include "records/RecordStore.h"
+
+#include "core/AppLog.h"
+#include "datafile/DataFileReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kx::records {
+
+namespace {
+
+inline int Two(const char* p)
+{
+    const unsigned a = unsigned(p[0] - '0'), b = unsigned(p[1] - '0');
+    return a <= 9 && b <= 9 ? int(a * 10 + b) : -1;
+}
+
+// Latitude or longitude text: is the number at its start non-zero? (sign, digits, one point)
+bool LeadNonZero(const char* p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && p[i] == ' ') ++i;
+    if (i < n && (p[i] == '+' || p[i] == '-')) ++i;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        if (c != '0') return true;
+    }
+    return false;
+}
+
+int SecondOfDay(const char* p)
+{
+    const int h = Two(p), m = Two(p + 2), s = Two(p + 4);
+    return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59 ? h * 3600 + m * 60 + s : -1;
+}
+
+int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+constexpr qint64 kProgressStep = 4 << 20;
+
+} // namespace
+
+struct RecordStoreBuilder {
+    static LoadResult Build(QByteArray bytes, const QString& name, const LoadOptions& options);
+};
+
+std::int64_t RecordStore::Stamp(std::size_t i) const
+{
+    const Entry& e = entries_[i];
+    if (e.dayNumber < 0 || e.secondOfDay < 0) return -1;
+    return std::int64_t(e.dayNumber) * 86400 + e.secondOfDay;
+}
+
+std::size_t RecordStore::MemoryBytes() const
+{
+    return entries_.capacity() * sizeof(Entry) + byDate_.capacity() * sizeof(std::uint32_t) +
+           days_.capacity() * sizeof(Day) + sizeof(*this);
+}
+
+namespace {
+QDate ToDate(int dayNumber)
+{
+    int d, m, y;
+    DayFromNumber(dayNumber, &d, &m, &y);
+    return QDate(y, m, d);
+}
+int FromDate(const QDate& date)
+{
+    if (!date.isValid() || date.year() < 2000 || date.year() > 2099) return -1;
+    return DayNumber(date.day(), date.month(), date.year() - 2000);
+}
+} // namespace
+
+QDate RecordStore::FirstDate() const { return days_.empty() ? QDate() : ToDate(days_.front().dayNumber); }
+QDate RecordStore::LastDate() const { return days_.empty() ? QDate() : ToDate(days_.back().dayNumber); }
+
+std::vector<QDate> RecordStore::Days() const
+{
+    std::vector<QDate> out;
+    out.reserve(days_.size());
+    for (const Day& d : days_) out.push_back(ToDate(d.dayNumber));
+    return out;
+}
+
+std::vector<int> RecordStore::DaysInMonth(int year, int month) const
+{
+    std::vector<int> out;
+    const int first = FromDate(QDate(year, month, 1));
+    if (first < 0) return out;
+    const int last = FromDate(QDate(year, month, 1).addMonths(1).addDays(-1));
+    auto it = std::lower_bound(days_.begin(), days_.end(), first,
+                               [](const Day& d, int n) { return d.dayNumber < n; });
+    for (; it != days_.end() && it->dayNumber <= last; ++it) out.push_back(it->dayNumber - first + 1);
+    return out;
+}
+
+QDate RecordStore::FirstDayInMonth(int year, int month) const
+{
+    const std::vector<int> days = DaysInMonth(year, month);
+    return days.empty() ? QDate() : QDate(year, month, days.front());
+}
+
+bool RecordStore::HasRecordsOn(const QDate& day) const { return !DayRows(day).empty(); }
+
+RowSet RecordStore::Range(std::size_t firstDay, std::size_t endDay) const
+{
+    if (firstDay >= endDay) return RowSet::Of({});
+    const std::uint32_t b = days_[firstDay].begin, e = days_[endDay - 1].end;
+    return RowSet::Of(std::span<const std::uint32_t>(byDate_.data() + b, e - b));
+}
+
+RowSet RecordStore::DayRows(const QDate& day) const
+{
+    const int n = FromDate(day);
+    auto it = std::lower_bound(days_.begin(), days_.end(), n, [](const Day& d, int v) { return d.dayNumber < v; });
+    if (n < 0 || it == days_.end() || it->dayNumber != n) return RowSet::Of({});
+    const std::size_t i = std::size_t(it - days_.begin());
+    return Range(i, i + 1);
+}
+
+RowSet RecordStore::MonthRows(int year, int month) const
+{
+    const int first = FromDate(QDate(year, month, 1));
+    if (first < 0) return RowSet::Of({});
+    const int last = FromDate(QDate(year, month, 1).addMonths(1).addDays(-1));
+    auto lo = std::lower_bound(days_.begin(), days_.end(), first, [](const Day& d, int v) { return d.dayNumber < v; });
+    auto hi = std::upper_bound(days_.begin(), days_.end(), last, [](int v, const Day& d) { return v < d.dayNumber; });
+    return Range(std::size_t(lo - days_.begin()), std::size_t(hi - days_.begin()));
+}
+
+LoadResult RecordStoreBuilder::Build(QByteArray bytes, const QString& name, const LoadOptions& options)
+{
+    LoadResult result;
+    auto store = std::make_shared<RecordStore>();
+    RecordStore& s = *store;
+    s.bytes_ = std::move(bytes);
+    const QByteArrayView all(s.bytes_);
+    const qint64 total = all.size();
+
+    MemoryLineReader lines(all);
+    qsizetype off = 0, len = 0;
+    if (lines.ReadHeaderLine(off, len)) s.header_ = ParseDataFileHeader(QString::fromLatin1(all.sliced(off, len)));
+    else s.header_ = ParseDataFileHeader(QString());
+    s.kind_ = s.header_.isTransmitter       ? RecordKind::Transmitter
+              : s.header_.isSignalGenerator ? RecordKind::SignalGenerator
+                                            : RecordKind::Locator;
+    const bool locator = s.kind_ == RecordKind::Locator;
+
+    // A locator record is at least 33 bytes with its line end; a transmitter record 18.
+    s.entries_.reserve(std::size_t(total / (locator ? 59 : 18)) + 16);
+    const char* base = all.data();
+    qint64 nextProgress = kProgressStep;
+    while (lines.ReadLine(off, len)) {
+        if (options.progress && off >= nextProgress) {
+            nextProgress = off + kProgressStep;
+            if (!options.progress(off, total)) {
+                result.cancelled = true;
+                return result;
+            }
+        }
+        const QByteArrayView line(base + off, len);
+        RecordStore::Entry e{};
+        e.offset = std::uint64_t(off);
+        e.length = std::uint64_t(std::min<qsizetype>(len, 255));
+        const char* p = base + off;
+        if (locator) {
+            if (IsInvalidRecordLine(line)) {
+                ++s.rejected_;
+                continue;
+            }
+            const char m = p[12];
+            e.code = m >= '0' && m <= '3' ? unsigned(m - '0') : 15u;
+            e.hasPosition = len > 48 && LeadNonZero(p + 32, std::min<qsizetype>(10, len - 32)) && len > 43 &&
+                            LeadNonZero(p + 43, std::min<qsizetype>(11, len - 43));
+        } else {
+            if (!IsTransmitterRecordLine(line)) {
+                ++s.rejected_;
+                continue;
+            }
+            e.code = unsigned(HexValue(p[12]));
+        }
+        e.dayNumber = DayNumber(Two(p), Two(p + 2), Two(p + 4));
+        e.secondOfDay = SecondOfDay(p + 6);
+        if (e.hasPosition && s.firstPosition_ < 0) s.firstPosition_ = std::int64_t(s.entries_.size());
+        s.entries_.push_back(e);
+    }
+    s.entries_.shrink_to_fit();
+
+    // Index by day: a counting sort over the day numbers keeps file order within a day, and copes
+    // with records that are not in date order.
+    constexpr int kDays = 36525; // 2000 to 2099
+    std::vector<std::uint32_t> perDay(kDays + 1, 0);
+    for (const RecordStore::Entry& e : s.entries_) {
+        if (e.dayNumber >= 0) ++perDay[std::size_t(e.dayNumber) + 1];
+        else ++s.undated_;
+    }
+    std::size_t dayCount = 0;
+    for (int d = 1; d <= kDays; ++d) dayCount += perDay[std::size_t(d)] != 0;
+    s.days_.reserve(dayCount);
+    for (int d = 0; d < kDays; ++d) {
+        const std::uint32_t n = perDay[std::size_t(d) + 1];
+        perDay[std::size_t(d) + 1] = perDay[std::size_t(d)] + n; // start of day d+1
+        if (n) s.days_.push_back({d, perDay[std::size_t(d)], perDay[std::size_t(d)] + n});
+    }
+    s.byDate_.resize(s.entries_.size() - s.undated_);
+    for (std::size_t i = 0; i < s.entries_.size(); ++i) {
+        const int d = s.entries_[i].dayNumber;
+        if (d >= 0) s.byDate_[perDay[std::size_t(d)]++] = std::uint32_t(i);
+    }
+
+    if (s.rejected_ > 0) {
+        const QString text = QString::number(s.rejected_) + " lines of " + name +
+                             " were detected as invalid and skipped.";
+        if (options.log) options.log(text);
+        else if (options.useDefaultLog) WriteLog(text);
+    }
+    if (options.progress) options.progress(total, total);
+    result.store = std::move(store);
+    return result;
+}
+
+LoadResult BuildRecordStore(QByteArray bytes, const QString& name, const LoadOptions& options)
+{
+    return RecordStoreBuilder::Build(std::move(bytes), name, options);
+}
+
+LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
+{
+    LoadResult result;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.error = f.errorString();
+        return result;
+    }
+    const qint64 size = f.size();
+    QByteArray bytes;
+    if (size > 0) {
+        bytes.resize(size);
+        qint64 got = 0;
+        // The reading counts as a tenth of the work in the progress given.
+        while (got < size) {
+            const qint64 n = f.read(bytes.data() + got, std::min<qint64>(size - got, 16 << 20));
+            if (n <= 0) break;
+            got += n;
+            if (options.progress && !options.progress(got / 10, size)) {
+                result.cancelled = true;
+                return result;
+            }
+        }
+        if (got < size) {
+            if (f.error() != QFileDevice::NoError) {
+                result.error = f.errorString();
+                return result;
+            }
+            bytes.truncate(got);
+        }
+    } else {
+        bytes = f.readAll(); // files whose size is not known ahead
+    }
+    LoadOptions parse = options;
+    if (options.progress) {
+        parse.progress = [&options](qint64 done, qint64 total) {
+            return options.progress(total / 10 + done * 9 / 10, total);
+        };
+    }
+    return RecordStoreBuilder::Build(std::move(bytes), QFileInfo(path).fileName(), parse);
+}
+
+LocatorUsage CountLocatorUsage(const RecordStore& store, const RowSet& rows)
+{
+    LocatorUsage u;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const unsigned code = store.At(rows[k]).code;
+        if (code <= 3) ++u.seconds[code];
+    }
+    return u;
+}
+
+} // namespace kx::records

@@ -1,0 +1,50 @@
+#pragma once
+// Small helpers shared by the locator and transmitter decoders: colours as plain 0xRRGGBB values,
+// reading "the number at the start" of a field the way the record formats mean it, exact whole
+// percentages, and DurationText.
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+
+namespace kx::records {
+
+// A colour as 0xRRGGBB; views turn it into a QColor with QColor::fromRgb(rgb).
+using Rgb = std::uint32_t;
+constexpr Rgb MakeRgb(int r, int g, int b) { return Rgb((r << 16) | (g << 8) | b); }
+inline constexpr Rgb kBlack = MakeRgb(0, 0, 0);
+inline constexpr Rgb kRed = MakeRgb(255, 0, 0);
+inline constexpr Rgb kGreen = MakeRgb(0, 255, 0);
+
+// A decimal number as written at the start of a field: optional sign, digits, optional point and
+// digits; anything else ends it. Kept as mantissa and power of ten so arithmetic stays exact.
+struct LeadNumber {
+    std::int64_t mantissa = 0; // the digits without the point, with the sign
+    int decimals = 0;          // digits after the point
+    bool any = false;          // at least one digit was read
+    bool IsZero() const { return mantissa == 0; }
+    double ToDouble() const;
+};
+LeadNumber ReadLeadNumber(QByteArrayView text);
+
+// floor(number * 100 / fullScale), exact: a bargraph of 69 of 30 gives 230, never 229.
+std::int64_t FloorPercent(const LeadNumber& number, int fullScale);
+
+// The percentage text as the lists show it: one leading blank when not negative (" 50", "-17").
+QString PercentText(std::int64_t percent);
+
+// Hours, minutes and seconds of a duration, a unit carried only above 60 (60 s stay 60 s).
+struct HoursMinsSecs {
+    std::int64_t hours = 0, mins = 0, secs = 0;
+};
+HoursMinsSecs SplitDuration(std::int64_t seconds);
+
+// "H Hrs,M Mins,S Secs," (a comma after each unit): 3661 gives "1 Hrs,1 Mins,1 Secs,".
+QString DurationText(std::int64_t seconds);
+
+// Days since 1 January 2000 of a day, month and year 20yy; -1 when they do not form a real date
+// (31/02 is no date). Days before 2000 do not occur (years are 20yy).
+int DayNumber(int day, int month, int year2);
+// Back from a day number.
+void DayFromNumber(int dayNumber, int* day, int* month, int* year4);
+
+} // namespace kx::records

@@ -1,0 +1,72 @@
+#include "records/ModeTime.h"
+
+#include "RecordTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kx::records;
+
+namespace {
+ModeTimes RunRule(const std::vector<const char*>& lines, ModeTimeOptions options = {})
+{
+    std::vector<TxRecord> records;
+    for (const char* l : lines) records.push_back(DecodeTxRecord(QByteArrayView(l)));
+    return ComputeModeTimes(records, options);
+}
+} // namespace
+
+// Status nibble: 4 = Connected upright, 6 = Induced upright, 2 = Induced on its side (Null).
+TEST(ModeTime, Rule)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        ModeTimes expected;
+    } cases[] = {
+        {"on and off", {"0103230800000400", "010323090000F400"}, {3600, 0, 0}},
+        {"off closes the run", {"0103230800000400", "010323090000F400", "0103231000002400"}, {3600, 0, 0}},
+        {"later record decides induced", {"0103230800000200", "0103230830002600"}, {0, 1800, 0}},
+        {"later record decides null", {"0103230800000600", "0103230830002200"}, {0, 0, 1800}},
+        {"mode switch ends the run uncredited",
+         {"0103230800000600", "0103230830002400", "010323090000F400"}, {1800, 0, 0}},
+        {"power off first opens nothing", {"010323080000F400", "0103230810000400"}, {0, 0, 0}},
+        {"power off first, then a run", {"010323080000F400", "0103230810000400", "010323082000F400"}, {600, 0, 0}},
+        {"across midnight", {"0103232359000400", "0203230001002400"}, {120, 0, 0}},
+        {"across days", {"0103231000000400", "0303231000002400"}, {172800, 0, 0}},
+        {"across the year", {"3112232359590400", "0101240000012400"}, {2, 0, 0}},
+        {"midnight is a time", {"0103230000000400", "0103230010002400"}, {600, 0, 0}},
+        {"untimed events change nothing", {"0103230800000400", "0103230810003600", "0103230820005600",
+                                           "0103230830002400"}, {1800, 0, 0}},
+        {"current change is timed", {"0103230800000400", "0103230810004405"}, {600, 0, 0}},
+        {"time going back adds nothing", {"0103231000000400", "0103230900002400", "0103230930002400"}, {1800, 0, 0}},
+        {"bad time keeps the start", {"0103230800000400", "0103232500002400", "0103230900002400"}, {3600, 0, 0}},
+        {"bad time on power off still closes", {"0103230800000400", "010323250000F400", "0103230900002400"},
+         {0, 0, 0}},
+        {"impossible date keeps the start", {"2802230800000400", "3102230800002400", "0103230800002400"},
+         {86400, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ModeTimes t = RunRule(c.lines);
+        EXPECT_EQ(t.connected, c.expected.connected) << c.name;
+        EXPECT_EQ(t.induced, c.expected.induced) << c.name;
+        EXPECT_EQ(t.null, c.expected.null) << c.name;
+    }
+}
+
+TEST(ModeTime, DayPieDoesNotTimeCurrentChange)
+{
+    const std::vector<const char*> lines = {"0103230800000400", "0103230810004605", "0103230820002400"};
+    // Timed: the Induced Current Change ends the Connected run; untimed: it is passed over.
+    EXPECT_EQ(RunRule(lines), (ModeTimes{0, 0, 0}));
+    EXPECT_EQ(RunRule(lines, {.timeCurrentChange = false}), (ModeTimes{1200, 0, 0}));
+}
+
+TEST(ModeTime, TotalsAdd)
+{
+    const ModeTimes t = RunRule({"0103230800000400", "0103230810002400", "0103230820002600", "0103230830002600",
+                             "0103230840002200"});
+    EXPECT_EQ(t, (ModeTimes{600, 600, 600}));
+    EXPECT_EQ(t.Total(), 1800);
+}

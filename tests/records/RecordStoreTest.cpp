@@ -1,0 +1,287 @@
+#include "records/RecordLists.h"
+#include "records/RecordStore.h"
+
+#include "DataGen.h"
+#include "RecordTestUtil.h"
+#include "Records.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace kx::records;
+using kx::gen::FileKind;
+using kx::gen::GenOptions;
+
+namespace {
+
+LoadResult Build(const QByteArray& bytes, QStringList* log = nullptr)
+{
+    LoadOptions o;
+    o.log = [log](const QString& line) {
+        if (log) log->append(line);
+    };
+    return BuildRecordStore(bytes, "test.kdf", o);
+}
+
+RecordStorePtr Store(const QByteArray& bytes, QStringList* log = nullptr) { return Build(bytes, log).store; }
+
+QByteArray File(const QByteArray& header, const std::vector<QByteArray>& lines)
+{
+    QByteArray out = header + "\r\n";
+    for (const QByteArray& l : lines) out += l + "\r\n";
+    return out + "\x1A\r\n";
+}
+
+QByteArray LocLine(const char* date, const char* time = "120000", char mode = '1')
+{
+    kxtest::Loc l;
+    l.date = date;
+    l.time = time;
+    l.mode = mode;
+    return l.Line();
+}
+
+} // namespace
+
+TEST(RecordStore, GeneratedLocatorFile)
+{
+    GenOptions o;
+    o.records = 20000;
+    o.invalidEvery = 1000;
+    o.comments = 2;
+    const QByteArray bytes = kx::gen::GenerateDataFile(o);
+    QStringList log;
+    const RecordStorePtr s = Store(bytes, &log);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->IsLocator());
+    EXPECT_EQ(s->Count(), 20000u);
+    EXPECT_EQ(s->RejectedLines(), 20u);
+    ASSERT_EQ(log.size(), 1); // one line per load, with the count
+    EXPECT_EQ(log[0], "20 lines of test.kdf were detected as invalid and skipped.");
+    EXPECT_EQ(s->User(), "Survey Team");
+    EXPECT_EQ(s->Model(), "ARQ4");
+    EXPECT_EQ(s->SerialNo(), "10012345");
+
+    // Days and per-day rows against the generator's own records.
+    const auto records = kx::sim::GenerateLocatorRecords(o.records, o.start, o.seed);
+    std::map<QDate, std::size_t> perDay;
+    std::size_t positions = 0, power = 0;
+    for (const QByteArray& r : records) {
+        ++perDay[kx::sim::RecordDate(r)];
+        positions += DecodeLocatorRecord(r).hasPosition;
+        power += r[12] == '0';
+    }
+    const std::vector<QDate> days = s->Days();
+    ASSERT_EQ(days.size(), perDay.size());
+    EXPECT_GT(days.size(), 3u);
+    for (const auto& [day, n] : perDay) EXPECT_EQ(s->DayRows(day).size(), n) << day.toString().toStdString();
+    EXPECT_EQ(s->FirstDate(), perDay.begin()->first);
+    EXPECT_EQ(s->LastDate(), perDay.rbegin()->first);
+    EXPECT_EQ(s->AnyPosition(), positions > 0);
+    EXPECT_EQ(CountLocatorUsage(*s, s->AllRows()).seconds[0], std::int64_t(power));
+
+    // Month queries agree with the days.
+    std::size_t inMonths = 0;
+    for (QDate m(s->FirstDate().year(), s->FirstDate().month(), 1); m <= s->LastDate(); m = m.addMonths(1)) {
+        const RowSet rows = s->MonthRows(m.year(), m.month());
+        inMonths += rows.size();
+        for (int d : s->DaysInMonth(m.year(), m.month())) EXPECT_TRUE(perDay.count(QDate(m.year(), m.month(), d)));
+        if (!rows.empty()) {
+            EXPECT_EQ(s->FirstDayInMonth(m.year(), m.month()).month(), m.month());
+        }
+    }
+    EXPECT_EQ(inMonths, 20000u);
+}
+
+TEST(RecordStore, OutOfOrderRecords)
+{
+    const RecordStorePtr s = Store(File("User,ARQ4,1", {LocLine("150323"), LocLine("010323", "100000"),
+                                                        LocLine("150323", "130000", '2'), LocLine("280223"),
+                                                        LocLine("010323", "090000")}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Count(), 5u);
+    EXPECT_EQ(s->FirstDate(), QDate(2023, 2, 28));
+    EXPECT_EQ(s->LastDate(), QDate(2023, 3, 15));
+    const RowSet first = s->DayRows(QDate(2023, 3, 1));
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], 1u); // file order within the day
+    EXPECT_EQ(first[1], 4u);
+    EXPECT_EQ(s->DaysInMonth(2023, 3), (std::vector<int>{1, 15}));
+    EXPECT_EQ(s->FirstDayInMonth(2023, 3), QDate(2023, 3, 1));
+    EXPECT_EQ(s->MonthRows(2023, 3).size(), 4u);
+    EXPECT_EQ(s->MonthRows(2023, 2).size(), 1u);
+    EXPECT_EQ(s->MonthRows(2022, 3).size(), 0u); // same month of another year
+    // Sorting by date puts the rows in time order; descending reverses.
+    EXPECT_EQ(SortLocatorRows(*s, s->AllRows(), LocatorColumn::Date, false),
+              (std::vector<std::uint32_t>{3, 4, 1, 0, 2}));
+    EXPECT_EQ(SortLocatorRows(*s, s->AllRows(), LocatorColumn::Date, true),
+              (std::vector<std::uint32_t>{2, 0, 1, 4, 3}));
+    EXPECT_EQ(SortLocatorRows(*s, s->AllRows(), LocatorColumn::Mode, false),
+              (std::vector<std::uint32_t>{0, 1, 3, 4, 2})); // "R" before "T"
+}
+
+TEST(RecordStore, ImpossibleDatesMarkNoDay)
+{
+    const RecordStorePtr s =
+        Store(File("User,ARQ4,1", {LocLine("280214"), LocLine("310214"), LocLine("AB0214"), LocLine("050314")}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Count(), 4u); // still records: listed in the All view
+    EXPECT_EQ(s->UndatedRecords(), 2u);
+    EXPECT_EQ(s->Days(), (std::vector<QDate>{QDate(2014, 2, 28), QDate(2014, 3, 5)}));
+    EXPECT_FALSE(s->HasRecordsOn(QDate(2014, 3, 3)));
+    EXPECT_EQ(s->MonthRows(2014, 2).size(), 1u);
+    // Without a date they sort first.
+    EXPECT_EQ(SortLocatorRows(*s, s->AllRows(), LocatorColumn::Date, false),
+              (std::vector<std::uint32_t>{1, 2, 0, 3}));
+}
+
+TEST(RecordStore, EmptyFileIsNoData)
+{
+    for (const QByteArray& bytes : {File("User,ARQ4,1", {}), QByteArray(), QByteArray("User,ARQ4,1"),
+                                    File("User,ARQ4,1", {"short", "with blank 0103230800000100150120000+00-00P"})}) {
+        const RecordStorePtr s = Store(bytes);
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->Empty());
+        EXPECT_FALSE(s->HasDays());
+        EXPECT_TRUE(s->FirstDate().isNull());
+        EXPECT_TRUE(s->LastDate().isNull());
+        EXPECT_TRUE(s->DaysInMonth(2023, 3).empty());
+        EXPECT_TRUE(s->FirstDayInMonth(2023, 3).isNull());
+        EXPECT_TRUE(s->DaysInMonth(0, 0).empty()); // month 0 asks for nothing and fails nothing
+        EXPECT_EQ(s->MonthRows(0, 0).size(), 0u);
+        EXPECT_EQ(CountLocatorUsage(*s, s->AllRows()).Total(), 0);
+    }
+}
+
+TEST(RecordStore, IdentityAndReadingRule)
+{
+    GenOptions o;
+    o.records = 10;
+    o.awkwardUser = true;
+    QByteArray bytes = kx::gen::GenerateDataFile(o);
+    bytes += LocLine("010323") + "\r\n"; // after the end mark: never read
+    const RecordStorePtr s = Store(bytes);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->User(), kx::gen::AwkwardUserName());
+    EXPECT_EQ(s->Model(), "ARQ4");
+    EXPECT_EQ(s->SerialNo(), "10012345");
+    EXPECT_EQ(s->Count(), 10u);
+    // A lone line feed is part of the line, so the two records are one line and fail the test.
+    const RecordStorePtr lf = Store("User,ARQ4,1\r\n" + LocLine("010323") + "\n" + LocLine("020323") + "\r\n");
+    EXPECT_EQ(lf->Count(), 0u);
+    EXPECT_EQ(lf->RejectedLines(), 1u);
+    // The last line needs no line end.
+    EXPECT_EQ(Store("User,ARQ4,1\r\n" + LocLine("010323"))->Count(), 1u);
+}
+
+TEST(RecordStore, GeneratorModelLetter)
+{
+    const RecordStorePtr s = Store(File("User,BRQ2,1", {LocLine("010323", "120000", '2')}));
+    EXPECT_TRUE(s->GeneratorModel());
+    EXPECT_EQ(LocatorCellText(s->Locator(0), LocatorColumn::Mode, s->GeneratorModel()), "G");
+}
+
+TEST(RecordStore, TransmitterFile)
+{
+    GenOptions o;
+    o.kind = FileKind::Transmitter;
+    o.records = 3000;
+    o.invalidEvery = 100;
+    QStringList log;
+    const RecordStorePtr s = Store(kx::gen::GenerateDataFile(o), &log);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Kind(), RecordKind::Transmitter);
+    EXPECT_EQ(s->Count(), 3000u);
+    EXPECT_EQ(s->RejectedLines(), 30u);
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_EQ(s->User(), "Survey Team");
+    EXPECT_EQ(s->Model(), "EVN");
+
+    // The fill's mode times over the whole file equal the rule run over the records directly.
+    const auto records = kx::sim::GenerateTransmitterRecords(o.records, o.start, o.seed);
+    std::vector<TxRecord> decoded;
+    for (const QByteArray& r : records) decoded.push_back(DecodeTxRecord(r));
+    const TxFill fill = FillTransmitterRows(*s, s->AllRows());
+    EXPECT_EQ(fill.states.size(), 3000u);
+    EXPECT_EQ(fill.times, ComputeModeTimes(decoded));
+    EXPECT_GT(fill.times.Total(), 0);
+    EXPECT_EQ(ComputeModeTimes(*s, s->AllRows()), fill.times);
+
+    // Sorting by power: rows without a power first, then 1 to 4.
+    const std::vector<std::uint32_t> order = SortTxRows(*s, s->AllRows(), fill.states, TxColumn::Power, false);
+    ASSERT_EQ(order.size(), 3000u);
+    int last = -1;
+    for (std::uint32_t k : order) {
+        EXPECT_GE(int(fill.states[k].power), last);
+        last = fill.states[k].power;
+    }
+
+    o.kind = FileKind::SignalGenerator;
+    o.records = 5;
+    EXPECT_EQ(Store(kx::gen::GenerateDataFile(o))->Kind(), RecordKind::SignalGenerator);
+}
+
+TEST(RecordStore, DayFillStartsAfresh)
+{
+    // A day's fill carries nothing over from the day before.
+    const RecordStorePtr s = Store(File("T,User,EVN,1", {"010323080000242A", "0203230800005700"}));
+    ASSERT_TRUE(s);
+    const RowSet day2 = s->DayRows(QDate(2023, 3, 2));
+    const TxFill fill = FillTransmitterRows(*s, day2);
+    ASSERT_EQ(fill.states.size(), 1u);
+    EXPECT_EQ(TxCellText(s->Transmitter(day2[0]), fill.states[0], TxColumn::Frequency), "");
+    const TxFill all = FillTransmitterRows(*s, s->AllRows());
+    EXPECT_EQ(TxCellText(s->Transmitter(1), all.states[1], TxColumn::Frequency), "640Hz");
+}
+
+TEST(RecordStore, NoFixedCap)
+{
+    GenOptions o;
+    o.records = 200002;
+    const RecordStorePtr s = Store(kx::gen::GenerateDataFile(o));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Count(), 200002u);
+    std::size_t inDays = 0;
+    for (const QDate& d : s->Days()) inDays += s->DayRows(d).size();
+    EXPECT_EQ(inDays, 200002u);
+    EXPECT_LE(s->MemoryBytes(), 200002u * 32);
+}
+
+TEST(RecordStore, LoadFromFileWithProgressAndCancel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/big.kdf";
+    GenOptions o;
+    o.records = 100000;
+    ASSERT_TRUE(kx::gen::WriteDataFile(path, o));
+
+    LoadOptions options;
+    options.useDefaultLog = false;
+    qint64 lastDone = -1, lastTotal = 0;
+    int calls = 0;
+    options.progress = [&](qint64 done, qint64 total) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+        ++calls;
+        return true;
+    };
+    const LoadResult ok = LoadRecordStore(path, options);
+    ASSERT_TRUE(ok.store);
+    EXPECT_EQ(ok.store->Count(), 100000u);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(lastDone, lastTotal);
+
+    int seen = 0;
+    options.progress = [&](qint64, qint64) { return ++seen < 2; };
+    const LoadResult cancelled = LoadRecordStore(path, options);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.store);
+
+    const LoadResult missing = LoadRecordStore(dir.path() + "/none.kdf", options);
+    EXPECT_FALSE(missing.store);
+    EXPECT_FALSE(missing.error.isEmpty());
+}
