@@ -139,6 +139,8 @@ void frmViewData::FillLocatorList(int day, int month, int year)
         // The day listed is the day selected; it lies on the page shown, so no month change follows.
         const QSignalBlocker block(MonthView1);
         MonthView1->setSelectedDate(shown_.day);
+        viewYear_ = MonthView1->yearShown();
+        viewMonth_ = MonthView1->monthShown();
     }
     ShowListOrNoData(shown_.rows > 0);
     emit filled();

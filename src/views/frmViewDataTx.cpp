@@ -109,6 +109,8 @@ void frmViewDataTx::decode_data(int Display_Day, int Display_Month, int Display_
     if (shown_.day.isValid()) {
         const QSignalBlocker block(MonthView1Tx);
         MonthView1Tx->setSelectedDate(shown_.day);
+        viewYear_ = MonthView1Tx->yearShown();
+        viewMonth_ = MonthView1Tx->monthShown();
     }
     ShowListOrNoData(shown_.rows > 0);
     emit filled();
