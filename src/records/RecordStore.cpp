@@ -7,6 +7,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 namespace kx::records {
 
@@ -47,10 +51,66 @@ int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 constexpr qint64 kProgressStep = 4 << 20;
 
+
+} // namespace
+
+namespace {
+
+struct Slice {
+    std::vector<RecordStore::Entry> entries;
+    std::size_t rejected = 0;
+    std::int64_t firstPosition = -1; // index within the slice
+};
+
+// Parses the lines of bytes [begin, end) of the file; `report` (first slice only) gets the bytes
+// done and may cancel every slice.
+void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, Slice& out,
+                std::atomic<bool>& cancel, const std::function<bool(qsizetype)>* report)
+{
+    // A locator record is at least 34 bytes with its line end, mostly 59; a transmitter record 18.
+    out.entries.reserve(std::size_t((end - begin) / (locator ? 59 : 18)) + 16);
+    MemoryLineReader lines(QByteArrayView(base + begin, end - begin));
+    qsizetype off = 0, len = 0;
+    const qsizetype step = std::clamp<qsizetype>((end - begin) / 16, 64 << 10, kProgressStep);
+    qsizetype nextCheck = step;
+    while (lines.ReadLine(off, len)) {
+        if (off >= nextCheck) {
+            nextCheck = off + step;
+            if (report && !(*report)(off)) cancel = true;
+            if (cancel) return;
+        }
+        const char* p = base + begin + off;
+        const QByteArrayView line(p, len);
+        RecordStore::Entry e{};
+        e.offset = std::uint64_t(begin + off);
+        e.length = std::uint64_t(std::min<qsizetype>(len, 255));
+        if (locator) {
+            if (IsInvalidRecordLine(line)) {
+                ++out.rejected;
+                continue;
+            }
+            const char m = p[12];
+            e.code = m >= '0' && m <= '3' ? unsigned(m - '0') : 15u;
+            e.hasPosition = len > 48 && LeadNonZero(p + 32, std::min<qsizetype>(10, len - 32)) &&
+                            LeadNonZero(p + 43, std::min<qsizetype>(11, len - 43));
+        } else {
+            if (!IsTransmitterRecordLine(line)) {
+                ++out.rejected;
+                continue;
+            }
+            e.code = unsigned(HexValue(p[12]));
+        }
+        e.dayNumber = DayNumber(Two(p), Two(p + 2), Two(p + 4));
+        e.secondOfDay = SecondOfDay(p + 6);
+        if (e.hasPosition && out.firstPosition < 0) out.firstPosition = std::int64_t(out.entries.size());
+        out.entries.push_back(e);
+    }
+}
+
 } // namespace
 
 struct RecordStoreBuilder {
-    static LoadResult Build(QByteArray bytes, const QString& name, const LoadOptions& options);
+    static LoadResult Build(std::shared_ptr<RecordStore> store, const QString& name, const LoadOptions& options);
 };
 
 std::int64_t RecordStore::Stamp(std::size_t i) const
@@ -137,12 +197,10 @@ RowSet RecordStore::MonthRows(int year, int month) const
     return Range(std::size_t(lo - days_.begin()), std::size_t(hi - days_.begin()));
 }
 
-LoadResult RecordStoreBuilder::Build(QByteArray bytes, const QString& name, const LoadOptions& options)
+LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const QString& name, const LoadOptions& options)
 {
     LoadResult result;
-    auto store = std::make_shared<RecordStore>();
     RecordStore& s = *store;
-    s.bytes_ = std::move(bytes);
     const QByteArrayView all(s.bytes_);
     const qint64 total = all.size();
 
@@ -155,45 +213,61 @@ LoadResult RecordStoreBuilder::Build(QByteArray bytes, const QString& name, cons
                                             : RecordKind::Locator;
     const bool locator = s.kind_ == RecordKind::Locator;
 
-    // A locator record is at least 33 bytes with its line end; a transmitter record 18.
-    s.entries_.reserve(std::size_t(total / (locator ? 59 : 18)) + 16);
+    // The records run from after the identity line to the first end mark. Big files are parsed in
+    // parallel slices that start right after a line end; the slices are joined in file order.
     const char* base = all.data();
-    qint64 nextProgress = kProgressStep;
-    while (lines.ReadLine(off, len)) {
-        if (options.progress && off >= nextProgress) {
-            nextProgress = off + kProgressStep;
-            if (!options.progress(off, total)) {
-                result.cancelled = true;
-                return result;
-            }
-        }
-        const QByteArrayView line(base + off, len);
-        RecordStore::Entry e{};
-        e.offset = std::uint64_t(off);
-        e.length = std::uint64_t(std::min<qsizetype>(len, 255));
-        const char* p = base + off;
-        if (locator) {
-            if (IsInvalidRecordLine(line)) {
-                ++s.rejected_;
-                continue;
-            }
-            const char m = p[12];
-            e.code = m >= '0' && m <= '3' ? unsigned(m - '0') : 15u;
-            e.hasPosition = len > 48 && LeadNonZero(p + 32, std::min<qsizetype>(10, len - 32)) && len > 43 &&
-                            LeadNonZero(p + 43, std::min<qsizetype>(11, len - 43));
-        } else {
-            if (!IsTransmitterRecordLine(line)) {
-                ++s.rejected_;
-                continue;
-            }
-            e.code = unsigned(HexValue(p[12]));
-        }
-        e.dayNumber = DayNumber(Two(p), Two(p + 2), Two(p + 4));
-        e.secondOfDay = SecondOfDay(p + 6);
-        if (e.hasPosition && s.firstPosition_ < 0) s.firstPosition_ = std::int64_t(s.entries_.size());
-        s.entries_.push_back(e);
+    const qsizetype bodyBegin = lines.Position();
+    qsizetype bodyEnd = total;
+    if (bodyBegin < total) {
+        if (const void* mark = std::memchr(base + bodyBegin, kEndMark, std::size_t(total - bodyBegin)))
+            bodyEnd = static_cast<const char*>(mark) - base;
     }
-    s.entries_.shrink_to_fit();
+    const qsizetype body = std::max<qsizetype>(0, bodyEnd - bodyBegin);
+    // Slices of at least 8 MB: below that a thread costs more than it saves.
+    const int threads = options.threads > 0 ? options.threads
+                                            : int(std::clamp<qsizetype>(
+                                                  std::min<qsizetype>(body / (8 << 20), std::thread::hardware_concurrency()), 1, 8));
+    std::vector<qsizetype> cuts{bodyBegin};
+    for (int t = 1; t < threads; ++t) {
+        qsizetype at = std::max(cuts.back(), bodyBegin + body * t / threads);
+        const void* cr = at < bodyEnd ? std::memchr(base + at, '\r', std::size_t(bodyEnd - at)) : nullptr;
+        if (!cr) break;
+        at = static_cast<const char*>(cr) - base + 1;
+        if (at < bodyEnd && base[at] == '\n') ++at;
+        cuts.push_back(at);
+    }
+    cuts.push_back(bodyEnd);
+
+    std::vector<Slice> slices(cuts.size() - 1);
+    std::atomic<bool> cancel{false};
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < slices.size(); ++i)
+        workers.emplace_back([&, i] { ParseSlice(base, cuts[i], cuts[i + 1], locator, slices[i], cancel, nullptr); });
+    // This thread takes the first slice and reports progress for all, by its own share done.
+    std::function<bool(qsizetype)> report;
+    if (options.progress) {
+        const qsizetype firstLen = std::max<qsizetype>(1, cuts[1] - cuts[0]);
+        report = [&, firstLen](qsizetype done) {
+            return options.progress(bodyBegin + qint64(double(done) / double(firstLen) * double(body)), total);
+        };
+    }
+    ParseSlice(base, cuts[0], cuts[1], locator, slices[0], cancel, report ? &report : nullptr);
+    for (std::thread& w : workers) w.join();
+    if (cancel) {
+        result.cancelled = true;
+        return result;
+    }
+    std::size_t count = 0;
+    for (const Slice& sl : slices) {
+        if (s.firstPosition_ < 0 && sl.firstPosition >= 0) s.firstPosition_ = std::int64_t(count) + sl.firstPosition;
+        count += sl.entries.size();
+        s.rejected_ += sl.rejected;
+    }
+    s.entries_.reserve(count);
+    for (Slice& sl : slices) {
+        s.entries_.insert(s.entries_.end(), sl.entries.begin(), sl.entries.end());
+        std::vector<RecordStore::Entry>().swap(sl.entries);
+    }
 
     // Index by day: a counting sort over the day numbers keeps file order within a day, and copes
     // with records that are not in date order.
@@ -230,8 +304,12 @@ LoadResult RecordStoreBuilder::Build(QByteArray bytes, const QString& name, cons
 
 LoadResult BuildRecordStore(QByteArray bytes, const QString& name, const LoadOptions& options)
 {
-    return RecordStoreBuilder::Build(std::move(bytes), name, options);
+    auto store = std::make_shared<RecordStore>();
+    store->bytesArray_ = std::move(bytes);
+    store->bytes_ = QByteArrayView(store->bytesArray_);
+    return RecordStoreBuilder::Build(std::move(store), name, options);
 }
+
 
 LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
 {
@@ -241,14 +319,19 @@ LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
         result.error = f.errorString();
         return result;
     }
+    auto store = std::make_shared<RecordStore>();
     const qint64 size = f.size();
-    QByteArray bytes;
     if (size > 0) {
-        bytes.resize(size);
+        char* buffer = static_cast<char*>(std::malloc(std::size_t(size)));
+        if (!buffer) {
+            result.error = QStringLiteral("Not enough memory to read the file.");
+            return result;
+        }
+        store->bigBuffer_ = std::unique_ptr<char, void (*)(void*)>(buffer, std::free);
         qint64 got = 0;
         // The reading counts as a tenth of the work in the progress given.
         while (got < size) {
-            const qint64 n = f.read(bytes.data() + got, std::min<qint64>(size - got, 16 << 20));
+            const qint64 n = f.read(buffer + got, std::min<qint64>(size - got, 16 << 20));
             if (n <= 0) break;
             got += n;
             if (options.progress && !options.progress(got / 10, size)) {
@@ -256,15 +339,14 @@ LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
                 return result;
             }
         }
-        if (got < size) {
-            if (f.error() != QFileDevice::NoError) {
-                result.error = f.errorString();
-                return result;
-            }
-            bytes.truncate(got);
+        if (got < size && f.error() != QFileDevice::NoError) {
+            result.error = f.errorString();
+            return result;
         }
+        store->bytes_ = QByteArrayView(buffer, got);
     } else {
-        bytes = f.readAll(); // files whose size is not known ahead
+        store->bytesArray_ = f.readAll(); // files whose size is not known ahead
+        store->bytes_ = QByteArrayView(store->bytesArray_);
     }
     LoadOptions parse = options;
     if (options.progress) {
@@ -272,7 +354,7 @@ LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
             return options.progress(total / 10 + done * 9 / 10, total);
         };
     }
-    return RecordStoreBuilder::Build(std::move(bytes), QFileInfo(path).fileName(), parse);
+    return RecordStoreBuilder::Build(std::move(store), QFileInfo(path).fileName(), parse);
 }
 
 LocatorUsage CountLocatorUsage(const RecordStore& store, const RowSet& rows)

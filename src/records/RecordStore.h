@@ -46,6 +46,9 @@ private:
     bool all_ = true;
 };
 
+struct LoadOptions;
+struct LoadResult;
+
 class RecordStore {
 public:
     // Compact per-record entry.
@@ -75,11 +78,11 @@ public:
     std::size_t UndatedRecords() const { return undated_; } // records whose date is not real
     std::size_t MemoryBytes() const; // everything held beyond the file's bytes
 
-    const QByteArray& Bytes() const { return bytes_; }
+    QByteArrayView Bytes() const { return bytes_; } // the whole file as read
     QByteArrayView Line(std::size_t i) const
     {
         const Entry& e = entries_[i];
-        return QByteArrayView(bytes_.constData() + e.offset, qsizetype(e.length));
+        return QByteArrayView(bytes_.data() + e.offset, qsizetype(e.length));
     }
     const Entry& At(std::size_t i) const { return entries_[i]; }
     LocatorRecord Locator(std::size_t i) const { return DecodeLocatorRecord(Line(i)); }
@@ -106,6 +109,8 @@ public:
 
 private:
     friend struct RecordStoreBuilder;
+    friend LoadResult BuildRecordStore(QByteArray, const QString&, const LoadOptions&);
+    friend LoadResult LoadRecordStore(const QString&, const LoadOptions&);
     struct Day {
         std::int32_t dayNumber;
         std::uint32_t begin, end; // range in byDate_
@@ -114,7 +119,9 @@ private:
 
     RecordKind kind_ = RecordKind::Locator;
     DataFileHeader header_;
-    QByteArray bytes_;
+    QByteArray bytesArray_;                          // the file's bytes when given as a QByteArray,
+    std::unique_ptr<char, void (*)(void*)> bigBuffer_{nullptr, nullptr}; // or as read into a big buffer
+    QByteArrayView bytes_;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> byDate_; // dated records ordered by day, file order within a day
     std::vector<Day> days_;
@@ -128,9 +135,11 @@ struct LoadOptions {
     // Called now and then with the bytes handled and the total; returning false cancels the load.
     std::function<bool(qint64 done, qint64 total)> progress;
     // Receives the one line per load that counts the rejected lines; by default the application
-    // log (WriteLog). Nothing is logged when every line passed.
+    // log (WriteLog). Nothing is logged when every line passed. A load on a worker thread may pass
+    // a function that hands the line to the window thread instead.
     std::function<void(const QString&)> log;
     bool useDefaultLog = true; // false: log nothing when `log` is empty
+    int threads = 0;           // parse slices; 0 chooses by file size and cores (tests force more)
 };
 
 struct LoadResult {

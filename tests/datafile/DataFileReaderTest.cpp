@@ -20,6 +20,13 @@ std::vector<QByteArray> Lines(const QByteArray& bytes)
     while (r.ReadLine(line)) out.push_back(line);
     EXPECT_TRUE(r.AtEnd());
     EXPECT_FALSE(r.ReadLine(line)); // never past the end
+    // The reader over bytes in memory follows the same rule.
+    MemoryLineReader m(bytes);
+    std::vector<QByteArray> inMemory;
+    qsizetype offset = 0, length = 0;
+    while (m.ReadLine(offset, length)) inMemory.push_back(bytes.mid(offset, length));
+    EXPECT_FALSE(m.ReadLine(offset, length));
+    EXPECT_EQ(inMemory, out);
     return out;
 }
 

@@ -239,15 +239,35 @@ TEST(RecordStore, DayFillStartsAfresh)
 
 TEST(RecordStore, NoFixedCap)
 {
+    // Big enough to be parsed in parallel slices; they must join in file order.
     GenOptions o;
     o.records = 200002;
-    const RecordStorePtr s = Store(kx::gen::GenerateDataFile(o));
+    o.invalidEvery = 997;
+    const QByteArray bytes = kx::gen::GenerateDataFile(o);
+    LoadOptions sliced;
+    sliced.threads = 7;
+    sliced.useDefaultLog = false;
+    const RecordStorePtr s = BuildRecordStore(bytes, "big.kdf", sliced).store;
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Count(), 200002u);
+    EXPECT_EQ(s->RejectedLines(), 200002u / 997);
+    const auto records = kx::sim::GenerateLocatorRecords(o.records, o.start, o.seed);
+    for (std::size_t i = 0; i < records.size(); i += 991) EXPECT_EQ(s->Line(i), records[i]) << i;
+    EXPECT_EQ(s->Line(records.size() - 1), records.back());
+    std::int64_t firstPosition = -1;
+    for (std::size_t i = 0; i < records.size() && firstPosition < 0; ++i)
+        if (DecodeLocatorRecord(records[i]).hasPosition) firstPosition = std::int64_t(i);
+    EXPECT_EQ(s->FirstPositionRecord(), firstPosition);
     std::size_t inDays = 0;
     for (const QDate& d : s->Days()) inDays += s->DayRows(d).size();
     EXPECT_EQ(inDays, 200002u);
     EXPECT_LE(s->MemoryBytes(), 200002u * 32);
+
+    LoadOptions cancelling = sliced;
+    cancelling.progress = [](qint64, qint64) { return false; };
+    const LoadResult cancelled = BuildRecordStore(bytes, "big.kdf", cancelling);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_FALSE(cancelled.store);
 }
 
 TEST(RecordStore, LoadFromFileWithProgressAndCancel)
