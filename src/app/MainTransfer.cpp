@@ -217,6 +217,10 @@ void MainTransfer::ShowDataView(bool transmitter)
     hooks.showMainWindow = [this] { w_.show(); };
     if (transmitter) view_ = new frmViewDataTx(&w_, path, std::move(hooks));
     else view_ = new frmViewData(&w_, path, std::move(hooks));
+    // A closed view is gone for this even before its deletion comes round.
+    connect(view_, &frmViewBase::closing, this, [this, v = view_.data()] {
+        if (view_ == v) view_ = nullptr;
+    });
     auto* logo = new QHBoxLayout(view_->Picture1);
     logo->setContentsMargins(0, 0, 0, 0);
     logo->addWidget(new Logo(view_->Picture1));
