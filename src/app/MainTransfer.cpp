@@ -155,6 +155,8 @@ void MainTransfer::CloseOpenFiles()
 {
     handler_.EndOnPortGone("The program was closed during the transfer.", true);
     handler_.CancelSelfTestCapture();
+    // The data view goes with the program, without showing the main window again.
+    delete view_.data();
 }
 
 // ---- stored files ----------------------------------------------------------------------------

@@ -39,7 +39,8 @@ public:
 
     // Before the program ends: asks while a transfer runs; false keeps the program.
     bool ConfirmExit();
-    // At the end of the program: a transfer under way is ended and what arrived kept.
+    // At the end of the program: a transfer under way is ended and what arrived kept; the data
+    // view closes.
     void CloseOpenFiles();
 
     // The data view open now (frmViewData or frmViewDataTx), else null.

@@ -54,10 +54,23 @@ Qt::SortOrder RecordListModel::SortListByColumn(int column)
     if (column < 0 || column >= int(columns_.size())) return SortOrder();
     sort_.Click(column);
     sorted_ = true;
-    // A reset rather than a layout change: a selection then never points at another record.
-    beginResetModel();
+    // A layout change, not a reset: the view keeps its rows and only repaints. The few
+    // persistent indexes (selection, current row) follow their records.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<std::uint32_t> positions;
+    positions.reserve(size_t(persistent.size()));
+    for (const QModelIndex& i : persistent) positions.push_back(std::uint32_t(PositionAt(i.row())));
     ApplySort();
-    endResetModel();
+    if (!persistent.isEmpty()) {
+        std::vector<std::uint32_t> rowOf(rows_.size());
+        for (size_t r = 0; r < rowOf.size(); ++r) rowOf[PositionAt(int(r))] = std::uint32_t(r);
+        QModelIndexList moved;
+        for (qsizetype k = 0; k < persistent.size(); ++k)
+            moved << index(int(rowOf[positions[size_t(k)]]), persistent[k].column());
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return SortOrder();
 }
 

@@ -16,8 +16,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kx {
 
@@ -77,7 +79,7 @@ frmViewBase::frmViewBase(QWidget* owner, const QString& path, const QString& cap
 
 frmViewBase::~frmViewBase() = default;
 
-void frmViewBase::BuildFrame(QTreeView* list, const std::vector<QWidget*>& rightColumn)
+void frmViewBase::BuildFrame(QTableView* list, const std::vector<QWidget*>& rightColumn)
 {
     list_ = list;
     lblNoData = new QLabel("No Data for this Selection", this);
@@ -117,26 +119,49 @@ void frmViewBase::BuildFrame(QTreeView* list, const std::vector<QWidget*>& right
     h->addWidget(column);
 }
 
-QTreeView* frmViewBase::BuildList(RecordListModel* model, const std::vector<int>& widthsTwips)
+QTableView* frmViewBase::BuildList(RecordListModel* model, const std::vector<int>& widthsTwips)
 {
-    auto* list = new QTreeView(this);
+    // A table without row headers or grid, selecting whole rows: a report-style list. Unlike a
+    // tree view it keeps nothing per row, so millions of rows cost nothing until they are shown.
+    auto* list = new QTableView(this);
     list->setModel(model);
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    // Rows of one height let the view reach any of millions of rows without measuring them.
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
+    list->setShowGrid(false);
+    list->setWordWrap(false);
+    list->setCornerButtonEnabled(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setAlternatingRowColors(false);
-    QHeaderView* header = list->header();
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* rows = list->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(list->fontMetrics().height() + 4);
+    QHeaderView* header = list->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);
+    header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    widths_ = widthsTwips;
     for (size_t c = 0; c < widthsTwips.size(); ++c) header->resizeSection(int(c), Px(widthsTwips[c]));
     connect(header, &QHeaderView::sectionClicked, this,
             [this, list, model](int column) { SortListByColumn(list, model, column); });
     return list;
+}
+
+void frmViewBase::FitColumns()
+{
+    // Once, on the first rows: each column at least as wide as its design width, wide enough for
+    // its header and the texts on screen. The user's own widths are kept after that.
+    if (fitted_ || !list_ || list_->model()->rowCount() == 0) return;
+    fitted_ = true;
+    QHeaderView* header = list_->horizontalHeader();
+    header->setResizeContentsPrecision(200);
+    for (int c = 0; c < list_->model()->columnCount(); ++c) {
+        list_->resizeColumnToContents(c);
+        const int design = c < int(widths_.size()) ? Px(widths_[size_t(c)]) : 0;
+        header->resizeSection(c, std::max(header->sectionSize(c) + 8, design));
+    }
 }
 
 QGroupBox* frmViewBase::BuildInfoFrame(QLabel*& user, QLabel*& model, QLabel*& serial)
@@ -213,15 +238,16 @@ void frmViewBase::ShowListOrNoData(bool rows)
 {
     list_->setVisible(rows);
     lblNoData->setVisible(!rows);
+    if (rows) FitColumns();
 }
 
-void frmViewBase::SortListByColumn(QTreeView* list, RecordListModel* model, int column)
+void frmViewBase::SortListByColumn(QTableView* list, RecordListModel* model, int column)
 {
     if (!ready_) return;
     setCursor(Qt::WaitCursor);
     const Qt::SortOrder order = model->SortListByColumn(column);
-    list->header()->setSortIndicatorShown(true);
-    list->header()->setSortIndicator(column, order);
+    list->horizontalHeader()->setSortIndicatorShown(true);
+    list->horizontalHeader()->setSortIndicator(column, order);
     unsetCursor();
 }
 

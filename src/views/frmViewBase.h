@@ -19,7 +19,7 @@ class QCalendarWidget;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
-class QTreeView;
+class QTableView;
 
 namespace kx {
 
@@ -68,8 +68,8 @@ protected:
     frmViewBase(QWidget* owner, const QString& path, const QString& caption, QSize sizeTwips);
 
     // Puts the list and its no-data label on the left and the frames, top to bottom, on the right.
-    void BuildFrame(QTreeView* list, const std::vector<QWidget*>& rightColumn);
-    QTreeView* BuildList(RecordListModel* model, const std::vector<int>& widthsTwips);
+    void BuildFrame(QTableView* list, const std::vector<QWidget*>& rightColumn);
+    QTableView* BuildList(RecordListModel* model, const std::vector<int>& widthsTwips);
     QGroupBox* BuildInfoFrame(QLabel*& user, QLabel*& model, QLabel*& serial);
     // One row per caption, the last one bold, each with right-aligned hours, minutes and seconds.
     QGroupBox* BuildUsageFrame(const QStringList& rows, std::vector<UsageLabels>& labels);
@@ -80,7 +80,7 @@ protected:
     // Shows the list when it has rows, else the label beneath it.
     void ShowListOrNoData(bool rows);
     // The click on a column header: sorts by that column, the direction kept per column.
-    void SortListByColumn(QTreeView* list, RecordListModel* model, int column);
+    void SortListByColumn(QTableView* list, RecordListModel* model, int column);
 
     // Runs load on a thread of its own with progress in the list's place (and a busy cursor), then
     // done on the window's thread. Work still running when the window closes is abandoned.
@@ -96,10 +96,14 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
     QString path_;
-    QTreeView* list_ = nullptr;
+    QTableView* list_ = nullptr;
 
 private:
+    void FitColumns();
+
     BackgroundLoad* load_ = nullptr;
+    std::vector<int> widths_;
+    bool fitted_ = false;
     bool ready_ = false;
     bool closed_ = false;
 };

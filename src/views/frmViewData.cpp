@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTreeView>
+#include <QTableView>
 
 namespace kx {
 

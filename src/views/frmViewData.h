@@ -13,7 +13,7 @@ class QCalendarWidget;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
-class QTreeView;
+class QTableView;
 
 namespace kx {
 
@@ -46,7 +46,7 @@ public:
     // The day the Day view lists; null in the All view or when nothing is listed.
     QDate ShownDay() const { return shown_.day; }
 
-    QTreeView* lvwList = nullptr;
+    QTableView* lvwList = nullptr;
     QGroupBox* Frame4 = nullptr;
     QLabel* lblUser = nullptr;
     QLabel* lblModel = nullptr;

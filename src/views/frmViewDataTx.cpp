@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTreeView>
+#include <QTableView>
 
 namespace kx {
 
@@ -20,8 +20,8 @@ frmViewDataTx::frmViewDataTx(QWidget* owner, const QString& dataFilePath, DataVi
     lvwListTx = BuildList(model_, TxListModel::ColumnWidthsTwips());
     lvwListTx->setObjectName("lvwListTx");
     // The list starts in file order, shown as ascending by date.
-    lvwListTx->header()->setSortIndicatorShown(true);
-    lvwListTx->header()->setSortIndicator(0, Qt::AscendingOrder);
+    lvwListTx->horizontalHeader()->setSortIndicatorShown(true);
+    lvwListTx->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
 
     Picture1 = new QWidget(this);
     Picture1->setFixedHeight(61);

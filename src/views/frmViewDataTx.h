@@ -12,7 +12,7 @@ class QCalendarWidget;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
-class QTreeView;
+class QTableView;
 
 namespace kx {
 
@@ -44,7 +44,7 @@ public:
     bool DayMode() const { return dayMode_; }
     QDate ShownDay() const { return shown_.day; }
 
-    QTreeView* lvwListTx = nullptr;
+    QTableView* lvwListTx = nullptr;
     QGroupBox* Frame4 = nullptr;
     QLabel* lblUserTx = nullptr;
     QLabel* lblModelTx = nullptr;

@@ -17,7 +17,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
-#include <QTreeView>
+#include <QTableView>
 
 using kx::App;
 using kx::frmViewData;

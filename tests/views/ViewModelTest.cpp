@@ -180,8 +180,13 @@ TEST(LocatorListModel, HeaderClicksSortByTypedKeysToggleAndStayStable)
         if (k[size_t(r)] == k[size_t(r - 1)]) {
             ASSERT_LT(m.RecordAt(r - 1), m.RecordAt(r)) << "row " << r;
         }
-    // And back.
+    // And back; a selected row follows its record.
+    const QPersistentModelIndex selected = m.index(1234, 2);
+    const std::uint32_t selectedRecord = m.RecordAt(1234);
     EXPECT_EQ(m.SortListByColumn(sens), Qt::AscendingOrder);
+    ASSERT_TRUE(selected.isValid());
+    EXPECT_EQ(m.RecordAt(selected.row()), selectedRecord);
+    EXPECT_EQ(selected.column(), 2);
     ExpectOrdered(sensKeys(), false);
 
     // Every record is still there once, showing its own texts.

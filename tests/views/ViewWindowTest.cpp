@@ -18,7 +18,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 
 #include <memory>
 
@@ -90,9 +90,9 @@ protected:
         for (QLabel* l : labels) out << l->text();
         return out;
     }
-    static void ClickHeader(QTreeView* list, int column)
+    static void ClickHeader(QTableView* list, int column)
     {
-        QHeaderView* h = list->header();
+        QHeaderView* h = list->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
     }
@@ -195,7 +195,7 @@ TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
     kx::gen::GenOptions o;
     o.records = 5000;
     frmViewData* w = Open<frmViewData>(Generate("loc.kdf", o));
-    QHeaderView* h = w->lvwList->header();
+    QHeaderView* h = w->lvwList->horizontalHeader();
     ClickHeader(w->lvwList, 3); // "Sens %"
     EXPECT_EQ(w->Model()->SortColumn(), 3);
     EXPECT_EQ(h->sortIndicatorSection(), 3);
@@ -208,7 +208,7 @@ TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
     // The transmitter list shows its Date as sorted ascending from the start.
     o.kind = kx::gen::FileKind::Transmitter;
     frmViewDataTx* t = Open<frmViewDataTx>(Generate("tx.kdf", o));
-    QHeaderView* th = t->lvwListTx->header();
+    QHeaderView* th = t->lvwListTx->horizontalHeader();
     EXPECT_TRUE(th->isSortIndicatorShown());
     EXPECT_EQ(th->sortIndicatorSection(), 0);
     EXPECT_EQ(th->sortIndicatorOrder(), Qt::AscendingOrder);
