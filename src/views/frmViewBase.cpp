@@ -29,6 +29,7 @@ constexpr int Px(int twips) { return twips / 15; }
 // A load shorter than this never shows its progress bar.
 constexpr int kShowProgressAfterMs = 250;
 const QColor kDarkGrey(64, 64, 64);
+constexpr int kWidestFittedColumn = 200;
 } // namespace
 
 // ---- pie picture -----------------------------------------------------------------------------
@@ -160,7 +161,8 @@ void frmViewBase::FitColumns()
     for (int c = 0; c < list_->model()->columnCount(); ++c) {
         list_->resizeColumnToContents(c);
         const int design = c < int(widths_.size()) ? Px(widths_[size_t(c)]) : 0;
-        header->resizeSection(c, std::max(header->sectionSize(c) + 8, design));
+        // A long failure text may run on beyond the column rather than push the others away.
+        header->resizeSection(c, std::max(std::min(header->sectionSize(c) + 8, kWidestFittedColumn), design));
     }
 }
 
@@ -226,6 +228,7 @@ QGroupBox* frmViewBase::BuildFilterFrame(const QString& title, std::array<QRadio
     g->addWidget(pie, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     calendar = new QCalendarWidget(frame);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setFixedSize(Px(2640) + 40, Px(2310) + 30);
     g->addWidget(calendar, 0, 2, 4, 1, Qt::AlignRight | Qt::AlignTop);
