@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,37 +54,39 @@ std::unique_ptr<kx::frmViewData> OpenShown(const QString& path)
 void BM_OpenLocatorView(benchmark::State& state)
 {
     const QString path = GeneratedFile(int(state.range(0)));
+    double perRecord = 0;
     for (auto _ : state) {
         auto w = OpenShown(path);
         benchmark::DoNotOptimize(w->Model()->rowCount());
         state.PauseTiming();
+        // What the view holds beyond the file's bytes: the store, and the sort order once sorted.
+        perRecord = double(w->Store()->MemoryBytes()) / double(w->Store()->Count()) + sizeof(std::uint32_t);
         w.reset();
         state.ResumeTiming();
     }
+    state.counters["bytes_per_record"] = perRecord;
 }
-BENCHMARK(BM_OpenLocatorView)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLocatorView)->Arg(200000)->Arg(2000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A header click on "Sens %" (a number column), then the list painted.
-void BM_SortLocatorView(benchmark::State& state)
+// Header clicks on one column (each toggles the direction), then the list painted. The first
+// click after opening is reported on its own (first_click_ms): it meets fresh memory.
+void SortLocatorView(benchmark::State& state, int column)
 {
     auto w = OpenShown(GeneratedFile(int(state.range(0))));
+    QElapsedTimer first;
+    first.start();
+    w->Model()->SortListByColumn(column);
+    w->lvwList->viewport()->grab();
+    state.counters["first_click_ms"] = double(first.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
-        w->Model()->SortListByColumn(3);
+        w->Model()->SortListByColumn(column);
         w->lvwList->viewport()->grab();
     }
 }
-BENCHMARK(BM_SortLocatorView)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same on the Date column.
-void BM_SortLocatorViewByDate(benchmark::State& state)
-{
-    auto w = OpenShown(GeneratedFile(int(state.range(0))));
-    for (auto _ : state) {
-        w->Model()->SortListByColumn(0);
-        w->lvwList->viewport()->grab();
-    }
-}
-BENCHMARK(BM_SortLocatorViewByDate)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_SortLocatorViewBySens(benchmark::State& state) { SortLocatorView(state, 3); }
+void BM_SortLocatorViewByDate(benchmark::State& state) { SortLocatorView(state, 0); }
+BENCHMARK(BM_SortLocatorViewBySens)->Arg(200000)->Arg(2000000)->MinTime(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortLocatorViewByDate)->Arg(200000)->Arg(2000000)->MinTime(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
