@@ -7,6 +7,7 @@
 #include "Records.h"
 
 #include <QColor>
+#include <QLocale>
 
 #include <algorithm>
 #include <map>
@@ -328,6 +329,20 @@ TEST(TxListModel, SortedRowsKeepWhatTheyCarryFromTheRowsBefore)
         for (int c = 0; c < m.columnCount(); ++c) shown << Cell(m, r, c);
         ASSERT_EQ(shown, byRecord[m.RecordAt(r)]) << "row " << r;
     }
+}
+
+TEST(TxListModel, VoltsFollowTheUsersDecimalSeparator)
+{
+    const Lines records = {Tx("010323", "080000", '3', '0', "2D")};
+    TxListModel m;
+    m.SetStore(StoreOf("T,Bob,EVN,00001234", records));
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    m.Fill(0, 0, 0);
+    EXPECT_EQ(Cell(m, 0, 11), "2,00V");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(Cell(m, 0, 11), "2.00V");
+    QLocale::setDefault(saved);
 }
 
 } // namespace

@@ -15,10 +15,12 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTableView>
 
 #include <memory>
 
@@ -346,6 +348,32 @@ TEST_F(ViewWindowTest, ShowingAgainDoesNotRefill)
     EXPECT_EQ(fills, 0);
     EXPECT_EQ(Labels({w->lblConTotalHoursTx, w->lblConTotalMinsTx, w->lblContotalSecsTx}),
               (QStringList{" 0 Hrs", " 60 Mins", " 0 Secs"}));
+}
+
+TEST_F(ViewWindowTest, ALargeFileLoadsBesideTheWindow)
+{
+    kx::gen::GenOptions o;
+    o.records = 300000;
+    auto* w = new frmViewData(nullptr, Generate("big.kdf", o), Hooks());
+    windows.emplace_back(w);
+    w->show();
+    // show() returns at once: the file is read on another thread while the window waits busy.
+    EXPECT_FALSE(w->Ready());
+    EXPECT_FALSE(w->lvwList->isVisible());
+    EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(w->optView[1]->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 60000));
+    EXPECT_EQ(w->Model()->rowCount(), 300000);
+    EXPECT_FALSE(w->prgLoad->isVisible());
+    EXPECT_NE(w->cursor().shape(), Qt::BusyCursor);
+
+    // A window closed while it reads its file just goes.
+    QPointer<frmViewData> gone = new frmViewData(nullptr, dir.path() + "/big.kdf", Hooks());
+    gone->show();
+    gone->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000) || !gone->isVisible());
+    EXPECT_EQ(mainShown, 1);
+    EXPECT_TRUE(services.prompter.shown.empty());
 }
 
 } // namespace
