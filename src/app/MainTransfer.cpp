@@ -200,6 +200,7 @@ void MainTransfer::ShowDataView(bool transmitter)
     const QString path = CurrentDataFilePath();
     const bool sameKind = view_ && (qobject_cast<frmViewDataTx*>(view_) != nullptr) == transmitter;
     if (view_ && sameKind && view_->FilePath() == path) {
+        view_->RefreshMapButtons();
         view_->show();
         view_->raise();
         view_->activateWindow();

@@ -51,6 +51,9 @@ public:
     QString FilePath() const { return path_; }
     // True once the file is read and the first fill done.
     bool Ready() const { return ready_; }
+    // Sets the main window's map and KML buttons for this window's file again (when the window
+    // is brought forward after something else has set them).
+    virtual void RefreshMapButtons() = 0;
 
     // The fixed picture at the top of the right column; the program puts its logo there.
     QWidget* Picture1 = nullptr;

@@ -127,7 +127,7 @@ void frmViewData::Opened(records::RecordStorePtr store)
 void frmViewData::FillLocatorList(int day, int month, int year)
 {
     shown_ = model_->Fill(day, month, year);
-    if (hooks_.setMapButtons) hooks_.setMapButtons(store_ && store_->AnyPosition());
+    RefreshMapButtons();
     setWindowTitle(ShowingCaption(shown_.firstDate, shown_.lastDate));
     const records::LocatorUsage& u = model_->Usage();
     SetUsageLabels(usage_[0], u.seconds[int(LocatorMode::AllScan)]);
@@ -187,6 +187,11 @@ void frmViewData::ShowLocatorUsagePie()
         year = shown_.day.year();
     }
     hooks_.showLocatorMonthPie(this, store_, month, year);
+}
+
+void frmViewData::RefreshMapButtons()
+{
+    if (Ready() && hooks_.setMapButtons) hooks_.setMapButtons(store_ && store_->AnyPosition());
 }
 
 void frmViewData::OnClose()

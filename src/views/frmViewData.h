@@ -65,6 +65,8 @@ public:
     QCalendarWidget* MonthView1 = nullptr;
     PiePicture* picPieChartShow = nullptr;
 
+    void RefreshMapButtons() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     // CloseLocatorView: the main window is shown again.

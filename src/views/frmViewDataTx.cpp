@@ -61,7 +61,7 @@ void frmViewDataTx::showEvent(QShowEvent* e)
 void frmViewDataTx::OpenTransmitterView()
 {
     MonthView1Tx->setEnabled(false);
-    if (hooks_.setMapButtons) hooks_.setMapButtons(false);
+    RefreshMapButtons();
     LoadStore([this](records::RecordStorePtr store) { Opened(std::move(store)); });
 }
 
@@ -97,8 +97,7 @@ void frmViewDataTx::Opened(records::RecordStorePtr store)
 
 void frmViewDataTx::decode_data(int Display_Day, int Display_Month, int Display_Year)
 {
-    // Transmitter data carries no positions.
-    if (hooks_.setMapButtons) hooks_.setMapButtons(false);
+    RefreshMapButtons();
     shown_ = model_->Fill(Display_Day, Display_Month, Display_Year);
     const records::ModeTimes& t = model_->Times();
     SetUsageLabels(usage_[0], t.connected, true);
@@ -159,6 +158,12 @@ void frmViewDataTx::ShowTransmitterUsagePie()
     // The day listed; on a month without records, the calendar's own date.
     const QDate day = shown_.day.isValid() ? shown_.day : MonthView1Tx->selectedDate();
     if (hooks_.showTransmitterDayPie) hooks_.showTransmitterDayPie(this, store_, day);
+}
+
+void frmViewDataTx::RefreshMapButtons()
+{
+    // Transmitter data carries no positions.
+    if (hooks_.setMapButtons) hooks_.setMapButtons(false);
 }
 
 void frmViewDataTx::OnClose()

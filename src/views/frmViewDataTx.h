@@ -59,6 +59,8 @@ public:
     QCalendarWidget* MonthView1Tx = nullptr;
     PiePicture* Picture2 = nullptr;
 
+    void RefreshMapButtons() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     // CloseTransmitterView: the main window is shown again.

@@ -154,4 +154,21 @@ TEST_F(AppViewsTest, TheCommandLineFileOpensItsView)
     EXPECT_FALSE(W().isVisible());
 }
 
+TEST_F(AppViewsTest, MapButtonsFollowTheFileOnShow)
+{
+    // Records of the short layout carry no position.
+    const QString loc = Store("NoGps.kdf", "Ann,ERQ4,7",
+                              {kxtest::Loc("010324", "080000"), kxtest::Loc("010324", "080001")});
+    services.dialogs.answers = {loc};
+    Click(W().lblOpenExistingFile);
+    frmViewData* v = WaitView<frmViewData>();
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblExportKML));
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblGPSPlotter));
+    // View Current turns the KML export on for any file; the view brought forward says otherwise.
+    Click(W().lblAnalyse);
+    EXPECT_EQ(View(), v);
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblExportKML));
+}
+
 } // namespace
