@@ -3,6 +3,7 @@
 // sorting, the pie pictures' hooks, files without records and files that cannot be read.
 #include "views/ViewTestSupport.h"
 
+#include "core/AppState.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "views/LocatorListModel.h"
@@ -374,6 +375,24 @@ TEST_F(ViewWindowTest, ALargeFileLoadsBesideTheWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000) || !gone->isVisible());
     EXPECT_EQ(mainShown, 1);
     EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(ViewWindowTest, RejectedLinesAreLoggedOncePerOpening)
+{
+    kx::App().LogFilePath = dir.path() + "/KXTLog.log";
+    kx::gen::GenOptions o;
+    o.records = 1000;
+    o.invalidEvery = 100;
+    frmViewData* w = Open<frmViewData>(Generate("bad.kdf", o));
+    EXPECT_EQ(w->Model()->rowCount(), 1000);
+    // Days, months and sorting read the snapshot: nothing more is logged.
+    QTest::mouseClick(w->optView[1], Qt::LeftButton);
+    QTest::mouseClick(w->optView[0], Qt::LeftButton);
+    ClickHeader(w->lvwList, 0);
+    const QStringList lines = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("10 lines of")) << lines[0].toStdString();
+    kx::App().LogFilePath.clear();
 }
 
 } // namespace
