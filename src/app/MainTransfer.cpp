@@ -2,11 +2,16 @@
 
 #include "app/frmMain.h"
 #include "app/ui/LabelButton.h"
+#include "app/ui/Logo.h"
+#include "datafile/DataFile.h"
 #include "link/LinkController.h"
 #include "link/Protocol.h"
 #include "platform/Services.h"
+#include "views/frmViewData.h"
+#include "views/frmViewDataTx.h"
 
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -80,7 +85,12 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     connect(w_.lblAnalyse, &LabelButton::clicked, this, &MainTransfer::ViewCurrent);
 }
 
-MainTransfer::~MainTransfer() { link_.endTransferOnLoss = nullptr; }
+MainTransfer::~MainTransfer()
+{
+    link_.endTransferOnLoss = nullptr;
+    // A view outliving this would call back into it when it closes.
+    delete view_.data();
+}
 
 // ---- transfer --------------------------------------------------------------------------------
 
@@ -156,6 +166,8 @@ void MainTransfer::CloseOpenFiles()
 {
     handler_.EndOnPortGone("The program was closed during the transfer.", true);
     handler_.CancelSelfTestCapture();
+    // The data view goes with the program, without showing the main window again.
+    delete view_.data();
 }
 
 // ---- stored files ----------------------------------------------------------------------------
@@ -196,15 +208,45 @@ void MainTransfer::SetDeviceFields(const DeviceFields& f)
 
 void MainTransfer::ShowDataView(bool transmitter)
 {
-    // frmViewDataTx for transmitter and signal generator files, frmViewData for locator files,
-    // modeless and owned by the main window.
-    Q_UNUSED(transmitter);
+    const QString path = CurrentDataFilePath();
+    const bool sameKind = view_ && (qobject_cast<frmViewDataTx*>(view_) != nullptr) == transmitter;
+    if (view_ && sameKind && view_->FilePath() == path) {
+        view_->RefreshMapButtons();
+        view_->show();
+        view_->raise();
+        view_->activateWindow();
+        return;
+    }
+    if (view_) {
+        // Never left showing a file that is no longer the current one.
+        frmViewBase* old = view_;
+        view_ = nullptr;
+        old->close();
+    }
+    DataViewHooks hooks = viewHooks_;
+    hooks.setMapButtons = [this](bool enabled) {
+        w_.lblGPSPlotter->setEnabled(enabled);
+        w_.lblExportKML->setEnabled(enabled);
+    };
+    hooks.showMainWindow = [this] { w_.show(); };
+    if (transmitter) view_ = new frmViewDataTx(&w_, path, std::move(hooks));
+    else view_ = new frmViewData(&w_, path, std::move(hooks));
+    // A closed view is gone for this even before its deletion comes round.
+    connect(view_, &frmViewBase::closing, this, [this, v = view_.data()] {
+        if (view_ == v) view_ = nullptr;
+    });
+    auto* logo = new QHBoxLayout(view_->Picture1);
+    logo->setContentsMargins(0, 0, 0, 0);
+    logo->addWidget(new Logo(view_->Picture1));
+    logo->addStretch();
+    view_->show();
+    view_->raise();
+    view_->activateWindow();
 }
 
 void MainTransfer::HideMainWindowForDataView()
 {
-    // Opening a file hides the main window until its data view closes; with no view to show it
-    // again, it stays.
+    if (view_) w_.hide();
 }
 
 } // namespace kx

@@ -4,8 +4,11 @@
 // what the handler and the file opening report is applied to the window's controls here, so the
 // window itself stays free of transfer code.
 #include "link/ReceiveHandler.h"
+#include "views/DataViewHooks.h"
+#include "views/frmViewBase.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <optional>
@@ -36,8 +39,15 @@ public:
 
     // Before the program ends: asks while a transfer runs; false keeps the program.
     bool ConfirmExit();
-    // At the end of the program: a transfer under way is ended and what arrived kept.
+    // At the end of the program: a transfer under way is ended and what arrived kept; the data
+    // view closes.
     void CloseOpenFiles();
+
+    // The data view open now (frmViewData or frmViewDataTx), else null.
+    frmViewBase* DataView() const { return view_; }
+    // What the data views call outward. The pie pictures' hooks are filled in when the program
+    // is put together; the map buttons and showing the main window again are set here.
+    DataViewHooks& ViewHooks() { return viewHooks_; }
 
 private:
     // What the transfer start needs of the main port.
@@ -53,9 +63,12 @@ private:
     void HoldTransferControls();
     void ReleaseTransferControls();
 
-    // Call points of the data views (frmViewData, frmViewDataTx), which are not built yet. The
-    // main window is not hidden meanwhile, since no view would show it again.
+    // Opens the data view that fits the current data file (frmViewDataTx for transmitter and
+    // signal generator files, frmViewData for locator files), modeless and owned by the main
+    // window. A view already open on the same file is only brought forward; one open on another
+    // file closes and the new one loads.
     void ShowDataView(bool transmitter);
+    // Opening a file hides the main window until its data view closes.
     void HideMainWindowForDataView();
 
     frmMain& w_;
@@ -66,6 +79,8 @@ private:
     std::optional<QString> monitorPending_;
     // The transfer request is still going out on the main port (DTR stays low meanwhile).
     bool requestGoingOut_ = false;
+    DataViewHooks viewHooks_;
+    QPointer<frmViewBase> view_;
 };
 
 } // namespace kx

@@ -556,7 +556,12 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
     EXPECT_EQ(App().DataPath, elsewhere);
     EXPECT_EQ(App().DataFileName, "Site A.kdf");
-    EXPECT_TRUE(w.isVisible()); // no data view yet to show it again
+    // The locator view shows the file; the main window waits hidden until it closes.
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->objectName(), "frmViewData");
+    EXPECT_FALSE(w.isVisible());
+    program->Transfer().DataView()->close();
+    EXPECT_TRUE(w.isVisible());
 
     // View Current with a device connected: the file's identity again, the device stays.
     NextRow();
@@ -590,7 +595,9 @@ TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
 
     StartProgram("\"Cmd.kdf\"");
     WatchTransfers();
-    EXPECT_TRUE(W().isVisible());
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), App().DataPath + "/Cmd.kdf");
+    EXPECT_FALSE(W().isVisible()); // until the data view closes
     EXPECT_EQ(W().lblStatus->text(), "File 'Cmd.kdf' successfully opened");
     EXPECT_EQ(W().lblSerialNo->text(), "00055555");
     EXPECT_EQ(W().txtUser->text(), "Field Crew");

@@ -1,0 +1,23 @@
+#pragma once
+// Month calendars that mark the days holding records in bold, on QCalendarWidget's own date
+// formats (one format per distinct day), so the marks can be read back.
+#include <QDate>
+
+#include <span>
+#include <vector>
+
+class QCalendarWidget;
+
+namespace kx {
+
+// Limits the calendar to whole months: from the first day of first's month to the last day of
+// last's month. The two are put in order first; an invalid date leaves that end open.
+void SetCalendarMonthRange(QCalendarWidget& calendar, QDate first, QDate last);
+
+// Makes exactly these days bold, taking the mark off any other day. Invalid dates are passed over.
+void MarkBoldDays(QCalendarWidget& calendar, std::span<const QDate> days);
+
+// The days now shown bold, in date order.
+std::vector<QDate> BoldDays(const QCalendarWidget& calendar);
+
+} // namespace kx

@@ -1,0 +1,98 @@
+#include "views/RecordListModel.h"
+
+namespace kx {
+
+RecordListModel::RecordListModel(std::vector<Column> columns, records::SortState initialSort, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), sort_(initialSort)
+{
+}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int RecordListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
+    if (role == Qt::DisplayRole) return columns_[size_t(section)].header;
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns_[size_t(section)].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+std::uint32_t RecordListModel::RecordAt(int row) const
+{
+    return rows_[PositionAt(row)];
+}
+
+void RecordListModel::SetStore(records::RecordStorePtr store)
+{
+    beginResetModel();
+    store_ = std::move(store);
+    rows_ = {};
+    order_.clear();
+    endResetModel();
+}
+
+void RecordListModel::SetRows(const records::RowSet& rows, const std::function<void()>& prepare)
+{
+    beginResetModel();
+    rows_ = rows;
+    order_.clear();
+    if (prepare) prepare();
+    if (sorted_) ApplySort();
+    endResetModel();
+}
+
+Qt::SortOrder RecordListModel::SortListByColumn(int column)
+{
+    if (column < 0 || column >= int(columns_.size())) return SortOrder();
+    sort_.Click(column);
+    sorted_ = true;
+    // A layout change, not a reset: the view keeps its rows and only repaints. The few
+    // persistent indexes (selection, current row) follow their records.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<std::uint32_t> positions;
+    positions.reserve(size_t(persistent.size()));
+    for (const QModelIndex& i : persistent) positions.push_back(std::uint32_t(PositionAt(i.row())));
+    ApplySort();
+    if (!persistent.isEmpty()) {
+        std::vector<std::uint32_t> rowOf(rows_.size());
+        for (size_t r = 0; r < rowOf.size(); ++r) rowOf[PositionAt(int(r))] = std::uint32_t(r);
+        QModelIndexList moved;
+        for (qsizetype k = 0; k < persistent.size(); ++k)
+            moved << index(int(rowOf[positions[size_t(k)]]), persistent[k].column());
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return SortOrder();
+}
+
+void RecordListModel::ApplySort()
+{
+    if (!store_ || rows_.empty()) {
+        order_.clear();
+        return;
+    }
+    order_ = SortRows(sort_.Column(), sort_.Descending());
+}
+
+QString LineDateText(QByteArrayView line)
+{
+    if (line.size() < 6) return {};
+    const QString t = QString::fromLatin1(line.first(6));
+    return t.mid(0, 2) + '/' + t.mid(2, 2) + '/' + t.mid(4, 2);
+}
+
+QString ShowingCaption(const QString& firstDate, const QString& lastDate)
+{
+    return "View Data - Showing:  " + firstDate + "  -  " + lastDate;
+}
+
+} // namespace kx

@@ -1,0 +1,174 @@
+// The data views reached from the real main window: at the end of a transfer from a simulated
+// locator or transmitter, from Open (the main window waits hidden until the view closes), from
+// View Current and from the command line.
+#include "app_link/AppEndToEnd.h"
+
+#include "app/MainTransfer.h"
+#include "common/Files.h"
+#include "link/ReceiveHandler.h"
+#include "views/LocatorListModel.h"
+#include "views/TxListModel.h"
+#include "views/frmViewData.h"
+#include "views/frmViewDataTx.h"
+#include "views/ViewTestSupport.h"
+
+#include "Records.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QTableView>
+
+using kx::App;
+using kx::frmViewData;
+using kx::frmViewDataTx;
+using kx::TransferEnd;
+using kx::sim::Kind;
+using kx::sim::SimConfig;
+using kxtest::WaitFor;
+
+namespace {
+
+class AppViewsTest : public kxtest::AppEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        AppEndToEndTest::SetUp();
+        QObject::connect(&program->Transfer().Handler(), &kx::ReceiveHandler::finished, &W(),
+                         [this](const TransferEnd&) { ++ends; });
+    }
+    kx::frmViewBase* View() { return program->Transfer().DataView(); }
+    template <class V>
+    V* WaitView()
+    {
+        EXPECT_TRUE(WaitFor([this] { return View() && View()->Ready(); }, 30000));
+        auto* v = qobject_cast<V*>(View());
+        EXPECT_TRUE(v) << (View() ? View()->objectName().toStdString() : "no view");
+        return v;
+    }
+    void Transfer(const QDate& from, const QDate& to)
+    {
+        W().dtpStart->setDate(from);
+        W().dtpEnd->setDate(to);
+        Click(W().lblDownloadByDate);
+        ASSERT_TRUE(WaitFor([this] { return ends >= 1; }, 60000));
+    }
+    QString Store(const QString& name, const QByteArray& identity, const kxtest::Lines& records)
+    {
+        const QString path = home.Path() + "/stored/" + name;
+        EXPECT_TRUE(QDir().mkpath(home.Path() + "/stored"));
+        EXPECT_TRUE(kx::test::WriteAll(path, kxtest::DataFileBytes(identity, records)));
+        return path;
+    }
+
+    int ends = 0;
+};
+
+TEST_F(AppViewsTest, ALocatorTransferEndsInTheLocatorView)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(6000, QDateTime(QDate(2024, 2, 20), QTime(8, 0)), 4);
+    c.stream.ignoreRange = true;
+    Connect(c);
+    Transfer(QDate(2024, 2, 20), QDate(2024, 3, 5));
+    frmViewData* v = WaitView<frmViewData>();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->FilePath(), App().DataPath + "/" + App().DataFileName);
+    EXPECT_EQ(v->Model()->rowCount(), 6000);
+    EXPECT_EQ(v->lblModel->text(), "ARQ4");
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_TRUE(W().isVisible()); // a transfer leaves the main window up
+    EXPECT_EQ(v->parentWidget(), &W());
+    // Some of the generated sessions carry positions: the map and KML buttons are on.
+    EXPECT_TRUE(v->Store()->AnyPosition());
+    EXPECT_TRUE(kxtest::OwnEnabled(W().lblGPSPlotter));
+    EXPECT_TRUE(kxtest::OwnEnabled(W().lblExportKML));
+
+    // View Current brings the same window forward, not a new one.
+    Click(W().lblAnalyse);
+    EXPECT_EQ(View(), v);
+    v->close();
+    EXPECT_TRUE(W().isVisible());
+}
+
+TEST_F(AppViewsTest, ATransmitterTransferEndsInTheTransmitterView)
+{
+    SimConfig c = Device("EVN", Kind::Transmitter);
+    c.records = kx::sim::GenerateTransmitterRecords(800, QDateTime(QDate(2024, 2, 1), QTime(8, 0)), 3);
+    c.stream.ignoreRange = true;
+    Connect(c);
+    Transfer(QDate(2024, 2, 1), QDate(2024, 3, 5));
+    frmViewDataTx* v = WaitView<frmViewDataTx>();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->Model()->rowCount(), 800);
+    EXPECT_EQ(v->lblModelTx->text(), "EVN");
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblGPSPlotter));
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblExportKML));
+}
+
+TEST_F(AppViewsTest, OpenHidesTheMainWindowUntilTheViewCloses)
+{
+    const QString loc = Store("Site.kdf", "Survey Team,BRQ4,00099999",
+                              kx::sim::GenerateLocatorRecords(300, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    const QString tx = Store("Tx.kdf", "T,Bob,EVN,00001234",
+                             kx::sim::GenerateTransmitterRecords(50, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    services.dialogs.answers = {loc};
+    Click(W().lblOpenExistingFile);
+    frmViewData* v = WaitView<frmViewData>();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->FilePath(), loc);
+    EXPECT_EQ(v->Model()->rowCount(), 300);
+    EXPECT_FALSE(W().isVisible());
+    EXPECT_TRUE(v->isVisible());
+    v->close();
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_FALSE(View());
+
+    // A view open on another file gives way to the file opened now.
+    Click(W().lblAnalyse);
+    frmViewData* again = WaitView<frmViewData>();
+    ASSERT_TRUE(again);
+    QPointer<kx::frmViewBase> old = again;
+    services.dialogs.answers = {tx};
+    Click(W().lblOpenExistingFile);
+    frmViewDataTx* t = WaitView<frmViewDataTx>();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Model()->rowCount(), 50);
+    EXPECT_TRUE(old.isNull() || !old->isVisible());
+    EXPECT_FALSE(W().isVisible());
+    t->close();
+    EXPECT_TRUE(W().isVisible());
+}
+
+TEST_F(AppViewsTest, TheCommandLineFileOpensItsView)
+{
+    QDir().mkpath(App().DataPath);
+    kx::test::WriteAll(App().DataPath + "/Cmd.kdf",
+                       kxtest::DataFileBytes("G,Field Crew,TKW,00055555",
+                                             kx::sim::GenerateTransmitterRecords(20, QDateTime(QDate(2024, 1, 9), QTime(9, 0)))));
+    StartProgram("\"Cmd.kdf\"");
+    frmViewDataTx* t = WaitView<frmViewDataTx>();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->lblUserTx->text(), "Field Crew");
+    EXPECT_EQ(t->Model()->rowCount(), 20);
+    EXPECT_FALSE(W().isVisible());
+}
+
+TEST_F(AppViewsTest, MapButtonsFollowTheFileOnShow)
+{
+    // Records of the short layout carry no position.
+    const QString loc = Store("NoGps.kdf", "Ann,ERQ4,7",
+                              {kxtest::Loc("010324", "080000"), kxtest::Loc("010324", "080001")});
+    services.dialogs.answers = {loc};
+    Click(W().lblOpenExistingFile);
+    frmViewData* v = WaitView<frmViewData>();
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblExportKML));
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblGPSPlotter));
+    // View Current turns the KML export on for any file; the view brought forward says otherwise.
+    Click(W().lblAnalyse);
+    EXPECT_EQ(View(), v);
+    EXPECT_FALSE(kxtest::OwnEnabled(W().lblExportKML));
+}
+
+} // namespace

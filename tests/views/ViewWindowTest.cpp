@@ -1,0 +1,398 @@
+// The two data view windows offscreen on generated files: what they list in the All and Day
+// views, the calendar's range and bold days, month changes, the usage labels, header-click
+// sorting, the pie pictures' hooks, files without records and files that cannot be read.
+#include "views/ViewTestSupport.h"
+
+#include "core/AppState.h"
+#include "platform/CalendarMarks.h"
+#include "platform/Services.h"
+#include "views/LocatorListModel.h"
+#include "views/TxListModel.h"
+#include "views/frmViewData.h"
+#include "views/frmViewDataTx.h"
+
+#include "DataGen.h"
+
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using kx::DataViewHooks;
+using kx::frmViewData;
+using kx::frmViewDataTx;
+using kx::records::RecordStorePtr;
+using kxtest::Lines;
+using kxtest::Loc;
+using kxtest::Tx;
+
+namespace {
+
+struct PieCall {
+    QString kind;
+    int month = -1, year = -1;
+    QDate day;
+    QWidget* owner = nullptr;
+    RecordStorePtr store;
+};
+
+class ViewWindowTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.path() + "/" + name;
+        EXPECT_TRUE(kx::test::WriteAll(path, bytes));
+        return path;
+    }
+    QString Generate(const QString& name, kx::gen::GenOptions o)
+    {
+        const QString path = dir.path() + "/" + name;
+        QString error;
+        EXPECT_TRUE(kx::gen::WriteDataFile(path, o, &error)) << error.toStdString();
+        return path;
+    }
+
+    DataViewHooks Hooks()
+    {
+        DataViewHooks h;
+        h.setMapButtons = [this](bool on) { mapButtons.push_back(on); };
+        h.showMainWindow = [this] { ++mainShown; };
+        h.showLocatorMonthPie = [this](QWidget* owner, RecordStorePtr s, int m, int y) {
+            pies.push_back({"locator month", m, y, {}, owner, s});
+        };
+        h.showTransmitterMonthPie = [this](QWidget* owner, RecordStorePtr s, int m, int y) {
+            pies.push_back({"tx month", m, y, {}, owner, s});
+        };
+        h.showTransmitterDayPie = [this](QWidget* owner, RecordStorePtr s, QDate d) {
+            pies.push_back({"tx day", 0, 0, d, owner, s});
+        };
+        return h;
+    }
+
+    // Shows the window and waits for its first fill.
+    template <class W>
+    W* Open(const QString& path)
+    {
+        auto* w = new W(nullptr, path, Hooks());
+        windows.emplace_back(w);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 30000));
+        return w;
+    }
+
+    static QStringList Labels(std::initializer_list<QLabel*> labels)
+    {
+        QStringList out;
+        for (QLabel* l : labels) out << l->text();
+        return out;
+    }
+    static void ClickHeader(QTableView* list, int column)
+    {
+        QHeaderView* h = list->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    }
+    static std::vector<QDate> ExpectedDays(const RecordStorePtr& s) { return s->Days(); }
+
+    kx::TestServices services;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    std::vector<bool> mapButtons;
+    int mainShown = 0;
+    std::vector<PieCall> pies;
+};
+
+TEST_F(ViewWindowTest, LocatorViewAllDayAndMonths)
+{
+    kx::gen::GenOptions o;
+    o.records = 30000;
+    o.start = QDateTime(QDate(2024, 3, 27), QTime(8, 0));
+    frmViewData* w = Open<frmViewData>(Generate("loc.kdf", o));
+    const RecordStorePtr store = w->Store();
+    ASSERT_TRUE(store);
+    ASSERT_GE(store->Days().size(), 4u);
+    const QDate first = store->FirstDate(), last = store->LastDate();
+    ASSERT_LT(first.month() + 12 * first.year(), last.month() + 12 * last.year()) << "spans two months";
+
+    // All: every record, the calendar disabled and marked, the identity and the usage shown.
+    EXPECT_EQ(w->Model()->rowCount(), 30000);
+    EXPECT_TRUE(w->lvwList->isVisible());
+    EXPECT_FALSE(w->lblNoData->isVisible());
+    EXPECT_EQ(w->windowTitle(), "View Data - Showing:  27/03/24  -  " + last.toString("dd/MM/yy"));
+    EXPECT_EQ(Labels({w->lblUser, w->lblModel, w->lblSerialNo}), (QStringList{"Survey Team", "ARQ4", "10012345"}));
+    EXPECT_EQ(Labels({w->lblUsageTimeHours, w->lblUsageTimeMins, w->lblUsageTimeSecs}),
+              (QStringList{"8 Hrs", "20 Mins", "0 Secs"})); // 30000 s
+    EXPECT_TRUE(w->optView[0]->isChecked());
+    EXPECT_FALSE(w->MonthView1->isEnabled());
+    EXPECT_EQ(kx::BoldDays(*w->MonthView1), store->Days());
+    EXPECT_EQ(w->MonthView1->minimumDate(), QDate(first.year(), first.month(), 1));
+    EXPECT_EQ(w->MonthView1->maximumDate(), QDate(last.year(), last.month(), last.daysInMonth()));
+    EXPECT_EQ(mapButtons.back(), store->AnyPosition());
+    EXPECT_EQ(w->lblModeKeyGenLetter->text(), "T");
+
+    // The pie from All: no month of its own.
+    QTest::mouseClick(w->picPieChartShow, Qt::LeftButton);
+    ASSERT_EQ(pies.size(), 1u);
+    EXPECT_EQ(pies[0].kind, "locator month");
+    EXPECT_EQ(pies[0].month, 0);
+    EXPECT_EQ(pies[0].owner, w);
+    EXPECT_EQ(pies[0].store, store);
+
+    // Day: the calendar started on today held in range (the file's last month); its first day
+    // with records is listed and selected.
+    QTest::mouseClick(w->optView[1], Qt::LeftButton);
+    EXPECT_TRUE(w->DayMode());
+    EXPECT_TRUE(w->MonthView1->isEnabled());
+    const QDate lastMonthFirstDay = store->FirstDayInMonth(last.year(), last.month());
+    EXPECT_EQ(w->ShownDay(), lastMonthFirstDay);
+    EXPECT_EQ(w->MonthView1->selectedDate(), lastMonthFirstDay);
+    EXPECT_EQ(w->Model()->rowCount(), int(store->DayRows(lastMonthFirstDay).size()));
+    EXPECT_EQ(w->windowTitle(), "View Data - Showing:  " + lastMonthFirstDay.toString("dd/MM/yy") + "  -  " +
+                                    lastMonthFirstDay.toString("dd/MM/yy"));
+
+    // A click on another bold day lists that day (the calendar turns to its month).
+    const QDate another = store->Days()[1];
+    emit w->MonthView1->clicked(another);
+    EXPECT_EQ(w->ShownDay(), another);
+    EXPECT_EQ(w->Model()->rowCount(), int(store->DayRows(another).size()));
+    // The pie from Day: the month listed.
+    QTest::mouseClick(w->picPieChartShow, Qt::LeftButton);
+    ASSERT_EQ(pies.size(), 2u);
+    EXPECT_EQ(std::pair(pies[1].month, pies[1].year), std::pair(another.month(), another.year()));
+
+    // Paging lists the first day with records of the month turned to.
+    EXPECT_EQ(std::pair(w->MonthView1->yearShown(), w->MonthView1->monthShown()), std::pair(another.year(), another.month()));
+    w->MonthView1->setCurrentPage(last.year(), last.month());
+    EXPECT_EQ(w->ShownDay(), lastMonthFirstDay);
+    w->MonthView1->setCurrentPage(first.year(), first.month());
+    EXPECT_EQ(w->ShownDay(), first);
+    // A day without records: nothing listed, the label instead.
+    emit w->MonthView1->clicked(QDate(first.year(), first.month(), 1));
+    EXPECT_EQ(w->Model()->rowCount(), 0);
+    EXPECT_FALSE(w->lvwList->isVisible());
+    EXPECT_TRUE(w->lblNoData->isVisible());
+    EXPECT_EQ(w->windowTitle(), "View Data - Showing:    -  ");
+    EXPECT_EQ(Labels({w->lblUsageTimeHours, w->lblUsageTimeMins, w->lblUsageTimeSecs}),
+              (QStringList{"0 Hrs", "0 Mins", "0 Secs"}));
+
+    // Back to All: every record again, the calendar disabled.
+    QTest::mouseClick(w->optView[0], Qt::LeftButton);
+    EXPECT_FALSE(w->DayMode());
+    EXPECT_EQ(w->Model()->rowCount(), 30000);
+    EXPECT_FALSE(w->MonthView1->isEnabled());
+
+    // Closing shows the main window again.
+    w->close();
+    EXPECT_EQ(mainShown, 1);
+}
+
+TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
+{
+    kx::gen::GenOptions o;
+    o.records = 5000;
+    frmViewData* w = Open<frmViewData>(Generate("loc.kdf", o));
+    QHeaderView* h = w->lvwList->horizontalHeader();
+    ClickHeader(w->lvwList, 3); // "Sens %"
+    EXPECT_EQ(w->Model()->SortColumn(), 3);
+    EXPECT_EQ(h->sortIndicatorSection(), 3);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_LE(w->Model()->index(0, 3).data().toString().toInt(), w->Model()->index(4999, 3).data().toString().toInt());
+    ClickHeader(w->lvwList, 3);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_GE(w->Model()->index(0, 3).data().toString().toInt(), w->Model()->index(4999, 3).data().toString().toInt());
+
+    // The transmitter list shows its Date as sorted ascending from the start.
+    o.kind = kx::gen::FileKind::Transmitter;
+    frmViewDataTx* t = Open<frmViewDataTx>(Generate("tx.kdf", o));
+    QHeaderView* th = t->lvwListTx->horizontalHeader();
+    EXPECT_TRUE(th->isSortIndicatorShown());
+    EXPECT_EQ(th->sortIndicatorSection(), 0);
+    EXPECT_EQ(th->sortIndicatorOrder(), Qt::AscendingOrder);
+    ClickHeader(t->lvwListTx, 0);
+    EXPECT_EQ(th->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(t->Model()->RecordAt(0), 4999u);
+    ClickHeader(t->lvwListTx, 5); // "Power"
+    EXPECT_EQ(th->sortIndicatorSection(), 5);
+    EXPECT_EQ(th->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+TEST_F(ViewWindowTest, SameMonthOfAnotherYearIsAMonthChange)
+{
+    const Lines records = {Loc("050313", "100000", '0'), Loc("050313", "100001", '0'), Loc("120314", "090000"),
+                           Loc("150314", "090000")};
+    frmViewData* w = Open<frmViewData>(Write("years.kdf", kxtest::DataFileBytes("A,ARQ2,1", records)));
+    EXPECT_EQ(w->lblModeKeyGenLetter->text(), "G");
+    EXPECT_EQ(w->lblModeKeyGenWord->text(), "Generator");
+    QTest::mouseClick(w->optView[1], Qt::LeftButton);
+    EXPECT_EQ(w->ShownDay(), QDate(2014, 3, 12)); // the calendar starts on the last month
+    w->MonthView1->setCurrentPage(2013, 3);
+    EXPECT_EQ(w->ShownDay(), QDate(2013, 3, 5));
+    EXPECT_EQ(w->Model()->rowCount(), 2);
+    EXPECT_EQ(Labels({w->lblPowerTotalHours, w->lblPowerTotalMins, w->lblPowerTotalSecs}),
+              (QStringList{"0 Hrs", "0 Mins", "2 Secs"}));
+}
+
+TEST_F(ViewWindowTest, ImpossibleDatesAndDisorderKeepTheCalendarRight)
+{
+    kx::gen::GenOptions o;
+    o.records = 8000;
+    o.outOfOrder = true;
+    o.impossibleDates = 3;
+    frmViewData* w = Open<frmViewData>(Generate("odd.kdf", o));
+    const RecordStorePtr s = w->Store();
+    EXPECT_EQ(w->Model()->rowCount(), 8000); // the records dated 31/02 are listed in All
+    const std::vector<QDate> bold = kx::BoldDays(*w->MonthView1);
+    EXPECT_EQ(bold, s->Days());
+    for (const QDate& d : bold) EXPECT_FALSE(d.month() == 3 && d.day() <= 3 && !s->HasRecordsOn(d));
+    EXPECT_LE(w->MonthView1->minimumDate(), bold.front());
+    EXPECT_GE(w->MonthView1->maximumDate(), bold.back());
+}
+
+TEST_F(ViewWindowTest, TransmitterViewAllDayAndPies)
+{
+    kx::gen::GenOptions o;
+    o.kind = kx::gen::FileKind::Transmitter;
+    o.records = 6000;
+    o.start = QDateTime(QDate(2024, 2, 10), QTime(8, 0));
+    frmViewDataTx* w = Open<frmViewDataTx>(Generate("tx.kdf", o));
+    const RecordStorePtr store = w->Store();
+    const QDate first = store->FirstDate();
+    EXPECT_EQ(w->Model()->rowCount(), 6000);
+    EXPECT_EQ(Labels({w->lblUserTx, w->lblModelTx, w->lblSerialTx}), (QStringList{"Survey Team", "EVN", "10012345"}));
+    EXPECT_TRUE(w->windowTitle().startsWith("View Data - Showing:  10/02/24  -  "));
+    EXPECT_EQ(std::pair(w->MonthView1Tx->yearShown(), w->MonthView1Tx->monthShown()), std::pair(2024, 2));
+    EXPECT_EQ(w->MonthView1Tx->selectedDate(), QDate(2024, 2, 1));
+    EXPECT_EQ(first, QDate(2024, 2, 10));
+    EXPECT_FALSE(w->MonthView1Tx->isEnabled());
+    EXPECT_EQ(kx::BoldDays(*w->MonthView1Tx), store->Days());
+    EXPECT_FALSE(mapButtons.empty());
+    EXPECT_EQ(std::count(mapButtons.begin(), mapButtons.end(), true), 0);
+    const kx::records::ModeTimes& t = w->Model()->Times();
+    const auto hms = kx::records::SplitDuration(t.Total());
+    EXPECT_EQ(Labels({w->lblTotalHoursTx, w->lblTotalMinsTx, w->lblTotalSecsTx}),
+              (QStringList{" " + QString::number(hms.hours) + " Hrs", " " + QString::number(hms.mins) + " Mins",
+                           " " + QString::number(hms.secs) + " Secs"}));
+
+    // Month pie from All: the calendar's month, though the calendar is disabled.
+    QTest::mouseClick(w->Picture2, Qt::LeftButton);
+    ASSERT_EQ(pies.size(), 1u);
+    EXPECT_EQ(pies[0].kind, "tx month");
+    EXPECT_EQ(std::pair(pies[0].month, pies[0].year), std::pair(2, 2024));
+
+    // Day: the first day with records of the shown month, selected.
+    QTest::mouseClick(w->optViewTx[1], Qt::LeftButton);
+    EXPECT_TRUE(w->MonthView1Tx->isEnabled());
+    EXPECT_EQ(w->ShownDay(), QDate(2024, 2, 10));
+    EXPECT_EQ(w->MonthView1Tx->selectedDate(), QDate(2024, 2, 10));
+    EXPECT_EQ(w->Model()->rowCount(), int(store->DayRows(QDate(2024, 2, 10)).size()));
+    // The next month: its first day with records; the calendar still reaches back.
+    w->MonthView1Tx->setCurrentPage(2024, 3);
+    const QDate march = store->FirstDayInMonth(2024, 3);
+    ASSERT_TRUE(march.isValid());
+    EXPECT_EQ(w->ShownDay(), march);
+    EXPECT_EQ(w->MonthView1Tx->minimumDate(), QDate(2024, 2, 1));
+    // Day pie: the day listed, four-digit year.
+    QTest::mouseClick(w->Picture2, Qt::LeftButton);
+    ASSERT_EQ(pies.size(), 2u);
+    EXPECT_EQ(pies[1].kind, "tx day");
+    EXPECT_EQ(pies[1].day, march);
+
+    QTest::mouseClick(w->optViewTx[0], Qt::LeftButton);
+    EXPECT_EQ(w->Model()->rowCount(), 6000);
+    EXPECT_FALSE(w->MonthView1Tx->isEnabled());
+    w->close();
+    EXPECT_EQ(mainShown, 1);
+}
+
+TEST_F(ViewWindowTest, FilesWithoutRecordsShowNoData)
+{
+    frmViewData* loc = Open<frmViewData>(Write("none.kdf", kxtest::DataFileBytes("A,ERQ4,1", {"short", "x,y"})));
+    EXPECT_FALSE(loc->lvwList->isVisible());
+    EXPECT_TRUE(loc->lblNoData->isVisible());
+    EXPECT_EQ(loc->lblNoData->text(), "No Data for this Selection");
+    EXPECT_EQ(loc->windowTitle(), "View Data - Showing:    -  ");
+    EXPECT_FALSE(loc->optView[1]->isEnabled());
+    EXPECT_FALSE(loc->MonthView1->isEnabled());
+    EXPECT_TRUE(kx::BoldDays(*loc->MonthView1).empty());
+
+    frmViewDataTx* tx = Open<frmViewDataTx>(Write("nonetx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {"0101"})));
+    EXPECT_TRUE(tx->lblNoData->isVisible());
+    EXPECT_EQ(tx->windowTitle(), "View Data - Showing:    -  ");
+    EXPECT_EQ(tx->lblTotalSecsTx->text(), " 0 Secs");
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(ViewWindowTest, AFileThatCannotBeReadIsSaidSo)
+{
+    frmViewData* w = Open<frmViewData>(dir.path() + "/gone.kdf");
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].text.startsWith("The data file could not be read."));
+    EXPECT_TRUE(w->lblNoData->isVisible());
+    EXPECT_FALSE(w->Store());
+}
+
+TEST_F(ViewWindowTest, ShowingAgainDoesNotRefill)
+{
+    frmViewDataTx* w = Open<frmViewDataTx>(
+        Write("tx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010323", "080000", '0'), Tx("010323", "090000", 'F')})));
+    int fills = 0;
+    QObject::connect(w, &kx::frmViewBase::filled, w, [&] { ++fills; });
+    w->hide();
+    w->show();
+    EXPECT_EQ(fills, 0);
+    EXPECT_EQ(Labels({w->lblConTotalHoursTx, w->lblConTotalMinsTx, w->lblContotalSecsTx}),
+              (QStringList{" 0 Hrs", " 60 Mins", " 0 Secs"}));
+}
+
+TEST_F(ViewWindowTest, ALargeFileLoadsBesideTheWindow)
+{
+    kx::gen::GenOptions o;
+    o.records = 300000;
+    auto* w = new frmViewData(nullptr, Generate("big.kdf", o), Hooks());
+    windows.emplace_back(w);
+    w->show();
+    // show() returns at once: the file is read on another thread while the window waits busy.
+    EXPECT_FALSE(w->Ready());
+    EXPECT_FALSE(w->lvwList->isVisible());
+    EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(w->optView[1]->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 60000));
+    EXPECT_EQ(w->Model()->rowCount(), 300000);
+    EXPECT_FALSE(w->prgLoad->isVisible());
+    EXPECT_NE(w->cursor().shape(), Qt::BusyCursor);
+
+    // A window closed while it reads its file just goes.
+    QPointer<frmViewData> gone = new frmViewData(nullptr, dir.path() + "/big.kdf", Hooks());
+    gone->show();
+    gone->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000) || !gone->isVisible());
+    EXPECT_EQ(mainShown, 1);
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(ViewWindowTest, RejectedLinesAreLoggedOncePerOpening)
+{
+    kx::App().LogFilePath = dir.path() + "/KXTLog.log";
+    kx::gen::GenOptions o;
+    o.records = 1000;
+    o.invalidEvery = 100;
+    frmViewData* w = Open<frmViewData>(Generate("bad.kdf", o));
+    EXPECT_EQ(w->Model()->rowCount(), 1000);
+    // Days, months and sorting read the snapshot: nothing more is logged.
+    QTest::mouseClick(w->optView[1], Qt::LeftButton);
+    QTest::mouseClick(w->optView[0], Qt::LeftButton);
+    ClickHeader(w->lvwList, 0);
+    const QStringList lines = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("10 lines of")) << lines[0].toStdString();
+    kx::App().LogFilePath.clear();
+}
+
+} // namespace
