@@ -32,6 +32,7 @@ AppAssembly::AppAssembly()
     WireCertificates();
     WireExport();
     WireFirmware();
+    WireCharts();
 }
 
 AppAssembly::~AppAssembly()

@@ -52,6 +52,7 @@ private:
     void WireUpdate();
     void WireCertificates();
     void WireExport();
+    void WireCharts();
     void WireFirmware();
     void ShowTools();
     void WireMap();

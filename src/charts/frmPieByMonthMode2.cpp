@@ -10,7 +10,6 @@ frmPieByMonthMode2::frmPieByMonthMode2(records::RecordStorePtr store, int pieYea
     setWindowTitle("Analyse Data");
     saveTitle_ = "Save Graph as an Image";
     MonthView1 = AddCalendar();
-    connect(MonthView1, &QCalendarWidget::currentPageChanged, this, &frmPieByMonthMode2::RefreshUsageCalendar);
     connect(MonthView1, &QCalendarWidget::clicked, this, &frmPieByMonthMode2::OpenDayUsagePie);
     LoadMonthUsagePie();
 }
@@ -23,11 +22,8 @@ void frmPieByMonthMode2::LoadMonthUsagePie()
         month_ = first.isValid() ? first.month() : QDate::currentDate().month();
     }
     MonthView1->setCurrentPage(year_, month_);
-    RefreshUsageCalendar();
     Show(charts::LocatorFilePie(*store_, year_, month_));
 }
-
-void frmPieByMonthMode2::RefreshUsageCalendar() { MarkRecordDays(MonthView1); }
 
 void frmPieByMonthMode2::OpenDayUsagePie(const QDate& date)
 {

@@ -1,13 +1,12 @@
 #pragma once
 // "Analyse Data": the locator's usage by mode over the whole data file, with a calendar whose
 // bold days open the day pie.
+#include "charts/frmPieByDayMode.h"
 #include "charts/frmUsageChart.h"
 
 #include <QPointer>
 
 namespace kx {
-
-class frmPieByDayMode;
 
 class frmPieByMonthMode2 : public frmUsageChart {
     Q_OBJECT
@@ -16,7 +15,6 @@ public:
     frmPieByMonthMode2(records::RecordStorePtr store, int pieYear, int pieMonth, QWidget* owner);
 
     void LoadMonthUsagePie();
-    void RefreshUsageCalendar();
     void OpenDayUsagePie(const QDate& date);
 
     QCalendarWidget* MonthView1;

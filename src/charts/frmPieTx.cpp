@@ -9,7 +9,6 @@ frmPieTx::frmPieTx(records::RecordStorePtr store, int year, int month, QWidget* 
 {
     lblPieStatus->setStyleSheet("color: white; font-size: 14pt;");
     MonthView1PieTx = AddCalendar();
-    connect(MonthView1PieTx, &QCalendarWidget::currentPageChanged, this, &frmPieTx::RefreshTxUsageCalendar);
     connect(MonthView1PieTx, &QCalendarWidget::clicked, this, &frmPieTx::OpenTxDayUsagePie);
     LoadTxMonthUsagePie();
 }
@@ -24,11 +23,8 @@ void frmPieTx::LoadTxMonthUsagePie()
     // The chart counts one month: the caption says which.
     setWindowTitle("Pie Chart - " + charts::MonthName(month_) + " " + QString::number(year_));
     MonthView1PieTx->setCurrentPage(year_, month_);
-    RefreshTxUsageCalendar();
     Show(charts::TxMonthPie(*store_, year_, month_));
 }
-
-void frmPieTx::RefreshTxUsageCalendar() { MarkRecordDays(MonthView1PieTx); }
 
 void frmPieTx::OpenTxDayUsagePie(const QDate& date)
 {

@@ -1,13 +1,12 @@
 #pragma once
 // The transmitter's usage by connection mode over one month, with a calendar whose bold days
 // open the day pie.
+#include "charts/frmPieByDayModeTx.h"
 #include "charts/frmUsageChart.h"
 
 #include <QPointer>
 
 namespace kx {
-
-class frmPieByDayModeTx;
 
 class frmPieTx : public frmUsageChart {
     Q_OBJECT
@@ -15,7 +14,6 @@ public:
     frmPieTx(records::RecordStorePtr store, int year, int month, QWidget* owner);
 
     void LoadTxMonthUsagePie();
-    void RefreshTxUsageCalendar();
     void OpenTxDayUsagePie(const QDate& date);
 
     QCalendarWidget* MonthView1PieTx;

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "datafile/FileTitle.h"
+#include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 
 #include <QFileInfo>
@@ -74,23 +75,12 @@ QCalendarWidget* frmUsageChart::AddCalendar()
     calendar->setMaximumSize(240, 200);
     auto* bottom = findChild<QHBoxLayout*>("bottom");
     bottom->insertWidget(0, calendar);
-    if (store_ && store_->HasDays()) calendar->setDateRange(store_->FirstDate(), store_->LastDate());
-    return calendar;
-}
-
-void frmUsageChart::MarkRecordDays(QCalendarWidget* calendar) const
-{
-    calendar->setDateTextFormat(QDate(), QTextCharFormat());
-    if (!store_) return;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    // The grid shows parts of the months before and after the shown one.
-    const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
-    for (int k = -1; k <= 1; ++k) {
-        const QDate m = shown.addMonths(k);
-        for (int day : store_->DaysInMonth(m.year(), m.month()))
-            calendar->setDateTextFormat(QDate(m.year(), m.month(), day), bold);
+    if (store_ && store_->HasDays()) {
+        SetCalendarMonthRange(*calendar, store_->FirstDate(), store_->LastDate());
+        const std::vector<QDate> days = store_->Days();
+        MarkBoldDays(*calendar, days); // every day of the file once: a month change needs nothing
     }
+    return calendar;
 }
 
 void frmUsageChart::Show(const charts::UsagePie& pie)

@@ -36,9 +36,9 @@ public:
 protected:
     // Shows a pie, or its no-data text over a hidden chart (the time label then keeps its text).
     void Show(const charts::UsagePie& pie);
-    // A calendar under the time label, limited to the store's dates, days with records bold.
+    // A calendar under the time label, limited to the months of the store's dates, every day with
+    // records bold.
     QCalendarWidget* AddCalendar();
-    void MarkRecordDays(QCalendarWidget* calendar) const;
     // The day an image of a day chart names; null for month charts.
     QDate imageDay_;
     // The title for the save dialog; empty for the dialog's own.

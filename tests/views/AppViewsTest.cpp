@@ -10,6 +10,10 @@
 #include "views/TxListModel.h"
 #include "views/frmViewData.h"
 #include "views/frmViewDataTx.h"
+#include "charts/frmPieByDayMode.h"
+#include "charts/frmPieByDayModeTx.h"
+#include "charts/frmPieByMonthMode2.h"
+#include "charts/frmPieTx.h"
 #include "views/ViewTestSupport.h"
 
 #include "Records.h"
@@ -172,3 +176,31 @@ TEST_F(AppViewsTest, MapButtonsFollowTheFileOnShow)
 }
 
 } // namespace
+
+// The pie pictures of both views open the usage charts, once per view.
+TEST_F(AppViewsTest, PiePicturesOpenTheCharts)
+{
+    const QString loc = Store("Pie.kdf", "Survey Team,BRQ4,00099999",
+                              kx::sim::GenerateLocatorRecords(300, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    services.dialogs.answers = {loc};
+    Click(W().lblOpenExistingFile);
+    frmViewData* v = WaitView<frmViewData>();
+    ASSERT_TRUE(v);
+    v->ShowLocatorUsagePie();
+    auto* pie = v->findChild<kx::frmPieByMonthMode2*>();
+    ASSERT_TRUE(pie);
+    EXPECT_TRUE(pie->isVisible());
+    EXPECT_TRUE(pie->Pie->Data().caption.startsWith("Locator BRQ4, Serial no. 00099999"));
+    v->ShowLocatorUsagePie();
+    EXPECT_EQ(v->findChildren<kx::frmPieByMonthMode2*>().size(), 1);
+    v->close();
+
+    const QString tx = Store("PieTx.kdf", "T,Bob,EVN,00001234",
+                             kx::sim::GenerateTransmitterRecords(200, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    services.dialogs.answers = {tx};
+    Click(W().lblOpenExistingFile);
+    frmViewDataTx* t = WaitView<frmViewDataTx>();
+    ASSERT_TRUE(t);
+    t->ShowTransmitterUsagePie();
+    EXPECT_TRUE(t->findChild<kx::frmPieTx*>() || t->findChild<kx::frmPieByDayModeTx*>());
+}
