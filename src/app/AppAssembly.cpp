@@ -7,7 +7,7 @@
 #include "app/MainTransfer.h"
 #include "app/MainUpdate.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "export/frmMap.h"
 #include "link/LinkController.h"
 #include "link/frmTools.h"

@@ -2,7 +2,7 @@
 
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "link/LinkController.h"
 
 #include <QCalendarWidget>
@@ -15,19 +15,6 @@
 namespace kx {
 
 namespace {
-
-MainPortAccess MainPortOf(LinkPorts& ports)
-{
-    MainPortAccess port;
-    port.send = [&ports](const QByteArray& text) {
-        if (!ports.mainPort.IsOpen()) return false;
-        ports.SendOnMainPort(text, [&ports] { ports.mainPort.SetDtr(true); });
-        return true;
-    };
-    port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
-    port.clearInput = [&ports] { ports.mainPort.ClearInput(); };
-    return port;
-}
 
 // Its own setting, not the one it takes from a disabled tab.
 bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }

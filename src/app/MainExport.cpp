@@ -1,7 +1,7 @@
 #include "app/MainExport.h"
 
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "export/CsvExport.h"
 #include "export/KmlExport.h"
 

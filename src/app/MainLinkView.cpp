@@ -1,7 +1,7 @@
 #include "app/MainLinkView.h"
 
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
 
 #include <QComboBox>

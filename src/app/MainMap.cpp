@@ -1,7 +1,7 @@
 // The main window's "View Map": the survey map window, one at a time, not owned by the main window.
 #include "app/AppAssembly.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "export/frmMap.h"
 
 namespace kx {

@@ -1,7 +1,7 @@
 #include "app/MainTransfer.h"
 
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "datafile/DataFile.h"
 #include "link/LinkController.h"
@@ -28,22 +28,9 @@ constexpr int kMonitorRefreshMs = 50;
 
 MainPortAccess MainTransfer::MainPort()
 {
-    LinkPorts& ports = link_.Ports();
-    MainPortAccess port;
     // The request goes out paced, after this returns, with DTR held low until its last character
     // is out; a port that fails on the way is reported by the link as a lost device.
-    port.send = [this, &ports](const QByteArray& text) {
-        if (!ports.mainPort.IsOpen()) return false;
-        requestGoingOut_ = true;
-        ports.SendOnMainPort(text, [this, &ports] {
-            requestGoingOut_ = false;
-            ports.mainPort.SetDtr(true);
-        });
-        return true;
-    };
-    port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
-    port.clearInput = [&ports] { ports.mainPort.ClearInput(); };
-    return port;
+    return MainPortOf(link_.Ports(), [this](bool out) { requestGoingOut_ = out; });
 }
 
 MainTransfer::MainTransfer(frmMain& window, LinkController& link)

@@ -1,7 +1,7 @@
 #include "app/frmAbout.h"
 
 #include "core/AppState.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "platform/Services.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Config.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "platform/Services.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "app/frmSplash.h"
 
 #include "core/AppState.h"
-#include "app/ui/CenterForm.h"
+#include "platform/CenterForm.h"
 #include "app/ui/Logo.h"
 
 #include <QEvent>

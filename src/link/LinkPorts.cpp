@@ -85,4 +85,21 @@ void LinkPorts::CancelSends()
     probeSender_.Cancel();
 }
 
+MainPortAccess MainPortOf(LinkPorts& ports, std::function<void(bool)> goingOut)
+{
+    MainPortAccess port;
+    port.send = [&ports, goingOut](const QByteArray& text) {
+        if (!ports.mainPort.IsOpen()) return false;
+        if (goingOut) goingOut(true);
+        ports.SendOnMainPort(text, [&ports, goingOut] {
+            if (goingOut) goingOut(false);
+            ports.mainPort.SetDtr(true);
+        });
+        return true;
+    };
+    port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
+    port.clearInput = [&ports] { ports.mainPort.ClearInput(); };
+    return port;
+}
+
 } // namespace kx

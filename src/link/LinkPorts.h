@@ -12,6 +12,7 @@
 // the probe port, after its pause). A port that closes or fails drops its waiting sends, and
 // their done callbacks never run; a write that fails (a port closed underneath, a refused write)
 // also says so with sendFailed, so that nothing waits for a done that will never come.
+#include "link/ReceiveHandler.h"
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -89,5 +90,10 @@ private:
     PacedSender mainSender_;
     PacedSender probeSender_;
 };
+
+// The main port as the transfer and the self-test query use it: the text goes out paced with DTR
+// low, and DTR rises once its last character is out. goingOut, when given, hears true as the text
+// starts out and false once it is out.
+MainPortAccess MainPortOf(LinkPorts& ports, std::function<void(bool)> goingOut = {});
 
 } // namespace kx

@@ -1,5 +1,8 @@
 #include "update/frmChangeLog.h"
 
+#include "platform/CenterForm.h"
+#include "platform/LabelButton.h"
+
 #include "update/WebRequest.h"
 #include "update/frmUpdate.h"
 #include "platform/Services.h"
@@ -31,11 +34,11 @@ frmChangeLog::frmChangeLog(const QString& appDataFolder)
             WebBrowser1->scrollToAnchor(url.fragment());
         }
     });
-    lblExit = new UpdateLabelButton(QStringLiteral("Exit"), this);
+    lblExit = new LabelButton(QStringLiteral("Exit"), this);
     lblExit->resize(1095 / 15, 255 / 15);
-    connect(lblExit, &UpdateLabelButton::clicked, this, &frmChangeLog::CloseChangeLog);
+    connect(lblExit, &LabelButton::clicked, this, &frmChangeLog::CloseChangeLog);
     LoadChangeLog();
-    CenterOnScreen(this);
+    CenterForm(this);
 }
 
 void frmChangeLog::LoadChangeLog()

@@ -6,7 +6,7 @@ class QTextBrowser;
 
 namespace kx {
 
-class UpdateLabelButton;
+class LabelButton;
 
 class frmChangeLog : public QWidget {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     QString PagePath() const { return pagePath_; }
 
     QTextBrowser* WebBrowser1 = nullptr;
-    UpdateLabelButton* lblExit = nullptr;
+    LabelButton* lblExit = nullptr;
 
     void LoadChangeLog();
     void CloseChangeLog() { close(); }

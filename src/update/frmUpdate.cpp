@@ -1,5 +1,7 @@
 #include "update/frmUpdate.h"
 
+#include "platform/CenterForm.h"
+
 #include "core/AppLog.h"
 #include "platform/Services.h"
 
@@ -47,46 +49,6 @@ const QString kDownloadErrorText =
 
 // ---- label button ------------------------------------------------------------------------------
 
-UpdateLabelButton::UpdateLabelButton(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    setAlignment(Qt::AlignCenter);
-    setFrameShape(QFrame::Box);
-    setFrameShadow(QFrame::Plain);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void UpdateLabelButton::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton) return QLabel::mousePressEvent(e);
-    pressed_ = true;
-    e->accept();
-}
-
-void UpdateLabelButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton || !pressed_) return QLabel::mouseReleaseEvent(e);
-    pressed_ = false;
-    e->accept();
-    if (isEnabled() && rect().contains(e->position().toPoint())) emit clicked();
-}
-
-void UpdateLabelButton::changeEvent(QEvent* e)
-{
-    QLabel::changeEvent(e);
-    if (e->type() != QEvent::EnabledChange) return;
-    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setStyleSheet(isEnabled() ? QString() : QStringLiteral("QLabel { color: #a0a0a0; }"));
-}
-
-void CenterOnScreen(QWidget* window)
-{
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size().expandedTo(window->size());
-    window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
-}
-
 // ---- the window --------------------------------------------------------------------------------
 
 frmUpdate::frmUpdate()
@@ -122,21 +84,21 @@ frmUpdate::frmUpdate()
     ProgressBar1->hide();
     lblProgress = Label(this, "progress", Twips(120, 4080, 3600, 255), 9.75);
     lblProgress->hide();
-    lblDownload = new UpdateLabelButton("Download & Install", this);
-    lblCancel = new UpdateLabelButton("Cancel", this);
+    lblDownload = new LabelButton("Download & Install", this);
+    lblCancel = new LabelButton("Cancel", this);
     // The design's places, grown where this system's fonts need more room; right and bottom edges
     // stay where they were designed.
     int right = (6120 + 1215) / 15;
     const int gap = (6120 - 4200 - 1575) / 15;
-    for (UpdateLabelButton* b : {lblCancel, lblDownload}) {
+    for (LabelButton* b : {lblCancel, lblDownload}) {
         const QRect design = b == lblCancel ? Twips(6120, 4440, 1215, 255) : Twips(4200, 4440, 1575, 255);
         const QSize size = design.size().expandedTo(b->sizeHint() + QSize(12, 4));
         b->setGeometry(right - size.width(), design.bottom() + 1 - size.height(), size.width(), size.height());
         right = b->x() - gap;
     }
 
-    connect(lblDownload, &UpdateLabelButton::clicked, this, &frmUpdate::DownloadUpdate);
-    connect(lblCancel, &UpdateLabelButton::clicked, this, &frmUpdate::CancelUpdate);
+    connect(lblDownload, &LabelButton::clicked, this, &frmUpdate::DownloadUpdate);
+    connect(lblCancel, &LabelButton::clicked, this, &frmUpdate::CancelUpdate);
     connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &frmUpdate::ShowLatestVersion);
     connect(&WebRequest1, &WebRequest::DownloadProgress, this, &frmUpdate::ShowDownloadProgress);
     connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
@@ -152,7 +114,7 @@ frmUpdate::~frmUpdate() = default;
 void frmUpdate::ShowUpdate(const QString& currVersion)
 {
     currVersion_ = currVersion;
-    if (!isVisible()) CenterOnScreen(this);
+    if (!isVisible()) CenterForm(this);
     show();
     raise();
     activateWindow();

@@ -14,27 +14,9 @@
 class QProgressBar;
 class QTextBrowser;
 
+#include "platform/LabelButton.h"
+
 namespace kx {
-
-// A label that works as a button: bordered, centred text, a click while enabled.
-class UpdateLabelButton : public QLabel {
-    Q_OBJECT
-public:
-    explicit UpdateLabelButton(const QString& text, QWidget* parent = nullptr);
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void changeEvent(QEvent* e) override;
-
-private:
-    bool pressed_ = false;
-};
-
-// Centred on the screen.
-void CenterOnScreen(QWidget* window);
 
 class frmUpdate : public QWidget {
     Q_OBJECT
@@ -70,8 +52,8 @@ public:
     QTextBrowser* Webchangelog = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* lblProgress = nullptr;
-    UpdateLabelButton* lblDownload = nullptr;
-    UpdateLabelButton* lblCancel = nullptr;
+    LabelButton* lblDownload = nullptr;
+    LabelButton* lblCancel = nullptr;
     WebRequest WebRequest1;
     // Fetches the page that Webchangelog shows, beside WebRequest1's latest version query.
     WebRequest ChangePageRequest;

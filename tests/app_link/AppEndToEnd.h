@@ -9,7 +9,7 @@
 #include "core/StatusLine.h"
 #include "core/Startup.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
 
 #include <QColor>

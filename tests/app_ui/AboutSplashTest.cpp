@@ -2,7 +2,7 @@
 
 #include "core/Startup.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "core/Config.h"
 #include "core/Startup.h"
 #include "app/frmPaths.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "core/Startup.h"
 #include "core/StatusLine.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
 #include "platform/QtServices.h"
 

@@ -6,7 +6,7 @@
 #include "app/AppAssembly.h"
 #include "app/MainExport.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "common/TempHome.h"
 #include "core/AppState.h"
 #include "core/Startup.h"

@@ -7,7 +7,7 @@
 #include "app/AppAssembly.h"
 #include "app/MainUpdate.h"
 #include "app/frmMain.h"
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "update/UpdateService.h"

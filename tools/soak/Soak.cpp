@@ -153,19 +153,7 @@ public:
     std::vector<TransferEnd> ends;
 
 private:
-    MainPortAccess MainPort()
-    {
-        LinkPorts& ports = link.Ports();
-        MainPortAccess port;
-        port.send = [&ports](const QByteArray& text) {
-            if (!ports.mainPort.IsOpen()) return false;
-            ports.SendOnMainPort(text, [&ports] { ports.mainPort.SetDtr(true); });
-            return true;
-        };
-        port.setDtr = [&ports](bool on) { ports.mainPort.SetDtr(on); };
-        port.clearInput = [&ports] { ports.mainPort.ClearInput(); };
-        return port;
-    }
+    MainPortAccess MainPort() { return MainPortOf(link.Ports()); }
 };
 
 QByteArray Payload(const std::vector<QByteArray>& records)

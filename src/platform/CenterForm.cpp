@@ -1,4 +1,4 @@
-#include "app/ui/CenterForm.h"
+#include "platform/CenterForm.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/ui/LabelButton.h"
+#include "platform/LabelButton.h"
 
 #include <QEvent>
 #include <QMouseEvent>
