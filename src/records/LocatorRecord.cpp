@@ -4,14 +4,6 @@ namespace kx::records {
 
 namespace {
 
-int TwoDigits(QByteArrayView v, qsizetype at)
-{
-    if (at + 2 > v.size()) return -1;
-    const char a = v[at], b = v[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-    return (a - '0') * 10 + (b - '0');
-}
-
 // ddmm.mmmmm / dddmm.mmmmm as degrees, from the number at the start of the text.
 double GpsDegrees(const LeadNumber& n)
 {

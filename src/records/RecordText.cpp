@@ -121,4 +121,12 @@ void DayFromNumber(int dayNumber, int* day, int* month, int* year4)
     *year4 = y + (m <= 2);
 }
 
+int TwoDigits(QByteArrayView v, qsizetype at)
+{
+    if (at + 2 > v.size()) return -1;
+    const char a = v[at], b = v[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
 } // namespace kx::records

@@ -47,4 +47,7 @@ int DayNumber(int day, int month, int year2);
 // Back from a day number.
 void DayFromNumber(int dayNumber, int* day, int* month, int* year4);
 
+// Two decimal digits at a position of a field as a number; -1 when they are not both there.
+int TwoDigits(QByteArrayView v, qsizetype at);
+
 } // namespace kx::records

@@ -7,14 +7,6 @@ namespace kx::records {
 
 namespace {
 
-int TwoDigits(QByteArrayView v, qsizetype at)
-{
-    if (at + 2 > v.size()) return -1;
-    const char a = v[at], b = v[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-    return (a - '0') * 10 + (b - '0');
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
