@@ -42,7 +42,9 @@ protected:
 
 TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
 {
-    candidates << "/dev/kx-missing-port";
+    // Named per process: the serial layer's lock file of another test run must not make it busy.
+    const QString missing = "/dev/kx-missing-port-" + QString::number(QCoreApplication::applicationPid());
+    candidates << missing;
     SimConfig silent = Device();
     silent.silent = true;
     SimHost& quiet = AddDevice(silent);
@@ -60,8 +62,8 @@ TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
     EXPECT_EQ(Shown(), QStringList{"Device type ARQ4, Serial Number 00012345. Use this connection?"});
     const QStringList expectedStatus = {
         "Looking for communications port. Please wait...",
-        "Checking com port /dev/kx-missing-port...",
-        "Port /dev/kx-missing-port not valid.",
+        "Checking com port " + missing + "...",
+        "Port " + missing + " not valid.",
         "Checking com port " + quiet.Path() + "...",
         "Checking com port " + locator.Path() + "...",
         "Port found...",
