@@ -17,8 +17,8 @@ constexpr int kHelvetica = 0;
 constexpr int kPlain = 0;
 constexpr int kBold = 2;
 
-const QString kRq2Spec = QStringLiteral("B7/318/2046 - RQ2 Range Self Test Specification");
-const QString kRq4Spec = QStringLiteral("B7/322/7190 - RQ4 Range Self Test Specification");
+const QString kRq2Standard = QStringLiteral("B7/318/2046 - RQ2 Range Self Test Standard");
+const QString kRq4Standard = QStringLiteral("B7/322/7190 - RQ4 Range Self Test Standard");
 
 // The sentences of the system certificate. Only English is written; the language list offers
 // nothing else, and any other number falls back to it.
@@ -31,7 +31,7 @@ const Sentences& SentencesFor(int /*language*/)
         QStringLiteral("The ##DEVICE##, serial number ##SERIAL##  successfully passed its calibration"),
         QStringLiteral("validation on ##TESTDATE## at ##TESTTIME##"),
         QStringLiteral("Kestrix International Ltd certifies that this ##DEVICETYPE## meets the performance"),
-        QStringLiteral("requirements of Test Specification ##SPEC##."),
+        QStringLiteral("requirements of Test Standard ##STANDARD##."),
         QStringLiteral("On behalf of Kestrix International Ltd"),
     };
     return english;
@@ -39,15 +39,15 @@ const Sentences& SentencesFor(int /*language*/)
 
 struct DeviceWords {
     QString device;
-    QString spec;
+    QString standard;
 };
 DeviceWords WordsFor(const CertificateInput& in)
 {
-    if (in.isTransmitter) return {QStringLiteral("transmitter"), kRq4Spec};
-    if (in.isSignalGenerator) return {QStringLiteral("TKW"), kRq4Spec};
+    if (in.isTransmitter) return {QStringLiteral("transmitter"), kRq4Standard};
+    if (in.isSignalGenerator) return {QStringLiteral("TKW"), kRq4Standard};
     const QChar range = in.model.size() >= 4 ? in.model[3] : QChar();
-    if (range == '2') return {QStringLiteral("locator"), kRq2Spec};
-    if (range == '4') return {QStringLiteral("locator"), kRq4Spec};
+    if (range == '2') return {QStringLiteral("locator"), kRq2Standard};
+    if (range == '4') return {QStringLiteral("locator"), kRq4Standard};
     return {QStringLiteral("locator"), QString()};
 }
 
@@ -58,9 +58,9 @@ QString Fill(QString s, const CertificateInput& in, const DeviceWords& words)
     s.replace(QLatin1String("##TESTDATE##"), in.test.date);
     s.replace(QLatin1String("##TESTTIME##"), in.test.time);
     s.replace(QLatin1String("##DEVICETYPE##"), words.device);
-    // A model of neither range has no specification to name.
-    if (words.spec.isEmpty()) s.replace(QLatin1String("Test Specification ##SPEC##"), QLatin1String("its Self Test Specification"));
-    s.replace(QLatin1String("##SPEC##"), words.spec);
+    // A model of neither range has no test standard to name.
+    if (words.standard.isEmpty()) s.replace(QLatin1String("Test Standard ##STANDARD##"), QLatin1String("its Self Test Standard"));
+    s.replace(QLatin1String("##STANDARD##"), words.standard);
     return s;
 }
 
@@ -167,7 +167,7 @@ void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(line(1) + " , as a Kestrix approved service centre, certifies", 100, 540);
     p.PDFTextOut(QStringLiteral("that this Locator meets the performance requirements of Kestrix International Ltd"), 100,
                  560);
-    p.PDFTextOut(QStringLiteral("Test Specification B7/318/2046."), 100, 580);
+    p.PDFTextOut(QStringLiteral("Test Standard B7/318/2046."), 100, 580);
     p.PDFTextOut(line(1), 100, 620);
 }
 

@@ -92,7 +92,7 @@ TEST_F(CertificateTest, SystemCertificateReadsRight)
                              "The ARQ4, serial number 00012345 successfully passed its calibration",
                              "validation on 05/12/26 at 10:15:30",
                              "Kestrix International Ltd certifies that this locator meets the performance",
-                             "requirements of Test Specification B7/322/7190 - RQ4 Range Self Test Specification.",
+                             "requirements of Test Standard B7/322/7190 - RQ4 Range Self Test Standard.",
                              "On behalf of Kestrix International Ltd", "Kestrix Customer Services Manager"})
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
     const QByteArray pdf = ReadAll(r.path);
@@ -110,7 +110,7 @@ TEST_F(CertificateTest, SystemCertificateReadsRight)
     EXPECT_TRUE(services.prompter.shown.empty()) << services.prompter.Texts().join('\n').toStdString();
 }
 
-TEST_F(CertificateTest, DeviceWordsAndSpecifications)
+TEST_F(CertificateTest, DeviceWordsAndTestStandards)
 {
     KX_REQUIRE_CORE_FONTS();
     KX_REQUIRE_TOOL("pdftotext");
@@ -118,14 +118,14 @@ TEST_F(CertificateTest, DeviceWordsAndSpecifications)
         QString model;
         bool transmitter, generator;
         const char* word;
-        const char* spec;
+        const char* standard;
     };
     const Case cases[] = {
-        {"EVN", true, false, "transmitter", "B7/322/7190 - RQ4 Range Self Test Specification."},
-        {"TKW", false, true, "TKW", "B7/322/7190 - RQ4 Range Self Test Specification."},
-        {"ARQ4", false, false, "locator", "B7/322/7190 - RQ4 Range Self Test Specification."},
-        {"BRQ2", false, false, "locator", "B7/318/2046 - RQ2 Range Self Test Specification."},
-        {"XY", false, false, "locator", "requirements of its Self Test Specification."},
+        {"EVN", true, false, "transmitter", "B7/322/7190 - RQ4 Range Self Test Standard."},
+        {"TKW", false, true, "TKW", "B7/322/7190 - RQ4 Range Self Test Standard."},
+        {"ARQ4", false, false, "locator", "B7/322/7190 - RQ4 Range Self Test Standard."},
+        {"BRQ2", false, false, "locator", "B7/318/2046 - RQ2 Range Self Test Standard."},
+        {"XY", false, false, "locator", "requirements of its Self Test Standard."},
     };
     for (const Case& c : cases) {
         in.model = c.model;
@@ -133,7 +133,7 @@ TEST_F(CertificateTest, DeviceWordsAndSpecifications)
         in.isSignalGenerator = c.generator;
         const QString text = PdfText(Write(CertificateKind::System).path);
         EXPECT_TRUE(text.contains(QString("certifies that this ") + c.word + " meets")) << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String(c.spec))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.standard))) << text.toStdString();
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
           "The ARQ4, serial number 00012345 successfully passed its calibration", "validation on 05/12/26.",
           "Northern Cable Services , as a Kestrix approved service centre, certifies",
           "that this Locator meets the performance requirements of Kestrix International Ltd",
-          "Test Specification B7/318/2046."})
+          "Test Standard B7/318/2046."})
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("unused line"));
     const QByteArray pdf = ReadAll(r.path);
