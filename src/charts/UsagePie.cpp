@@ -1,6 +1,6 @@
 #include "charts/UsagePie.h"
 
-#include "records/ModeTime.h"
+#include "records/RecordLists.h"
 
 #include <algorithm>
 
@@ -138,12 +138,11 @@ UsagePie LocatorDayPie(const RecordStore& store, const QDate& day)
 
 records::ModeTimes TxModeTimes(const RecordStore& store, const RowSet& rows)
 {
+    // A month's rows come day by day; a run is timed in the order it was logged.
     std::vector<std::uint32_t> order(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) order[k] = rows[k];
-    std::sort(order.begin(), order.end()); // file order: a run is timed in the order it was logged
-    records::ModeTimeRule rule;
-    for (std::uint32_t i : order) rule.Add(store.Transmitter(i));
-    return rule.Totals();
+    std::sort(order.begin(), order.end());
+    return records::ComputeModeTimes(store, RowSet::Of(order));
 }
 
 UsagePie TxMonthPie(const RecordStore& store, int year, int month)

@@ -7,14 +7,9 @@
 #include <QString>
 
 #include <array>
-#include <charconv>
 #include <cstring>
 
 namespace kx {
-
-namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-} // namespace
 
 bool BlockLines::Refill()
 {
@@ -65,11 +60,9 @@ bool IsRecordLine(QByteArrayView line) { return IsInvalidRecordLine(line) == 0; 
 std::int64_t RecordStamp(QByteArrayView line)
 {
     if (line.size() < 12) return -1;
-    const auto two = [line](int at) {
-        return IsDigit(line[at]) && IsDigit(line[at + 1]) ? (line[at] - '0') * 10 + (line[at + 1] - '0') : -1;
-    };
-    const int days = records::DayNumber(two(0), two(2), two(4));
-    const int hour = two(6), minute = two(8), second = two(10);
+    using records::TwoDigits;
+    const int days = records::DayNumber(TwoDigits(line, 0), TwoDigits(line, 2), TwoDigits(line, 4));
+    const int hour = TwoDigits(line, 6), minute = TwoDigits(line, 8), second = TwoDigits(line, 10);
     if (days < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return -1;
     return std::int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
 }
@@ -101,40 +94,7 @@ void CivilFromStamp(std::int64_t stamp, int* year, int* month, int* day)
     *day = int(d);
 }
 
-double LeadingNumber(QByteArrayView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const qsizetype start = i;
-    std::int64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    while (i < n && IsDigit(text[i])) {
-        mantissa = mantissa * 10 + (text[i++] - '0');
-        ++digits;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i])) {
-            mantissa = mantissa * 10 + (text[i++] - '0');
-            ++digits;
-            ++decimals;
-        }
-    }
-    if (digits == 0) return 0;
-    double v = 0;
-    if (digits <= 15) {
-        // Both exact in a double, so the one rounding of the division gives the nearest double,
-        // as reading the decimal text does.
-        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                            1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        v = double(mantissa) / kPow10[decimals];
-    } else {
-        std::from_chars(text.data() + start, text.data() + i, v, std::chars_format::fixed);
-    }
-    return negative ? -v : v;
-}
+double LeadingNumber(QByteArrayView text) { return records::ReadLeadNumber(text).ToDouble(); }
 
 double PositionPartDegrees(QByteArrayView degrees, QByteArrayView minutes, double limit, bool* valid)
 {

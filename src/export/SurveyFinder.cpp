@@ -3,6 +3,7 @@
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "records/LocatorRecord.h"
+#include "records/RecordText.h"
 
 #include <QFileInfo>
 
@@ -13,22 +14,21 @@ namespace kx {
 namespace {
 
 // Digits at [pos, pos + n) as a number; -1 when any is not a digit.
-int Digits(QStringView s, int pos, int n)
+int Digits(QByteArrayView s, int pos, int n)
 {
     int v = 0;
     for (int i = pos; i < pos + n; ++i) {
-        const QChar c = s[i];
-        if (c < u'0' || c > u'9') return -1;
-        v = v * 10 + (c.unicode() - u'0');
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
     }
     return v;
 }
 
 // Minutes written "mm.mmmmm": two digits, a point, five digits. -1 when not so.
-double Minutes(QStringView s, int pos)
+double Minutes(QByteArrayView s, int pos)
 {
     const int whole = Digits(s, pos, 2);
-    if (whole < 0 || s[pos + 2] != u'.') return -1;
+    if (whole < 0 || s[pos + 2] != '.') return -1;
     const int frac = Digits(s, pos + 3, 5);
     if (frac < 0) return -1;
     return whole + frac / 100000.0;
@@ -50,28 +50,29 @@ std::uint32_t DayKey(const QDate& d)
 
 } // namespace
 
-bool HasGpsFix(QStringView line)
+bool HasGpsFix(QByteArrayView line)
 {
     // Only a line that holds the whole field can hold a position.
-    return line.size() >= 55 && records::HasGpsFix(line.mid(32, 23).toLatin1().prepend(32, '0'));
+    return line.size() >= 55 && records::HasGpsFix(line);
 }
 
-bool ParsePositionRecord(QStringView line, PositionRecord& out)
+bool ParsePositionRecord(QByteArrayView line, PositionRecord& out)
 {
-    if (IsInvalidRecordLine(line) != 0 || !HasGpsFix(line)) return false;
-    const int dd = Digits(line, 0, 2), mm = Digits(line, 2, 2), yy = Digits(line, 4, 2);
-    const int h = Digits(line, 6, 2), mi = Digits(line, 8, 2), s = Digits(line, 10, 2);
+    if (!HasGpsFix(line) || IsInvalidRecordLine(line) != 0) return false;
+    using records::TwoDigits;
+    const int dd = TwoDigits(line, 0), mm = TwoDigits(line, 2), yy = TwoDigits(line, 4);
+    const int h = TwoDigits(line, 6), mi = TwoDigits(line, 8), s = TwoDigits(line, 10);
     if (dd < 0 || mm < 0 || yy < 0 || h < 0 || mi < 0 || s < 0) return false;
     if (!QDate::isValid(2000 + yy, mm, dd) || h > 23 || mi > 59 || s > 59) return false;
-    const int latDeg = Digits(line, 32, 2), lonDeg = Digits(line, 43, 3);
+    const int latDeg = TwoDigits(line, 32), lonDeg = Digits(line, 43, 3);
     const double latMin = Minutes(line, 34), lonMin = Minutes(line, 46);
-    const QChar ns = line[42], ew = line[54];
+    const char ns = line[42], ew = line[54];
     if (latDeg < 0 || lonDeg < 0 || latMin < 0 || lonMin < 0 || latMin >= 60 || lonMin >= 60) return false;
-    if ((ns != u'N' && ns != u'S') || (ew != u'E' && ew != u'W')) return false;
+    if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return false;
     double lat = latDeg + latMin / 60.0, lon = lonDeg + lonMin / 60.0;
     if (lat > 90 || lon > 180) return false;
-    if (ns == u'S') lat = -lat;
-    if (ew == u'W') lon = -lon;
+    if (ns == 'S') lat = -lat;
+    if (ew == 'W') lon = -lon;
     out.day = static_cast<std::uint32_t>(yy * 10000 + mm * 100 + dd);
     out.time = static_cast<std::uint32_t>(h * 3600 + mi * 60 + s);
     out.lat = lat;
@@ -79,7 +80,7 @@ bool ParsePositionRecord(QStringView line, PositionRecord& out)
     return true;
 }
 
-void SurveyIndex::Add(QStringView line)
+void SurveyIndex::Add(QByteArrayView line)
 {
     PositionRecord r;
     if (ParsePositionRecord(line, r)) records_.push_back(r);
@@ -111,8 +112,7 @@ std::shared_ptr<const SurveyIndex> SurveyIndex::Load(const QString& path)
         index->serialNo = h.serialNo;
         QByteArray raw;
         while (in.Lines().ReadLine(raw)) {
-            if (raw.size() < 55) continue; // too short to hold a position; saves the decoding
-            index->Add(QString::fromLatin1(raw));
+            index->Add(raw);
         }
     }
     index->Finish();
@@ -128,7 +128,7 @@ std::shared_ptr<const SurveyIndex> SurveyIndex::FromLines(const QStringList& lin
             index->model = h.model;
             index->serialNo = h.serialNo;
         } else {
-            index->Add(lines[i]);
+            index->Add(lines[i].toLatin1());
         }
     }
     index->Finish();

@@ -4,10 +4,10 @@
 //
 // A file is read once into a SurveyIndex (compact position records); the finder and the map then
 // cost only the records of the day asked for. The index is rebuilt when the file changes.
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
 #include <cstdint>
 #include <map>
@@ -18,7 +18,7 @@ namespace kx {
 
 // True unless columns 33-55 of the line hold one of the three forms by which the locator marks a
 // record without a position. A line shorter than 55 characters cannot hold a position: false.
-bool HasGpsFix(QStringView line);
+bool HasGpsFix(QByteArrayView line);
 
 // One record that carries a position, as read from the file.
 struct PositionRecord {
@@ -31,7 +31,7 @@ struct PositionRecord {
 // Decodes a locator line into a position record; false when the line is not a valid record, holds
 // no position, or its date, time or position cannot be real (minutes of 60 or more, latitude
 // beyond 90, longitude beyond 180, 31/02).
-bool ParsePositionRecord(QStringView line, PositionRecord& out);
+bool ParsePositionRecord(QByteArrayView line, PositionRecord& out);
 
 class SurveyIndex {
 public:
@@ -65,7 +65,7 @@ public:
     std::vector<PositionRecord> DayRecords(const QDate& day) const;
 
 private:
-    void Add(QStringView line);
+    void Add(QByteArrayView line);
     void Finish();
 
     std::vector<PositionRecord> records_; // file order

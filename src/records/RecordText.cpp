@@ -4,6 +4,11 @@ namespace kx::records {
 
 double LeadNumber::ToDouble() const
 {
+    // Mantissa and power of ten are both exact in a double up to 15 digits, so one division gives
+    // the nearest double, as reading the decimal text does.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals <= 15) return double(mantissa) / kPow10[decimals];
     double v = double(mantissa);
     for (int i = 0; i < decimals; ++i) v /= 10.0;
     return v;

@@ -33,15 +33,7 @@ std::vector<int> LocatorListModel::ColumnWidthsTwips()
 FillSummary LocatorListModel::Fill(int day, int month, int year)
 {
     FillSummary s;
-    records::RowSet rows;
-    if (store_) {
-        if (day == 0) {
-            rows = store_->AllRows();
-        } else {
-            s.day = day == 32 ? store_->FirstDayInMonth(year, month) : QDate(year, month, day);
-            if (s.day.isValid()) rows = store_->DayRows(s.day);
-        }
-    }
+    const records::RowSet rows = RowsToFill(day, month, year, 32, &s.day);
     SetRows(rows, [&] { usage_ = store_ ? records::CountLocatorUsage(*store_, rows) : records::LocatorUsage{}; });
     s.rows = rows.size();
     if (!rows.empty()) {

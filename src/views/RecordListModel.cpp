@@ -39,6 +39,15 @@ void RecordListModel::SetStore(records::RecordStorePtr store)
     endResetModel();
 }
 
+records::RowSet RecordListModel::RowsToFill(int day, int month, int year, int firstDayCode, QDate* listed) const
+{
+    *listed = QDate();
+    if (!store_) return {};
+    if (day == 0) return store_->AllRows();
+    *listed = day == firstDayCode ? store_->FirstDayInMonth(year, month) : QDate(year, month, day);
+    return listed->isValid() ? store_->DayRows(*listed) : records::RowSet();
+}
+
 void RecordListModel::SetRows(const records::RowSet& rows, const std::function<void()>& prepare)
 {
     beginResetModel();

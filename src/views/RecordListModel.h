@@ -46,6 +46,9 @@ protected:
     // new rows in place and before a sort is applied again.
     void SetRows(const records::RowSet& rows, const std::function<void()>& prepare = {});
     const records::RowSet& Rows() const { return rows_; }
+    // The rows a fill lists: day 0 every record; firstDayCode the first day of the month that has
+    // records; 1 to 31 that day. The day listed goes to *day (null in the All view or when none).
+    records::RowSet RowsToFill(int day, int month, int year, int firstDayCode, QDate* listed) const;
     // The position in Rows() (file order) of a shown row.
     std::size_t PositionAt(int row) const { return order_.empty() ? std::size_t(row) : order_[std::size_t(row)]; }
     // A stable permutation of positions 0..Rows().size()-1 by a column.

@@ -38,15 +38,7 @@ std::vector<int> TxListModel::ColumnWidthsTwips()
 FillSummary TxListModel::Fill(int day, int month, int year)
 {
     FillSummary s;
-    records::RowSet rows;
-    if (store_) {
-        if (day == 0) {
-            rows = store_->AllRows();
-        } else {
-            s.day = day == 33 ? store_->FirstDayInMonth(year, month) : QDate(year, month, day);
-            if (s.day.isValid()) rows = store_->DayRows(s.day);
-        }
-    }
+    const records::RowSet rows = RowsToFill(day, month, year, 33, &s.day);
     SetRows(rows, [&] {
         records::TxFill fill;
         if (store_) fill = records::FillTransmitterRows(*store_, rows);

@@ -1,5 +1,6 @@
 // Writes a PNG of each tab of the main window, and of the About, folder settings and splash
 // windows, into the folder named on the command line. Run under a display (e.g. Xvfb).
+#include "common/Screenshot.h"
 #include "UiTestSupport.h"
 
 #include "core/Startup.h"
@@ -32,13 +33,7 @@ int main(int argc, char** argv)
 
     int failures = 0;
     auto save = [&](QWidget* widget, const QString& name) {
-        const QString path = out + "/" + name + ".png";
-        if (!widget->grab().save(path)) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
+        if (!kx::test::SaveScreenshot(widget, out + "/" + name + ".png")) ++failures;
     };
     QTimer::singleShot(300, [&] {
         const char* names[] = {"main-0-connect", "main-1-transfer", "main-2-analyse", "main-3-device-config",

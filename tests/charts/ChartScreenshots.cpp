@@ -1,6 +1,7 @@
 // Writes pictures of the month and day usage pies on a generated file (docs/screenshots); not
 // part of the test run.
 #include "DataGen.h"
+#include "common/Screenshot.h"
 #include "charts/frmPieByDayMode.h"
 #include "charts/frmPieByMonthMode2.h"
 #include "charts/frmPieByDayModeTx.h"
@@ -27,13 +28,13 @@ int main(int argc, char** argv)
     auto loc = load(gen::FileKind::Locator);
     frmPieByMonthMode2 month(loc, 0, 0, nullptr);
     month.show();
-    month.grab().save(out + "/chart-locator-month.png");
+    bool ok = kx::test::SaveScreenshot(&month, out + "/chart-locator-month.png");
     frmPieByDayMode day(loc, loc->FirstDate(), nullptr);
     day.show();
-    day.grab().save(out + "/chart-locator-day.png");
+    ok = kx::test::SaveScreenshot(&day, out + "/chart-locator-day.png") && ok;
     auto tx = load(gen::FileKind::Transmitter);
     frmPieTx txMonth(tx, tx->FirstDate().year(), tx->FirstDate().month(), nullptr);
     txMonth.show();
-    txMonth.grab().save(out + "/chart-transmitter-month.png");
-    return 0;
+    ok = kx::test::SaveScreenshot(&txMonth, out + "/chart-transmitter-month.png") && ok;
+    return ok ? 0 : 1;
 }

@@ -32,26 +32,26 @@ TEST(HasGpsFix, NoPositionFormsAndShortLines)
         {"0000.00000N00000.00000W", true},
         {London(), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasGpsFix(Rec("170518", "100000", c.gps)), c.fix) << c.gps.toStdString();
-    EXPECT_FALSE(HasGpsFix(Rec("170518", "100000", London()).left(54)));
-    EXPECT_FALSE(HasGpsFix(QString()));
+    for (const auto& c : cases) EXPECT_EQ(HasGpsFix(Rec("170518", "100000", c.gps).toLatin1()), c.fix) << c.gps.toStdString();
+    EXPECT_FALSE(HasGpsFix(Rec("170518", "100000", London()).left(54).toLatin1()));
+    EXPECT_FALSE(HasGpsFix(QByteArray()));
 }
 
 TEST(ParsePositionRecord, DegreesAndHemispheres)
 {
     PositionRecord r;
-    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", London()), r));
+    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", London()).toLatin1(), r));
     EXPECT_EQ(r.day, 180517u);
     EXPECT_EQ(r.time, 10u * 3600 + 15 * 60 + 30);
     EXPECT_DOUBLE_EQ(r.lat, 51.5);
     EXPECT_DOUBLE_EQ(r.lon, -0.25);
-    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", Gps("33", "52.00000", 'S', "151", "12.00000", 'E')), r));
+    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", Gps("33", "52.00000", 'S', "151", "12.00000", 'E')).toLatin1(), r));
     EXPECT_NEAR(r.lat, -33.866667, 1e-6);
     EXPECT_NEAR(r.lon, 151.2, 1e-9);
     // On the equator and the prime meridian: kept.
-    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", Gps("00", "00.00000", 'N', "000", "00.00000", 'W')), r));
+    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", Gps("00", "00.00000", 'N', "000", "00.00000", 'W')).toLatin1(), r));
     EXPECT_EQ(r.lat, 0.0);
-    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", Gps("00", "00.00000", 'S', "000", "30.00000", 'E')), r));
+    ASSERT_TRUE(ParsePositionRecord(Rec("170518", "101530", Gps("00", "00.00000", 'S', "000", "30.00000", 'E')).toLatin1(), r));
     EXPECT_DOUBLE_EQ(r.lon, 0.5);
 }
 
@@ -67,7 +67,7 @@ TEST(ParsePositionRecord, ImpossibleValuesAreRejected)
         Rec("170518", "101530", Gps("51", "30.00000", 'X', "000", "15.00000", 'W')),  // hemisphere
         Rec("170518", "101530", London()).replace(0, 1, "/"),                          // invalid line
     };
-    for (const QString& line : bad) EXPECT_FALSE(ParsePositionRecord(line, r)) << line.toStdString();
+    for (const QString& line : bad) EXPECT_FALSE(ParsePositionRecord(line.toLatin1(), r)) << line.toStdString();
 }
 
 TEST(FindSurveys, GapsOfSixtySecondsDoNotSplit)

@@ -1,5 +1,6 @@
 // Writes PNGs of the locator data view (Day view) and the transmitter data view (All view) on
 // generated files into the folder named on the command line (default docs/screenshots).
+#include "common/Screenshot.h"
 #include "app/ui/Logo.h"
 #include "platform/Services.h"
 #include "views/frmViewData.h"
@@ -53,13 +54,7 @@ int main(int argc, char** argv)
 
     int failures = 0;
     auto save = [&](QWidget* widget, const QString& name) {
-        const QString path = out + "/" + name + ".png";
-        if (!widget->grab().save(path)) {
-            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-            ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
+        if (!kx::test::SaveScreenshot(widget, out + "/" + name + ".png")) ++failures;
     };
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
