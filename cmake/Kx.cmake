@@ -40,6 +40,12 @@ function(kx_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KX_SERIAL_PORTS=;LC_ALL=C.UTF-8"
     TIMEOUT ${A_TIMEOUT}
     LABELS "${A_LABELS}")
+  # Tests that put the simulator on pseudo-terminals run one at a time: the serial layer's lock
+  # file for a terminal another program has just let go can still be held when its number comes
+  # round again, and the open is then refused.
+  if("kx_sim" IN_LIST A_LIBS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK pseudo_terminals)
+  endif()
 endfunction()
 
 # kx_add_bench(<name> SOURCES ... LIBS ...) -> Google Benchmark program, not part of the test run

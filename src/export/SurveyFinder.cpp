@@ -148,18 +148,13 @@ QDate SurveyIndex::FirstDate() const { return records_.empty() ? QDate() : DateO
 QDate SurveyIndex::MinDate() const { return byDay_.empty() ? QDate() : DateOf(records_[byDay_.front()].day); }
 QDate SurveyIndex::MaxDate() const { return byDay_.empty() ? QDate() : DateOf(records_[byDay_.back()].day); }
 
-std::vector<QDate> SurveyIndex::DaysInMonth(int year, int month) const
+std::vector<QDate> SurveyIndex::Days() const
 {
     std::vector<QDate> days;
-    const QDate first(year, month, 1);
-    const std::uint32_t lo = DayKey(first), hi = DayKey(first.addMonths(1).addDays(-1));
-    if (lo == 0 || hi == 0) return days;
-    auto it = std::lower_bound(byDay_.begin(), byDay_.end(), lo,
-                               [this](std::uint32_t i, std::uint32_t key) { return records_[i].day < key; });
     std::uint32_t last = 0;
-    for (; it != byDay_.end() && records_[*it].day <= hi; ++it) {
-        if (records_[*it].day != last) days.push_back(DateOf(records_[*it].day));
-        last = records_[*it].day;
+    for (std::uint32_t i : byDay_) {
+        if (records_[i].day != last) days.push_back(DateOf(records_[i].day));
+        last = records_[i].day;
     }
     return days;
 }

@@ -57,8 +57,8 @@ public:
     // Earliest and latest dates with a position (calendar limits); null when there is none.
     QDate MinDate() const;
     QDate MaxDate() const;
-    // Every day with a position in the given month.
-    std::vector<QDate> DaysInMonth(int year, int month) const;
+    // Every day with a position, in date order.
+    std::vector<QDate> Days() const;
     // The day of the first position record of the month in file order; null when there is none.
     QDate FirstRecordOfMonth(int year, int month) const;
     // The position records of one day in file order.

@@ -3,11 +3,11 @@
 #include "core/AppState.h"
 #include "datafile/DataFile.h"
 #include "export/MapScript.h"
+#include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -89,6 +89,7 @@ const SurveyIndex& frmMap::Index()
     if (!index_ || index_->IsStale(path)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         index_ = SurveyIndex::Load(path);
+        ++indexGeneration_;
         QApplication::restoreOverrideCursor();
     }
     return *index_;
@@ -122,15 +123,12 @@ void frmMap::LoadSurveyMap()
 void frmMap::MarkSurveyDays()
 {
     const SurveyIndex& index = Index();
+    if (markedGeneration_ == indexGeneration_) return; // the days change only with the file
+    markedGeneration_ = indexGeneration_;
     const QSignalBlocker block(MonthView1);
-    MonthView1->setDateTextFormat(QDate(), QTextCharFormat()); // clears every earlier bold day
-    if (index.Empty()) return;
-    const QDate lo = index.MinDate(), hi = index.MaxDate();
-    MonthView1->setDateRange(QDate(lo.year(), lo.month(), 1), QDate(hi.year(), hi.month(), 1).addMonths(1).addDays(-1));
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    for (QDate m(lo.year(), lo.month(), 1); m <= hi; m = m.addMonths(1))
-        for (const QDate& d : index.DaysInMonth(m.year(), m.month())) MonthView1->setDateTextFormat(d, bold);
+    const std::vector<QDate> days = index.Days();
+    MarkBoldDays(*MonthView1, days);
+    if (!days.empty()) SetCalendarMonthRange(*MonthView1, days.front(), days.back());
 }
 
 void frmMap::ChangeSurveyMonth(int year, int month)

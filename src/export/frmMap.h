@@ -65,6 +65,8 @@ private:
     void FillSurveyList(const QDate& day);
 
     std::shared_ptr<const SurveyIndex> index_;
+    int indexGeneration_ = 0;   // counts the readings of the file
+    int markedGeneration_ = -1; // the reading the calendar shows
     SurveyList surveys_;
     int shownYear_ = 0;
     int shownMonth_ = 0;

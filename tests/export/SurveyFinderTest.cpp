@@ -139,8 +139,8 @@ TEST(SurveyIndex, MonthsDaysAndRangeOutOfOrder)
     EXPECT_EQ(index->MaxDate(), QDate(2018, 6, 7));
     EXPECT_EQ(index->FirstRecordOfMonth(2018, 5), QDate(2018, 5, 21));
     EXPECT_FALSE(index->FirstRecordOfMonth(2018, 7).isValid());
-    EXPECT_EQ(index->DaysInMonth(2018, 5), std::vector<QDate>{QDate(2018, 5, 21)});
-    EXPECT_EQ(index->DaysInMonth(2018, 4), std::vector<QDate>{QDate(2018, 4, 3)});
+    // In date order, one entry a day; the May day without a position is not there.
+    EXPECT_EQ(index->Days(), (std::vector<QDate>{QDate(2018, 4, 3), QDate(2018, 5, 21), QDate(2018, 6, 7)}));
     EXPECT_EQ(index->model, "ARQ4");
     EXPECT_EQ(index->serialNo, "123456");
 }

@@ -180,9 +180,8 @@ TEST_F(ToolsWindowTest, OpensItsPortSendsMmAndCapturesWhatTheDeviceSends)
 
     w->cmdReadStoredParameters->click();
     EXPECT_EQ(w->lblStatus->text(), "Getting Serial No., Model, User");
-    // The reply may come in several blocks: the fields are whole once the status says so.
-    ASSERT_TRUE(WaitFor([&] { return w->lblStatus->text() == "Parameters received"; }));
-    EXPECT_EQ(w->txtModel->text(), "BRQ4");
+    // The status follows the command going out, the fields the reply: either may come first.
+    ASSERT_TRUE(WaitFor([&] { return w->lblStatus->text() == "Parameters received" && w->txtModel->text() == "BRQ4"; }));
     EXPECT_EQ(w->txtUser->text(), "FieldCrew");
     EXPECT_EQ(w->txtSerialNo->text(), "00077777");
     EXPECT_EQ(w->lblUserChars->text(), "- 23 left-");
