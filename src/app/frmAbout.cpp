@@ -1,6 +1,7 @@
 #include "app/frmAbout.h"
 
 #include "core/AppState.h"
+#include "core/MakerDetails.h"
 #include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "platform/Services.h"
@@ -73,7 +74,7 @@ frmAbout::frmAbout(QWidget* owner) : QWidget(owner, Qt::Window)
     v->addLayout(bottom);
     setFixedWidth(420);
 
-    connect(lblSupport, &LabelButton::clicked, this, [] { OpenWithDesktop(kSupportPageUrl); });
+    connect(lblSupport, &LabelButton::clicked, this, [] { OpenWithDesktop(Maker().supportPage); });
     Load();
 }
 

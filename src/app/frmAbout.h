@@ -1,6 +1,6 @@
 #pragma once
 // "About Kestrix Toolkit": the program version, the connected device's firmware version, the
-// carried firmware image's version and a link to the maker's support page.
+// carried firmware image's version and a link to the maker's support page (Maker().supportPage).
 #include <QWidget>
 
 class QLabel;
@@ -9,9 +9,6 @@ namespace kx {
 
 class LabelButton;
 class Logo;
-
-// The maker's technical-support page that "Support" opens.
-inline const QString kSupportPageUrl = QStringLiteral("https://www.kestrix.com/technical-support/#technical-support");
 
 class frmAbout : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "certificates/Certificates.h"
 
+#include "core/MakerDetails.h"
 #include "datafile/FileTitle.h"
 #include "pdf/PDFPrinter.h"
 
@@ -17,8 +18,8 @@ constexpr int kHelvetica = 0;
 constexpr int kPlain = 0;
 constexpr int kBold = 2;
 
-const QString kRq2Standard = QStringLiteral("B7/318/2046 - RQ2 Range Self Test Standard");
-const QString kRq4Standard = QStringLiteral("B7/322/7190 - RQ4 Range Self Test Standard");
+const QString kRq2TestDocument = QStringLiteral("B7/318/2046 - RQ2 Range Self Test Specification");
+const QString kRq4TestDocument = QStringLiteral("B7/322/7190 - RQ4 Range Self Test Specification");
 
 // The sentences of the system certificate. Only English is written; the language list offers
 // nothing else, and any other number falls back to it.
@@ -31,7 +32,7 @@ const Sentences& SentencesFor(int /*language*/)
         QStringLiteral("The ##DEVICE##, serial number ##SERIAL##  successfully passed its calibration"),
         QStringLiteral("validation on ##TESTDATE## at ##TESTTIME##"),
         QStringLiteral("Kestrix International Ltd certifies that this ##DEVICETYPE## meets the performance"),
-        QStringLiteral("requirements of Test Standard ##STANDARD##."),
+        QStringLiteral("requirements of Test Specification ##SPEC##."),
         QStringLiteral("On behalf of Kestrix International Ltd"),
     };
     return english;
@@ -39,15 +40,15 @@ const Sentences& SentencesFor(int /*language*/)
 
 struct DeviceWords {
     QString device;
-    QString standard;
+    QString testDocument; // the maker's self-test document for the range
 };
 DeviceWords WordsFor(const CertificateInput& in)
 {
-    if (in.isTransmitter) return {QStringLiteral("transmitter"), kRq4Standard};
-    if (in.isSignalGenerator) return {QStringLiteral("TKW"), kRq4Standard};
+    if (in.isTransmitter) return {QStringLiteral("transmitter"), kRq4TestDocument};
+    if (in.isSignalGenerator) return {QStringLiteral("TKW"), kRq4TestDocument};
     const QChar range = in.model.size() >= 4 ? in.model[3] : QChar();
-    if (range == '2') return {QStringLiteral("locator"), kRq2Standard};
-    if (range == '4') return {QStringLiteral("locator"), kRq4Standard};
+    if (range == '2') return {QStringLiteral("locator"), kRq2TestDocument};
+    if (range == '4') return {QStringLiteral("locator"), kRq4TestDocument};
     return {QStringLiteral("locator"), QString()};
 }
 
@@ -58,9 +59,10 @@ QString Fill(QString s, const CertificateInput& in, const DeviceWords& words)
     s.replace(QLatin1String("##TESTDATE##"), in.test.date);
     s.replace(QLatin1String("##TESTTIME##"), in.test.time);
     s.replace(QLatin1String("##DEVICETYPE##"), words.device);
-    // A model of neither range has no test standard to name.
-    if (words.standard.isEmpty()) s.replace(QLatin1String("Test Standard ##STANDARD##"), QLatin1String("its Self Test Standard"));
-    s.replace(QLatin1String("##STANDARD##"), words.standard);
+    // A model of neither range has no test document to name.
+    if (words.testDocument.isEmpty())
+        s.replace(QLatin1String("Test Specification ##SPEC##"), QLatin1String("its Self Test Specification"));
+    s.replace(QLatin1String("##SPEC##"), words.testDocument);
     return s;
 }
 
@@ -167,7 +169,7 @@ void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(line(1) + " , as a Kestrix approved service centre, certifies", 100, 540);
     p.PDFTextOut(QStringLiteral("that this Locator meets the performance requirements of Kestrix International Ltd"), 100,
                  560);
-    p.PDFTextOut(QStringLiteral("Test Standard B7/318/2046."), 100, 580);
+    p.PDFTextOut(QStringLiteral("Test Specification B7/318/2046."), 100, 580);
     p.PDFTextOut(line(1), 100, 620);
 }
 
@@ -182,23 +184,6 @@ QString FreePath(const QString& folder, const QString& name)
 }
 
 } // namespace
-
-const MakerDetails& Maker()
-{
-    static const MakerDetails m{
-        QStringLiteral("KESTRIX INTERNATIONAL LTD"),
-        QStringLiteral("Kestrel House, Harbour Road"),
-        QStringLiteral("Portishead"),
-        QStringLiteral("Bristol BS20 7KX"),
-        QStringLiteral("United Kingdom"),
-        QStringLiteral("+44 (0)1275 390 100"),
-        QStringLiteral("+44 (0)1275 390 101"),
-        QStringLiteral("service@kestrix.example"),
-        QStringLiteral("www.kestrix.example"),
-        QStringLiteral("https://www.kestrix.example/products"),
-    };
-    return m;
-}
 
 QString CertificateFileName(CertificateKind kind, const QString& serial, const SelfTestTime& test,
                             const QDateTime& made)

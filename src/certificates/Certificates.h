@@ -53,10 +53,4 @@ QString CertificateFileName(CertificateKind kind, const QString& serial, const S
 // as does a document that was not written whole.
 CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput& in, Prompter* prompter = nullptr);
 
-// The maker's details on the system certificate.
-struct MakerDetails {
-    QString name, address1, address2, address3, country, telephone, fax, email, web, productWeb;
-};
-const MakerDetails& Maker();
-
 } // namespace kx

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "core/MakerDetails.h"
 #include "core/Startup.h"
 #include "app/frmMain.h"
 #include "platform/LabelButton.h"
@@ -52,6 +53,8 @@ TEST_F(AboutSplashTest, AboutShowsTheVersionsAndAsksToConnect)
     ASSERT_EQ(svc.shell.opened.size(), 1u);
     EXPECT_TRUE(svc.shell.opened[0].endsWith("/technical-support/#technical-support"));
     EXPECT_TRUE(svc.shell.opened[0].startsWith("https://"));
+    // The address is the maker's block's, the one the certificate reads too.
+    EXPECT_EQ(svc.shell.opened[0], Maker().supportPage);
 
     // Closed and opened again, it shows the reply stored meanwhile.
     about->close();

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "core/AppLog.h"
+#include "core/MakerDetails.h"
 #include "core/Startup.h"
 #include "core/StatusLine.h"
 #include "app/frmMain.h"
@@ -427,7 +428,7 @@ TEST_F(MainWindowTest, WhatCannotBeOpenedIsToldToTheUser)
     ASSERT_NE(supportButton, nullptr);
     const std::vector<Row> rows = {{"image folder", w->lblOpenImageFolder, frmMain::TabAnalyse, App().ImagesPath},
                                    {"log", w->lblShowLog, frmMain::TabSettings, App().LogFilePath},
-                                   {"support page", supportButton, -1, kSupportPageUrl}};
+                                   {"support page", supportButton, -1, Maker().supportPage}};
     // No desktop program to open anything.
     svc.shell.result = false;
     for (const Row& r : rows) {

@@ -278,8 +278,8 @@ TEST_F(AppCertificatesTest, ServiceCentreMakesCalibrationCertificates)
     KX_REQUIRE_TOOL("pdftotext");
     ASSERT_TRUE(QDir().mkpath(home.AppData()));
     ASSERT_TRUE(kx::test::WriteAll(home.AppData() + "/servicecentre.cfg",
-                                   "Northern Cable Services\r\nUnit 7\r\nMill Lane\r\nLeeds\r\n-\r\nLS1 4AB\r\n"
-                                   "England\r\n0113 496 0000\r\n0113 496 0001\r\nservice@ncs.example\r\n"
+                                   "Northern Cable Services\r\nUnit 7\r\nMill Lane\r\nFictonvale\r\n-\r\nZZ99 4AB\r\n"
+                                   "England\r\n020 7946 0200\r\n020 7946 0201\r\nservice@ncs.example\r\n"
                                    "www.ncs.example\r\nhttps://www.ncs.example/\r\n"));
     StartProgram();
     Watch();
@@ -289,8 +289,8 @@ TEST_F(AppCertificatesTest, ServiceCentreMakesCalibrationCertificates)
     ASSERT_TRUE(WaitReading(1));
     ASSERT_EQ(certificates.size(), 1);
     EXPECT_EQ(QFileInfo(certificates[0]).fileName(), CertName("Calibration", kDays.pass(), "09:05:10"));
-    ExpectReadable(certificates[0], {"Northern Cable Services", "Unit 7", "Mill Lane", "Leeds", "LS1 4AB", "England",
-                                     "0113 496 0000", "service@ncs.example", "www.ncs.example",
+    ExpectReadable(certificates[0], {"Northern Cable Services", "Unit 7", "Mill Lane", "Fictonvale", "ZZ99 4AB", "England",
+                                     "020 7946 0200", "service@ncs.example", "www.ncs.example",
                                      "Calibration Validation Certificate", "Model Number: BRQ2",
                                      "Serial Number: 00012345", "validation on 01/03/24."});
 }

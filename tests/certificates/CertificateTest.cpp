@@ -2,6 +2,7 @@
 // readers a user has.
 #include "CertTestSupport.h"
 
+#include "core/MakerDetails.h"
 #include "platform/Services.h"
 
 #include <QBuffer>
@@ -38,8 +39,8 @@ protected:
         in.makerLogo = kAssets + "/logo.jpg";
         in.centreLogo = kAssets + "/logoa.jpg";
         in.signature = dir.filePath("s.jpg"); // none unless a test writes one
-        in.centreLines = {"Northern Cable Services", "Unit 7", "Mill Lane", "Leeds", "unused line", "LS1 4AB",
-                          "England", "0113 496 0000", "0113 496 0001", "service@ncs.example", "www.ncs.example",
+        in.centreLines = {"Northern Cable Services", "Unit 7", "Mill Lane", "Fictonvale", "unused line", "ZZ99 4AB",
+                          "England", "020 7946 0200", "020 7946 0201", "service@ncs.example", "www.ncs.example",
                           "https://www.ncs.example/"};
     }
     CertificateResult Write(CertificateKind kind)
@@ -92,12 +93,18 @@ TEST_F(CertificateTest, SystemCertificateReadsRight)
                              "The ARQ4, serial number 00012345 successfully passed its calibration",
                              "validation on 05/12/26 at 10:15:30",
                              "Kestrix International Ltd certifies that this locator meets the performance",
-                             "requirements of Test Standard B7/322/7190 - RQ4 Range Self Test Standard.",
+                             "requirements of Test Specification B7/322/7190 - RQ4 Range Self Test Specification.",
                              "On behalf of Kestrix International Ltd", "Kestrix Customer Services Manager"})
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+    // The maker's contact block is the program's one block of those details.
+    const MakerDetails& m = Maker();
+    for (const QString& part : {m.name, m.address1, m.address2, m.address3, m.country, "Tel. " + m.telephone,
+                                "Fax " + m.fax, "email " + m.email, "web " + m.web})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     const QByteArray pdf = ReadAll(r.path);
     EXPECT_TRUE(pdf.contains("/Title (Kestrix Locator System Validation Certificate)"));
     EXPECT_TRUE(pdf.contains("/URI (https://www.kestrix.example/products)"));
+    EXPECT_TRUE(pdf.contains("/URI (" + m.productWeb.toLatin1() + ")"));
     EXPECT_TRUE(pdf.contains("/HideMenubar true\r\n/HideToolbar true"));
     // The contact labels in red, one logo and no signature image without the file.
     EXPECT_TRUE(Content(pdf).contains("q 1.000 0.000 0.000 rg \r\n%DEBUT_TEXT/%\r\nBT\r\n231.00 802.00 Td"));
@@ -110,7 +117,7 @@ TEST_F(CertificateTest, SystemCertificateReadsRight)
     EXPECT_TRUE(services.prompter.shown.empty()) << services.prompter.Texts().join('\n').toStdString();
 }
 
-TEST_F(CertificateTest, DeviceWordsAndTestStandards)
+TEST_F(CertificateTest, DeviceWordsAndTestDocuments)
 {
     KX_REQUIRE_CORE_FONTS();
     KX_REQUIRE_TOOL("pdftotext");
@@ -118,14 +125,14 @@ TEST_F(CertificateTest, DeviceWordsAndTestStandards)
         QString model;
         bool transmitter, generator;
         const char* word;
-        const char* standard;
+        const char* testDocument;
     };
     const Case cases[] = {
-        {"EVN", true, false, "transmitter", "B7/322/7190 - RQ4 Range Self Test Standard."},
-        {"TKW", false, true, "TKW", "B7/322/7190 - RQ4 Range Self Test Standard."},
-        {"ARQ4", false, false, "locator", "B7/322/7190 - RQ4 Range Self Test Standard."},
-        {"BRQ2", false, false, "locator", "B7/318/2046 - RQ2 Range Self Test Standard."},
-        {"XY", false, false, "locator", "requirements of its Self Test Standard."},
+        {"EVN", true, false, "transmitter", "B7/322/7190 - RQ4 Range Self Test Specification."},
+        {"TKW", false, true, "TKW", "B7/322/7190 - RQ4 Range Self Test Specification."},
+        {"ARQ4", false, false, "locator", "B7/322/7190 - RQ4 Range Self Test Specification."},
+        {"BRQ2", false, false, "locator", "B7/318/2046 - RQ2 Range Self Test Specification."},
+        {"XY", false, false, "locator", "requirements of its Self Test Specification."},
     };
     for (const Case& c : cases) {
         in.model = c.model;
@@ -133,7 +140,7 @@ TEST_F(CertificateTest, DeviceWordsAndTestStandards)
         in.isSignalGenerator = c.generator;
         const QString text = PdfText(Write(CertificateKind::System).path);
         EXPECT_TRUE(text.contains(QString("certifies that this ") + c.word + " meets")) << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String(c.standard))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.testDocument))) << text.toStdString();
     }
 }
 
@@ -159,13 +166,13 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
     ExpectQpdfClean(r.path);
     const QString text = PdfText(r.path);
     for (const char* part :
-         {"Northern Cable Services", "Unit 7", "Mill Lane", "Leeds", "LS1 4AB", "England", "0113 496 0000",
-          "0113 496 0001", "service@ncs.example", "www.ncs.example", "Calibration Validation Certificate",
+         {"Northern Cable Services", "Unit 7", "Mill Lane", "Fictonvale", "ZZ99 4AB", "England", "Tel. 020 7946 0200",
+          "Fax 020 7946 0201", "email service@ncs.example", "web www.ncs.example", "Calibration Validation Certificate",
           "Model Number: ARQ4", "Serial Number: 00012345", "User Name: Not entered",
           "The ARQ4, serial number 00012345 successfully passed its calibration", "validation on 05/12/26.",
           "Northern Cable Services , as a Kestrix approved service centre, certifies",
           "that this Locator meets the performance requirements of Kestrix International Ltd",
-          "Test Standard B7/318/2046."})
+          "Test Specification B7/318/2046."})
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("unused line"));
     const QByteArray pdf = ReadAll(r.path);
