@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
 namespace kx {
@@ -38,19 +39,60 @@ QString AssetsDir()
     return QString();
 }
 
-void InstallMissingSupportFiles()
+bool IsUserReplaceableSupportFile(const QString& relativePath)
 {
-    const QString from = AssetsDir();
-    if (from.isEmpty()) return;
-    const QString to = App().AppDataFolder;
+    // config.cfg holds the user's folder settings; logoa.jpg and s.jpg are a service centre's own
+    // logo and signature; js/tiles.js names the tile service the map page uses.
+    static const QStringList kept = {QStringLiteral("config.cfg"), QStringLiteral("logoa.jpg"),
+                                     QStringLiteral("s.jpg"), QStringLiteral("js/tiles.js")};
+    return kept.contains(relativePath);
+}
+
+namespace {
+
+// Whether the two files differ in content; an unreadable target counts as different.
+bool Differs(const QString& source, const QString& target)
+{
+    QFile a(source), b(target);
+    if (a.size() != b.size()) return true;
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return true;
+    constexpr qint64 kBlock = 64 * 1024;
+    while (!a.atEnd()) {
+        if (a.read(kBlock) != b.read(kBlock)) return true;
+    }
+    return !b.atEnd();
+}
+
+// Writes the installed copy over the target whole, so a failed refresh leaves the old file.
+bool Replace(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(in.readAll());
+    return out.commit();
+}
+
+} // namespace
+
+void InstallSupportFiles(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || to.isEmpty()) return;
+    const QDir source(from);
     // Sub-folders too (the map page's scripts live in js/).
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + "/" + QDir(from).relativeFilePath(source);
-        if (QFileInfo::exists(target)) continue;
+        const QString file = it.next();
+        const QString relative = source.relativeFilePath(file);
+        const QString target = to + "/" + relative;
+        if (QFileInfo::exists(target)) {
+            if (IsUserReplaceableSupportFile(relative) || !Differs(file, target)) continue;
+            if (!Replace(file, target)) WriteLog("Could not refresh support file " + target);
+            continue;
+        }
         QDir().mkpath(QFileInfo(target).path());
-        if (QFile::copy(source, target))
+        if (QFile::copy(file, target))
             QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         else
             WriteLog("Could not install support file " + target);
@@ -85,7 +127,7 @@ bool InitProgramValues(const QString& commandLine, QString* error)
     a.AppDataFolder = Svc().folders->GetShellFolder("AppData") + "/kestrix";
     a.LogFilePath = a.AppDataFolder + "/KXTLog.log";
     a.ConfigFilePath = a.AppDataFolder + "/config.cfg";
-    InstallMissingSupportFiles();
+    InstallSupportFiles(AssetsDir(), a.AppDataFolder);
     LoadServiceCentre();
     if (!LoadConfiguration()) {
         if (error)

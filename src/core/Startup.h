@@ -19,8 +19,16 @@ QString AppVersionText(const QString& fourPartVersion);
 // found from the program's own folder (installed, or the copy in a build tree). Empty when none.
 QString AssetsDir();
 
-// Copies each support file that AppDataFolder lacks; existing files are left as they are.
-void InstallMissingSupportFiles();
+// Brings the support files in the folder `to` (AppDataFolder) in line with the installed ones in
+// `from`, sub-folders included: a missing file is copied, and a file the program owns is replaced
+// when its content differs from the installed copy (an upgrade's map page, scripts, change log).
+// Files a user or service centre may replace (IsUserReplaceableSupportFile) are only copied when
+// missing. Identical files are not touched. Failures are logged; the start goes on.
+void InstallSupportFiles(const QString& from, const QString& to);
+
+// The configuration, the centre's logo and signature, and the map's tile address: their copies in
+// AppDataFolder belong to the user once there. `relativePath` uses "/" (e.g. "js/tiles.js").
+bool IsUserReplaceableSupportFile(const QString& relativePath);
 
 // Reads "servicecentre.cfg" from AppDataFolder: present means service-centre mode, its first line
 // is the centre's name, the following lines its text lines.

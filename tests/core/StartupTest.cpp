@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 using namespace kx;
@@ -98,12 +100,12 @@ TEST(StartupTest, ServiceCentreFileSetsModeNameAndLines)
     QDir().mkpath(home.AppData());
     QFile f(home.AppData() + "/servicecentre.cfg");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("North Cables Ltd\r\n1 High Street\r\nLeeds\r\n");
+    f.write("North Cables Ltd\r\n1 High Street\r\nFictonvale\r\n");
     f.close();
     ASSERT_TRUE(InitProgramValues("", nullptr));
     EXPECT_TRUE(App().ServiceCentreMode);
     EXPECT_EQ(App().ServiceCentreName, "North Cables Ltd");
-    EXPECT_EQ(App().ServiceCentreLines, (QStringList{"1 High Street", "Leeds"}));
+    EXPECT_EQ(App().ServiceCentreLines, (QStringList{"1 High Street", "Fictonvale"}));
 }
 
 TEST(StartupTest, UnreadableConfigurationIsReported)
@@ -141,6 +143,74 @@ TEST(StartupTest, SupportFilesComeFromTheProgramsOwnTree)
     EXPECT_EQ(found, test::BuildTreeFile("share/kestrix"));
     EXPECT_TRUE(found.startsWith(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../..")));
     EXPECT_TRUE(QFileInfo::exists(found + "/config.cfg"));
+}
+
+// After an upgrade the program's own support files follow the installed ones; what a user or a
+// service centre may have replaced stays theirs, and nothing identical is rewritten.
+TEST(StartupTest, SupportFilesRefreshedWhenStaleAndUsersOwnKept)
+{
+    QTemporaryDir installed, appData;
+    ASSERT_TRUE(installed.isValid() && appData.isValid());
+    const QDateTime old(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    struct Case {
+        const char* path;
+        const char* installed; // nullptr: not installed
+        const char* before;    // nullptr: missing in AppDataFolder
+        const char* after;     // nullptr: still missing
+        bool untouched;        // not written at all (its modification time stays)
+    } const cases[] = {
+        {"Map.html", "<html>new page</html>", "<html>old page</html>", "<html>new page</html>", false},
+        {"js/map.js", "//--center--\n//--points--\nnew", "//--center--\n//--points--\n",
+         "//--center--\n//--points--\nnew", false},
+        {"changelog.html", "<h3>1.0.0</h3>", "<h3>0.9.0</h3> and an older, longer page", "<h3>1.0.0</h3>", false},
+        {"logo.jpg", "maker logo 2", "maker logo 1", "maker logo 2", false},
+        {"js/live.js", "same", "same", "same", true},
+        {"js/tiles.js", "installed tiles", "the user's tile service", "the user's tile service", true},
+        {"logoa.jpg", "approved centre", "the centre's own logo", "the centre's own logo", true},
+        {"config.cfg", "installed settings", "the user's folders", "the user's folders", true},
+        {"s.jpg", nullptr, "the centre's signature", "the centre's signature", true},
+        {"KXTLog.log", nullptr, "log", "log", true},
+        {"help/index.html", "help", nullptr, "help", false}, // a new folder too
+    };
+    for (const Case& c : cases) {
+        if (c.installed) {
+            QDir().mkpath(QFileInfo(installed.filePath(c.path)).path());
+            ASSERT_TRUE(WriteAll(installed.filePath(c.path), c.installed));
+        }
+        if (c.before) {
+            const QString target = appData.filePath(c.path);
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(WriteAll(target, c.before));
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    InstallSupportFiles(installed.path(), appData.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QFileInfo target(appData.filePath(c.path));
+        ASSERT_TRUE(target.exists());
+        EXPECT_EQ(ReadAll(target.filePath()), QByteArray(c.after));
+        if (c.untouched) EXPECT_EQ(target.lastModified().toUTC(), old);
+        else EXPECT_NE(target.lastModified().toUTC(), old);
+        EXPECT_TRUE(target.isWritable());
+    }
+    EXPECT_TRUE(IsUserReplaceableSupportFile("js/tiles.js"));
+    EXPECT_FALSE(IsUserReplaceableSupportFile("js/map.js"));
+}
+
+// Every start runs the refresh: a map page left by an older version is replaced by the build's own.
+TEST(StartupTest, StartReplacesAStaleMapPage)
+{
+    test::TempHome home;
+    TestServices services;
+    ResetAppState();
+    ASSERT_TRUE(QDir().mkpath(home.AppData()));
+    ASSERT_TRUE(WriteAll(home.AppData() + "/Map.html", "<html>an older map page</html>"));
+    ASSERT_TRUE(InitProgramValues("", nullptr));
+    const QString installed = AssetsDir() + "/Map.html";
+    ASSERT_TRUE(QFileInfo::exists(installed));
+    EXPECT_EQ(ReadAll(home.AppData() + "/Map.html"), ReadAll(installed));
 }
 
 #ifdef KX_TOOLKIT_EXE
