@@ -9,6 +9,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("kestrix");
+    // Ties the windows to the installed menu entry, so the desktop shows its name and icon.
+    QApplication::setDesktopFileName("kestrix-toolkit");
     kx::InstallProductionServices();
 
     QStringList args = QApplication::arguments();
