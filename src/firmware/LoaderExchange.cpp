@@ -52,7 +52,6 @@ bool LoaderExchange::Start(std::vector<QByteArray> lines)
     lines_ = std::move(lines);
     nextLine_ = 0;
     linesOut_ = 0;
-    queuedTotal_ = writtenTotal_ = 0;
     lineEnds_.clear();
     peakQueued_ = 0;
     line_.clear();
@@ -60,11 +59,16 @@ bool LoaderExchange::Start(std::vector<QByteArray> lines)
     // Whatever the locator said before this run is not its answer to it.
     port_.ClearInput();
     SetState(State::WaitingForLoader);
+    // Everything this run queues counts from what the port still held, so that what it no longer
+    // holds tells how far the run has gone out.
+    queuedTotal_ = port_.BytesToWrite();
     if (port_.Write("#@!") != 3) {
         Fail("The start command could not be written to port " + port_.Path() + ".");
         return true;
     }
-    timer_.start(timings.loaderWaitMs);
+    queuedTotal_ += 3;
+    if (loaderAsked_) BeginSending();
+    else timer_.start(timings.loaderWaitMs);
     return true;
 }
 
@@ -97,11 +101,13 @@ void LoaderExchange::OnReadyRead()
         if (state_ == State::WaitingForLoader && line_.endsWith(kWaitingForFile)) {
             line_.clear();
             lastLine_ = kWaitingForFile;
+            loaderAsked_ = true;
             BeginSending();
         } else if ((state_ == State::Sending || state_ == State::WaitingForComplete) && line_.endsWith(kComplete)) {
             if (nextLine_ == lines_.size() && port_.BytesToWrite() == 0) {
                 Succeed();
             } else {
+                CountLinesOut();
                 Fail("The locator reported completion after only " + QString::number(linesOut_) + " of " +
                      QString::number(lines_.size()) + " lines had been sent, so the update cannot be trusted.");
             }
@@ -141,17 +147,26 @@ void LoaderExchange::Pump()
     CheckAllWritten();
 }
 
-void LoaderExchange::OnBytesWritten(qint64 n)
+void LoaderExchange::OnBytesWritten(qint64)
 {
     if (state_ != State::Sending) return;
-    writtenTotal_ += n;
-    while (!lineEnds_.empty() && lineEnds_.front() <= writtenTotal_) {
-        lineEnds_.pop_front();
-        ++linesOut_;
-    }
+    CountLinesOut();
     emit progress(linesOut_, int(lines_.size()));
     timer_.start(timings.stallMs);
     Pump();
+}
+
+void LoaderExchange::CountLinesOut()
+{
+    // The port reports bytes written only when it may write again, which can be after the
+    // locator has read them and answered; what it no longer holds has gone out. A closed port
+    // holds nothing, so the count stays where it was.
+    if (!port_.IsOpen()) return;
+    const qint64 out = queuedTotal_ - port_.BytesToWrite();
+    while (!lineEnds_.empty() && lineEnds_.front() <= out) {
+        lineEnds_.pop_front();
+        ++linesOut_;
+    }
 }
 
 void LoaderExchange::CheckAllWritten()
@@ -172,6 +187,7 @@ void LoaderExchange::OnTimeout()
              " seconds: its loader did not ask for the file.");
         break;
     case State::Sending:
+        CountLinesOut();
         Fail("The locator stopped taking the image: nothing could be sent for " + Seconds(timings.stallMs) +
              " seconds " + Where() + ".");
         break;

@@ -7,10 +7,12 @@
 // success only when every line has been written and the locator has said "Complete".
 //
 // Both texts are looked for in what has arrived since the last line feed (carriage returns and
-// NULs dropped), however many reads it took. Every run starts clean: text from an earlier run or
-// from before "#@!" never counts. The wait for the loader, a port that stops taking lines and the
-// wait for "Complete" are bounded, and every failure (timeouts, a write that fails, a lost port)
-// ends the run with finished(false, message naming what happened).
+// NULs dropped), however many reads it took. Text from an earlier run or from before "#@!" never
+// counts as the answer to a run. Once the loader has asked for the file, though, it is known to be
+// there: a loader left in receive mode by a failed run does not ask again, so every later run on
+// this exchange sends the image right after "#@!". The wait for the loader, a port that stops
+// taking lines and the wait for "Complete" are bounded, and every failure (timeouts, a write that
+// fails, a lost port) ends the run with finished(false, message naming what happened).
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -56,6 +58,8 @@ public:
     bool Running() const;
     int LineCount() const { return int(lines_.size()); }
     int LinesWritten() const { return linesOut_; }
+    // Whether the loader has asked for the file during a run of this exchange.
+    bool LoaderAskedForFile() const { return loaderAsked_; }
     // The most ever waiting in the port's output at once (for tests of the pacing).
     qint64 PeakQueued() const { return peakQueued_; }
     // The last text the locator sent (its current line, or the line before when that is empty).
@@ -76,17 +80,19 @@ private:
     void BeginSending();
     void Pump();
     void CheckAllWritten();
+    // Counts the lines that have left the port's queue, whether or not bytesWritten said so yet.
+    void CountLinesOut();
     void Succeed();
     void Fail(const QString& message);
     QString Where() const;
 
     SerialPort port_;
     State state_ = State::Idle;
+    bool loaderAsked_ = false;
     std::vector<QByteArray> lines_;
     size_t nextLine_ = 0;
     int linesOut_ = 0;
     qint64 queuedTotal_ = 0;
-    qint64 writtenTotal_ = 0;
     std::deque<qint64> lineEnds_;
     qint64 peakQueued_ = 0;
     QString line_;

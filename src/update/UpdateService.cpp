@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -161,6 +162,14 @@ SetupVerdict CheckSetupFile(const QString& path, const QString& sha256, const QS
     const QString actual = FileSha256(path);
     if (actual.isEmpty()) return SetupVerdict::Unreadable;
     return actual == sha256.toLower() ? SetupVerdict::Good : SetupVerdict::Mismatch;
+}
+
+void RemoveEarlierDownloads(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QString::fromLatin1(kDownloadFilePrefix) + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) QFile::remove(dir.filePath(name));
 }
 
 } // namespace kx

@@ -61,5 +61,8 @@ enum class SetupVerdict { Good, NoChecksum, Mismatch, BadExtension, Unreadable }
 SetupVerdict CheckSetupFile(const QString& path, const QString& sha256, const QString& ext);
 // Lower-case hex SHA-256 of a file, or empty when it cannot be read.
 QString FileSha256(const QString& path);
+// Removes the files that earlier downloads left in the folder (setup programs kept or refused
+// then); other files are left alone.
+void RemoveEarlierDownloads(const QString& folder);
 
 } // namespace kx

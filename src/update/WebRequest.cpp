@@ -113,7 +113,7 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
         return;
     }
     QDir().mkpath(downloadFolder_);
-    auto file = std::make_unique<QTemporaryFile>(downloadFolder_ + "/kestrix-download-XXXXXX");
+    auto file = std::make_unique<QTemporaryFile>(downloadFolder_ + "/" + kDownloadFilePrefix + "XXXXXX");
     file->setAutoRemove(false);
     if (!file->open()) {
         ShowStartFailure(kNoFile, "Download", "No file can be made in " + downloadFolder_ + ": " + file->errorString());

@@ -22,6 +22,9 @@ class QNetworkReply;
 
 namespace kx {
 
+// Every download's file name starts with this, in the download folder.
+inline constexpr char kDownloadFilePrefix[] = "kestrix-download-";
+
 class WebRequest : public QObject {
     Q_OBJECT
 public:

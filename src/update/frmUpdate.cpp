@@ -161,6 +161,9 @@ void frmUpdate::DownloadUpdate()
         InstallDownloadedUpdate(QString(), 0, QString());
         return;
     }
+    // Only the setup program now being fetched is kept in the folder; a click while a download
+    // runs is refused below and touches nothing.
+    if (!WebRequest1.Downloading()) RemoveEarlierDownloads(WebRequest1.DownloadFolder());
     WebRequest1.Download(SetupDownloadUrl(base, currVersion_));
     // A download that could not even start has shown its warning; the window is idle again.
     if (!WebRequest1.Downloading()) SetDownloadProgressVisible(false);
@@ -190,32 +193,32 @@ void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const Q
     }
     const QString ext = info_.fileExt;
     if (!IsAllowedSetupExtension(ext)) {
-        NotStarted("The update service named the setup file's type \"" + ext +
-                       "\", which is not one this program starts (run, bin or AppImage).",
-                   filePath);
+        Refused("The update service named the setup file's type \"" + ext +
+                    "\", which is not one this program starts (run, bin or AppImage).",
+                filePath);
         return;
     }
     const QString setup = SetupFileName(filePath, ext);
     if (QFile::exists(setup)) QFile::remove(setup);
     if (!QFile::rename(filePath, setup)) {
-        NotStarted("The downloaded file could not be renamed to " + QFileInfo(setup).fileName() + ".", filePath);
+        Refused("The downloaded file could not be renamed to " + QFileInfo(setup).fileName() + ".", filePath);
         return;
     }
     switch (CheckSetupFile(setup, info_.sha256, ext)) {
     case SetupVerdict::Good: break;
     case SetupVerdict::NoChecksum:
-        NotStarted(QStringLiteral("The update service gave no checksum for the downloaded file, so it cannot be "
-                                  "checked and was not started."),
-                   setup);
+        Refused(QStringLiteral("The update service gave no checksum for the downloaded file, so it cannot be "
+                               "checked and was not started."),
+                setup);
         return;
     case SetupVerdict::Mismatch:
-        NotStarted(QStringLiteral("The downloaded file does not match the checksum the update service gave: it may "
-                                  "be damaged or altered, and was not started. Do not run it."),
-                   setup);
+        Refused(QStringLiteral("The downloaded file does not match the checksum the update service gave: it may "
+                               "be damaged or altered, and was not started."),
+                setup);
         return;
     case SetupVerdict::BadExtension:
     case SetupVerdict::Unreadable:
-        NotStarted(QStringLiteral("The downloaded file could not be read back, so it was not started."), setup);
+        Refused(QStringLiteral("The downloaded file could not be read back, so it was not started."), setup);
         return;
     }
     QFile::setPermissions(setup, QFile::permissions(setup) | QFile::ExeOwner | QFile::ExeUser);
@@ -232,6 +235,18 @@ void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const Q
         return;
     case InstallStart::Failed: NotStarted(QStringLiteral("The setup program could not be started."), setup); return;
     }
+}
+
+void frmUpdate::Refused(const QString& why, const QString& path)
+{
+    // A file that cannot be vouched for is not left where it could be taken for the update.
+    const bool removed = QFile::remove(path) || !QFile::exists(path);
+    WriteLog("The update was not started: " + why + " " + path + (removed ? " (deleted)" : " (could not be deleted)"));
+    QString text = why + "\n\n";
+    text += removed ? QStringLiteral("The downloaded file has been deleted.")
+                    : "The downloaded file could not be deleted; do not run it: " + QDir::toNativeSeparators(path);
+    Svc().prompter->Ask(text, QStringLiteral("Update"), Buttons::Ok, Icon::Warning);
+    SetDownloadProgressVisible(false);
 }
 
 void frmUpdate::NotStarted(const QString& why, const QString& path)

@@ -69,7 +69,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // Tells the user why the setup program was not started and opens the folder that holds it.
+    // Deletes a download that was refused and tells the user why.
+    void Refused(const QString& why, const QString& path);
+    // Tells the user why the checked setup program was not started and opens the folder that
+    // holds it.
     void NotStarted(const QString& why, const QString& path);
 
     QString currVersion_;

@@ -97,6 +97,8 @@ protected:
                  shownStatus = u.lblStatus->text();
                  QObject::connect(&u.exchange, &LoaderExchange::stateChanged,
                                   [this](LoaderExchange::State s) { states << s; });
+                 QObject::connect(&u.exchange, &LoaderExchange::received,
+                                  [this](const QByteArray& text) { heard += text; });
                  QObject::connect(&u.exchange, &LoaderExchange::progress, [this, &u](int written, int count) {
                      lastProgress = {written, count};
                      barMaximum = u.ProgressBar1->maximum();
@@ -117,6 +119,7 @@ protected:
     std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps;
     QString shownVersion, shownStatus;
     QList<LoaderExchange::State> states;
+    QByteArray heard;
     std::pair<int, int> lastProgress{-1, -1};
     int barMaximum = -1;
 };
@@ -300,6 +303,42 @@ TEST_F(AppFirmwareTest, LoaderThatNeverAnswersEndsWithAMessageAndEveryRunWaitsAg
     EXPECT_EQ(Link().CurrentPhase(), Phase::Connected);
     EXPECT_EQ(locator.Commands(), (kxtest::Commands{"#X", "#&Z", "#AE", "#FV", "#@!", "#@!"}));
     ExpectConnectedWindow();
+}
+
+TEST_F(AppFirmwareTest, RetryAfterAFailedRunNeedsNoSecondRequestForTheFile)
+{
+    // The loader rejects a damaged line in the first run and stays in receive mode: it takes the
+    // image again after "#@!" without asking for it.
+    LoaderOptions o;
+    o.noiseAtLine = 40;
+    o.stayReceiving = true;
+    o.charsPerSecond = 0; // done as soon as the last line is in, however busy the machine
+    SimHost& locator = AddLocator("5255-2", o);
+    WatchUpdater();
+    ClickUpgrade();
+    QString status;
+    Then([this] { return Failed(); },
+         [&] {
+             status = Updater()->lblStatus->text();
+             QTest::mouseClick(Updater()->lblProgram, Qt::LeftButton); // the retry
+         });
+    // A retry that fails too leaves the window, so that the test ends.
+    Then([this] { return !Updater() || Failed(); },
+         [this] {
+             if (Updater()) Updater()->close();
+         });
+    ASSERT_TRUE(ScanAndRun({Answer::Yes, Answer::Yes}));
+
+    EXPECT_EQ(status, "Update failed");
+    ASSERT_EQ(Shown().size(), 4);
+    EXPECT_TRUE(Shown()[2].contains("Its last message: \"ERROR: record 40: ")) << Shown()[2].toStdString();
+    EXPECT_EQ(Shown()[3], kSuccess);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(heard.count("Waiting for File"), 1);
+    EXPECT_EQ(loader->Runs(), 2);
+    EXPECT_EQ(loader->CurrentState(), LoaderSim::State::Complete);
+    EXPECT_EQ(loader->Lines(), image);
+    EXPECT_EQ(locator.Commands(), (kxtest::Commands{"#X", "#&Z", "#AE", "#FV", "#@!", "#@!"}));
 }
 
 TEST_F(AppFirmwareTest, PortThatCannotOpenIsReported)

@@ -34,19 +34,20 @@ protected:
         ASSERT_EQ(ex.OpenPort(host->Path()), kx::SerialPort::OpenResult::Ok);
     }
     // Runs the exchange to its end; the message, or empty on success.
-    QString Run(const std::vector<QByteArray>& lines)
+    QString Run(const std::vector<QByteArray>& lines) { return Run(ex, lines); }
+    QString Run(LoaderExchange& e, const std::vector<QByteArray>& lines)
     {
-        if (!ex.Port().IsOpen()) {
-            EXPECT_EQ(ex.OpenPort(host->Path()), kx::SerialPort::OpenResult::Ok);
+        if (!e.Port().IsOpen()) {
+            EXPECT_EQ(e.OpenPort(host->Path()), kx::SerialPort::OpenResult::Ok);
         }
         bool done = false, ok = false;
         QString message;
-        auto c = QObject::connect(&ex, &LoaderExchange::finished, [&](bool good, const QString& m) {
+        auto c = QObject::connect(&e, &LoaderExchange::finished, [&](bool good, const QString& m) {
             done = true;
             ok = good;
             message = m;
         });
-        EXPECT_TRUE(ex.Start(lines));
+        EXPECT_TRUE(e.Start(lines));
         EXPECT_TRUE(WaitFor([&] { return done; }, 60000));
         QObject::disconnect(c);
         EXPECT_EQ(ok, message.isEmpty());
@@ -117,20 +118,65 @@ TEST_F(Exchange, LinesArePacedByThePort)
     EXPECT_GT(progress.size(), 20);
 }
 
-TEST_F(Exchange, SilentLoaderTimesOutAndEveryRunWaitsAgain)
+TEST_F(Exchange, SilentLoaderTimesOutAndEveryNewExchangeWaitsAgain)
 {
     LoaderSim* loader = AddDevice();
     ex.timings.loaderWaitMs = 500;
     const auto image = kx::fwgen::SyntheticImage(20);
     EXPECT_EQ(Run(image), "");
-    // The loader falls silent: a second run must wait for it again, not send at once.
+    ex.ClosePort();
+    // The loader falls silent: an exchange that has not heard it ask (a new programming window)
+    // must wait for it again, not send at once.
     host->Call([&](kx::sim::DeviceSim&) { loader->Options().silent = true; });
-    EXPECT_EQ(Run(image), "The locator did not answer the start command within 1 seconds: its loader did not "
-                          "ask for the file.");
-    EXPECT_EQ(ex.CurrentState(), State::Failed);
+    LoaderExchange fresh;
+    fresh.timings.loaderWaitMs = 500;
+    EXPECT_EQ(Run(fresh, image), "The locator did not answer the start command within 1 seconds: its loader did not "
+                                 "ask for the file.");
+    EXPECT_EQ(fresh.CurrentState(), State::Failed);
     EXPECT_EQ(loader->Runs(), 2);
     EXPECT_TRUE(loader->Lines().empty());
-    EXPECT_EQ(ex.LinesWritten(), 0);
+    EXPECT_EQ(fresh.LinesWritten(), 0);
+    EXPECT_FALSE(fresh.LoaderAskedForFile());
+}
+
+TEST_F(Exchange, RetryAfterAFailedRunSendsRightAfterTheStart)
+{
+    struct Case {
+        const char* name;
+        bool stayReceiving;
+        qsizetype requests; // "Waiting for File" heard over both runs
+    };
+    // A loader left in receive mode does not ask again; one that does ask again is not disturbed.
+    const Case cases[] = {{"loader stays in receive mode", true, 1}, {"loader asks again", false, 2}};
+    const auto image = kx::fwgen::SyntheticImage(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoaderOptions o;
+        o.stayReceiving = c.stayReceiving;
+        o.noiseAtLine = 5; // the first run fails: the loader rejects a damaged line
+        o.charsPerSecond = 0; // done as soon as the last line is in, however busy the machine
+        LoaderExchange exchange;
+        exchange.timings.loaderWaitMs = 1500;
+        exchange.timings.completeWaitMs = 800;
+        LoaderSim* loader = AddDevice(o);
+        QByteArray heard;
+        QObject::connect(&exchange, &LoaderExchange::received, [&](const QByteArray& b) { heard += b; });
+        const QString first = Run(exchange, image);
+        EXPECT_TRUE(first.contains("Its last message: \"ERROR: record 5: ")) << first.toStdString();
+        EXPECT_TRUE(exchange.LoaderAskedForFile());
+
+        QSignalSpy states(&exchange, &LoaderExchange::stateChanged);
+        EXPECT_EQ(Run(exchange, image), "");
+        EXPECT_EQ(loader->Lines(), image);
+        EXPECT_EQ(loader->Runs(), 2);
+        EXPECT_EQ(host->Commands(), (QList<QByteArray>{"#@!", "#@!"}));
+        EXPECT_EQ(heard.count("Waiting for File"), c.requests);
+        ASSERT_GE(states.size(), 2);
+        EXPECT_EQ(states[0][0].value<State>(), State::WaitingForLoader);
+        EXPECT_EQ(states[1][0].value<State>(), State::Sending);
+        EXPECT_EQ(exchange.CurrentState(), State::Complete);
+        exchange.ClosePort();
+    }
 }
 
 TEST_F(Exchange, WaitingTextFromBeforeTheStartDoesNotCount)
@@ -176,14 +222,31 @@ TEST_F(Exchange, LocatorThatObjectsIsReported)
 
 TEST_F(Exchange, CompletionBeforeTheLastLineIsNoSuccess)
 {
-    AddDevice();
     // The locator's loader ends at the first termination record; lines still follow.
     auto image = kx::fwgen::SyntheticImage(10);
     const auto more = kx::fwgen::SyntheticImage(3000, 0x00100000);
     image.insert(image.end(), more.begin(), more.end());
-    const QString m = Run(image);
-    EXPECT_TRUE(m.startsWith("The locator reported completion after only ")) << m.toStdString();
-    EXPECT_TRUE(m.endsWith(" of 3012 lines had been sent, so the update cannot be trusted.")) << m.toStdString();
+    // A loader at the line's speed, and one that reads everything at once and answers before the
+    // port has reported a single write.
+    for (const int rate : {11520, 0}) {
+        SCOPED_TRACE(rate);
+        LoaderOptions o;
+        o.charsPerSecond = rate;
+        LoaderSim* loader = AddDevice(o);
+        const QString m = Run(image);
+        const QString head = "The locator reported completion after only ";
+        ASSERT_TRUE(m.startsWith(head)) << m.toStdString();
+        EXPECT_TRUE(m.endsWith(" of 3012 lines had been sent, so the update cannot be trusted.")) << m.toStdString();
+        // The count is of lines that had gone out: at least the eleven the loader read before it
+        // answered.
+        ASSERT_EQ(loader->Lines().size(), 11u);
+        bool number = false;
+        const int sent = m.mid(head.size(), m.indexOf(" of ", head.size()) - head.size()).toInt(&number);
+        ASSERT_TRUE(number) << m.toStdString();
+        EXPECT_GE(sent, 11);
+        EXPECT_LT(sent, 3012);
+        EXPECT_EQ(ex.LinesWritten(), sent);
+    }
 }
 
 TEST_F(Exchange, WhatCountsAsComplete)

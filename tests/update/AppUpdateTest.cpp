@@ -192,10 +192,31 @@ TEST_F(AppUpdateTest, InstallingEndsTheProgramThroughItsUsualExit)
     EXPECT_EQ(startedAtEnd, 1u); // started first, then the program ended
     const QString path = services.shell.started[0][0];
     EXPECT_EQ(QFileInfo(path).path(), App().AppDataFolder + "/updates");
+    EXPECT_EQ(kxtest::FilesIn(App().AppDataFolder + "/updates"), QStringList{QFileInfo(path).fileName()});
     EXPECT_EQ(kx::test::ReadAll(path), setup);
     EXPECT_FALSE(W().isVisible());
     EXPECT_TRUE(!program->Update().UpdateWindow() || !program->Update().UpdateWindow()->isVisible());
     EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(AppUpdateTest, MismatchedSetupProgramIsNotLeftInTheUpdatesFolder)
+{
+    const QByteArray setup = kxtest::Payload(4000);
+    server.routes[kCheckPath] = kxtest::Text("true");
+    server.routes[kLatestPath] = kxtest::Text(R"({"ver":"1.1.0","file_ext":"run","sha256":")" +
+                                              kxtest::Sha256Hex("another build") + R"("})");
+    server.routes[kDownloadPath] = kxtest::Text(setup);
+    Start();
+    ASSERT_TRUE(WaitFor([&] {
+        kx::frmUpdate* u = program->Update().UpdateWindow();
+        return u && u->lblVersion->text() == "Version : 1.1.0";
+    }));
+    kx::frmUpdate* u = program->Update().UpdateWindow();
+    QTest::mouseClick(u->lblDownload, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty() && u->lblDownload->isEnabled(); }));
+    EXPECT_TRUE(services.prompter.shown[0].text.contains("does not match the checksum"));
+    EXPECT_TRUE(services.shell.started.empty());
+    EXPECT_TRUE(kxtest::FilesIn(App().AppDataFolder + "/updates").isEmpty());
 }
 
 TEST_F(AppUpdateTest, KeepingTheProgramRunningStartsNoInstaller)

@@ -144,6 +144,7 @@ TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheS
     const QByteArray setup = kxtest::Payload(200 * 1024);
     Open(LatestJson("run", kxtest::Sha256Hex(setup)));
     ServeSetup(setup, Route{.pieceSize = 8 * 1024, .pieceDelayMs = 25});
+    kx::test::WriteAll(folder.path() + "/kestrix-download-Zz9Yy8 setup.run", "kept from an earlier try");
     ClickDownload();
     EXPECT_FALSE(window->lblDownload->isEnabled());
     EXPECT_TRUE(window->ProgressBar1->isVisible());
@@ -158,6 +159,8 @@ TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheS
     EXPECT_EQ(QFileInfo(path).path(), QFileInfo(folder.path()).absoluteFilePath());
     EXPECT_EQ(kx::test::ReadAll(path), setup);
     EXPECT_TRUE(QFileInfo(path).isExecutable());
+    // The one started is the only one kept.
+    EXPECT_EQ(kxtest::FilesIn(folder.path()), QStringList{QFileInfo(path).fileName()});
     EXPECT_TRUE(server.requests.contains(kDownloadPath + "?ver=latest&from_ver=1.0.0"));
 
     ASSERT_GE(progressTexts.size(), 2);
@@ -168,8 +171,11 @@ TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheS
     EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
 }
 
-TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndItsFolderIsOpened)
+TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndIsDeleted)
 {
+    // A refused setup program left by an earlier run of the program goes with the next download.
+    kx::test::WriteAll(folder.path() + "/kestrix-download-Ab12Cd setup.run", "refused earlier");
+    kx::test::WriteAll(folder.path() + "/notes.txt", "not ours");
     const QByteArray setup = kxtest::Payload(10000);
     struct Case {
         const char* name;
@@ -196,15 +202,13 @@ TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndItsFol
         EXPECT_TRUE(services.shell.started.empty());
         ASSERT_EQ(services.prompter.shown.size(), 1u);
         EXPECT_TRUE(services.prompter.shown[0].text.contains(c.told)) << services.prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(services.prompter.shown[0].text.endsWith("The downloaded file has been deleted."));
         EXPECT_EQ(window->SetupExtension(), c.ext.isNull() ? QString() : QString::fromLatin1(c.ext));
-        ASSERT_EQ(services.shell.opened.size(), 1u);
-        EXPECT_EQ(QFileInfo(services.shell.opened[0]).absoluteFilePath(), QFileInfo(folder.path()).absoluteFilePath());
+        // Nothing is left to open or to be taken for the update.
+        EXPECT_TRUE(services.shell.opened.empty());
+        EXPECT_EQ(kxtest::FilesIn(folder.path()), QStringList{"notes.txt"});
         ExpectIdle();
     }
-    // The files are kept for the user to look at, none of them made runnable.
-    const QStringList files = kxtest::FilesIn(folder.path());
-    EXPECT_EQ(files.size(), 6);
-    for (const QString& f : files) EXPECT_FALSE(QFileInfo(folder.path() + "/" + f).isExecutable()) << f.toStdString();
 }
 
 TEST_F(UpdateWindowTest, FailedDownloadSaysSoAndAllowsAnotherTry)

@@ -27,14 +27,17 @@ void LoaderSim::StartRun()
     expectCr_ = false;
     haveAddress_ = false;
     budget_ = 0;
+    bool stillReceiving = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        stillReceiving = opts_.stayReceiving && runs_ > 0 && state_ != State::Complete;
         lines_.clear();
         error_.clear();
         ++runs_;
         state_ = State::Waiting;
     }
-    if (!opts_.silent) Answer("\r\nWaiting for File\r\n", opts_.answerPieces, opts_.answerDelayMs);
+    if (!opts_.silent && !stillReceiving)
+        Answer("\r\nWaiting for File\r\n", opts_.answerPieces, opts_.answerDelayMs);
     if (opts_.charsPerSecond > 0) tick_.start();
 }
 
@@ -155,13 +158,15 @@ void LoaderSim::HandleLines()
     }
 }
 
-void LoaderSim::Record(const QByteArray& line)
+void LoaderSim::Record(const QByteArray& sent)
 {
+    QByteArray line = sent;
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        count = int(lines_.size()) + 1;
+        if (runs_ == 1 && count == opts_.noiseAtLine && !line.isEmpty()) line.back() ^= 0x01;
         lines_.push_back(line);
-        count = int(lines_.size());
         state_ = State::Receiving;
     }
     const fwgen::TekRecordInfo r = fwgen::ReadTekRecord(line);

@@ -2,6 +2,7 @@
 // The locator's loader, on a DeviceSim: "#@!" starts it, it answers "Waiting for File", takes the
 // image lines (each ended by LF CR) at the line's speed, checks every record and the addresses,
 // and answers "Complete" after the termination record, or an error text at the first bad line.
+// With stayReceiving, a loader whose run did not complete takes the next "#@!" without a word.
 //
 // Added to a device with AddLoader; lives on the device's thread. What it received is kept for
 // tests and can be read from any thread.
@@ -26,6 +27,10 @@ struct LoaderOptions {
     int completePieces = 1;
     int charsPerSecond = 11520; // how fast lines are taken: 115200 baud; 0 = as fast as they come
     int unplugAfterLines = -1;  // unplugged once this many lines have arrived
+    int noiseAtLine = -1;       // this line of the first run arrives damaged, as line noise leaves it
+    // After a run that did not complete, the loader stays in receive mode: "#@!" is not answered
+    // again and the image is taken from its first record.
+    bool stayReceiving = false;
     QByteArray newVersion;      // the firmware version reported after a complete run, when set
 };
 

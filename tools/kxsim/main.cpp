@@ -119,6 +119,9 @@ int main(int argc, char** argv)
         {"loader-complete-split", "Loader: send \"Complete\" in this many pieces.", "n", "1"},
         {"loader-rate", "Loader: characters per second taken (0 = as fast as they come).", "n", "11520"},
         {"loader-unplug-after", "Loader: unplug after this many lines.", "n", "-1"},
+        {"loader-noise-at", "Loader: this line of the first run arrives damaged.", "n", "-1"},
+        {"loader-stay-receiving", "Loader: after a run that did not complete, take the next \"#@!\" without "
+                                  "answering and the image from its first record."},
         {"loader-new-version", "Loader: firmware version reported after a complete run.", "text"},
     };
     for (const auto& o : opts) p.addOption(o);
@@ -199,6 +202,8 @@ int main(int argc, char** argv)
         lo.completePieces = p.value("loader-complete-split").toInt();
         lo.charsPerSecond = p.value("loader-rate").toInt();
         lo.unplugAfterLines = p.value("loader-unplug-after").toInt();
+        lo.noiseAtLine = p.value("loader-noise-at").toInt();
+        lo.stayReceiving = p.isSet("loader-stay-receiving");
         lo.newVersion = p.value("loader-new-version").toLatin1();
         LoaderSim* loader = AddLoader(sim, lo);
         QObject::connect(loader, &LoaderSim::finished, [loader](bool complete) {
