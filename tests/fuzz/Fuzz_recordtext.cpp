@@ -90,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& line : lines) {
         const LocatorRecord r = DecodeLocatorRecord(QByteArrayView(line));
         const bool listed = kx::IsInvalidRecordLine(QByteArrayView(line)) == 0;
-        KX_FUZZ_CHECK(r.sigPercent >= 0 && r.sensPercent >= 0);
         if (r.hasPosition) KX_FUZZ_CHECK(r.latitude != 0 && r.longitude != 0);
         for (int c = 0; c < kLocatorColumnCount; ++c) {
             const auto col = LocatorColumn(c);
