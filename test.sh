@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing (the test tools too), builds, and runs every test.
+#   ./test.sh [ctest arguments]             the Release build in build/
+#   ./test.sh --sanitize [ctest arguments]  the ASan/UBSan build in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup/deps.sh
-tools/setup/build.sh
-cd build
+mode=test
+if [ "${1:-}" = "--sanitize" ]; then
+  mode=sanitize
+  shift
+fi
+tools/setup/deps.sh test
+tools/setup/build.sh "$mode"
+if [ "$mode" = sanitize ]; then
+  cd build-sanitize
+  # Any report stops the test program, so it fails its test. Leak detection stays on.
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+else
+  cd build
+fi
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"

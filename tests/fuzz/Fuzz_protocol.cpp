@@ -56,7 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The caret anywhere around the text, also outside it.
     const int caret = size > 0 ? int(data[0]) - 64 : 0;
     const UserNameEdit e = FilterUserNameEdit(text, caret);
-    KX_FUZZ_CHECK(e.text.size() == text.size() - (e.removed ? 1 : 0));
+    // Every character the device cannot store goes, and at most one it can (the one before the
+    // caret); what stays keeps its order.
+    KX_FUZZ_CHECK(e.text.size() <= text.size());
+    KX_FUZZ_CHECK(e.removed == (e.text.size() < text.size()));
+    KX_FUZZ_CHECK(e.caret >= 0 && e.caret <= e.text.size());
+    qsizetype stored = 0, kept = 0;
+    for (const QChar c : text) {
+        if (!DeviceStoresCharacter(c)) continue;
+        ++stored;
+        if (kept < e.text.size() && e.text[kept] == c) ++kept;
+    }
+    KX_FUZZ_CHECK(kept == e.text.size());
+    KX_FUZZ_CHECK(stored - e.text.size() <= 1);
+    for (const QChar c : e.text) KX_FUZZ_CHECK(DeviceStoresCharacter(c));
     (void)UserCharsText(int(text.size()));
     return 0;
 }

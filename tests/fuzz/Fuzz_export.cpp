@@ -1,0 +1,167 @@
+// A data file of any bytes through the exports: the block line reader (blocks of a size the first
+// byte picks) gives the same lines as the in-memory one; every CSV row has the header's fields and
+// its line end; KML positions lie on the globe and the document is well-formed XML; the survey
+// finder's surveys hold their points, and the map script carries every point of a survey.
+#include "FuzzCheck.h"
+#include "datafile/DataFileReader.h"
+#include "export/CsvExport.h"
+#include "export/CsvKmlRecord.h"
+#include "export/LogToKml.h"
+#include "export/MapScript.h"
+#include "export/SurveyFinder.h"
+
+#include <QBuffer>
+#include <QStringList>
+#include <QXmlStreamReader>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace kx;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+namespace {
+
+// The fields of one CSV row (RFC 4180, the row's CR LF taken off first).
+std::vector<std::string> CsvFields(const std::string& row)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            KX_FUZZ_CHECK(c != '\r' && c != '\n');
+            fields.back() += c;
+        }
+    }
+    KX_FUZZ_CHECK(!quoted);
+    return fields;
+}
+
+std::uint32_t DayKey(const QDate& d) { return std::uint32_t((d.year() % 100) * 10000 + d.month() * 100 + d.day()); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    const qsizetype blockSize = 1 + data[0] % 64;
+    const bool generator = data[0] & 0x80;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    // The lines as the in-memory reader gives them, and as the block reader does.
+    std::vector<QByteArray> lines;
+    MemoryLineReader memory(bytes);
+    qsizetype off = 0, len = 0;
+    while (memory.ReadLine(off, len)) lines.push_back(bytes.sliced(off, len));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BlockLines blocks(buffer, blockSize);
+    QByteArrayView line;
+    std::size_t n = 0;
+    while (blocks.Next(line)) {
+        KX_FUZZ_CHECK(n < lines.size() && line == lines[n]);
+        ++n;
+    }
+    KX_FUZZ_CHECK(n == lines.size());
+
+    const std::size_t headerFields = CsvFields(kCsvHeader).size();
+    QStringList texts;
+    for (const QByteArray& l : lines) {
+        texts << QString::fromLatin1(l);
+        // CSV: a row with every field, or nothing.
+        std::string out = "x";
+        const bool ok = AppendCsvRow(l, generator, out);
+        QByteArray row;
+        KX_FUZZ_CHECK(MakeCsvRow(l, generator, row) == ok);
+        if (!ok) {
+            KX_FUZZ_CHECK(out == "x");
+            continue;
+        }
+        KX_FUZZ_CHECK(out.size() >= 3 && out.compare(out.size() - 2, 2, "\r\n") == 0);
+        KX_FUZZ_CHECK(out.substr(1) == row.toStdString() || out.substr(1) == row.toStdString() + "\r\n");
+        KX_FUZZ_CHECK(CsvFields(out.substr(1, out.size() - 3)).size() == headerFields);
+        KX_FUZZ_CHECK(IsRecordLine(l));
+    }
+
+    // KML: records with positions on the globe, one survey point per position the finder knows.
+    for (const QByteArray& l : lines) {
+        LogRecord rec;
+        const LogLine kind = LogToKml::ParseLogLine(l, rec);
+        if (kind == LogLine::Position)
+            KX_FUZZ_CHECK(std::abs(rec.Lat) <= 90 && std::abs(rec.Lon) <= 180 && rec.Stamp >= 0);
+        PositionRecord pos;
+        if (ParsePositionRecord(l, pos)) {
+            KX_FUZZ_CHECK(std::abs(pos.lat) <= 90 && std::abs(pos.lon) <= 180 && pos.time < 86400);
+            KX_FUZZ_CHECK(kind == LogLine::Position);
+            KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
+        }
+    }
+    const LogData log = LogToKml::ParseLogText(bytes);
+    const QByteArray kml = LogToKml::AssembleKmlDocument(log, QStringLiteral("fuzz"), QStringLiteral("Downloaded on fuzz"));
+    QXmlStreamReader xml(kml);
+    while (!xml.atEnd()) xml.readNext();
+    KX_FUZZ_CHECK(!xml.hasError());
+
+    // Surveys of every day, and the map script of each survey.
+    const auto index = SurveyIndex::FromLines(texts);
+    const QByteArray mapTemplate("var a = 1;\r\n//--center--\r\n//--points--\r\nvar b = 2;\r\n");
+    std::size_t dayRecords = 0;
+    for (const QDate& day : index->Days()) {
+        const std::vector<PositionRecord> records = index->DayRecords(day);
+        KX_FUZZ_CHECK(!records.empty());
+        dayRecords += records.size();
+        for (const PositionRecord& r : records) KX_FUZZ_CHECK(r.day == DayKey(day));
+        // The rule: a gap of more than 60 seconds after a record ends its survey there; the last
+        // survey ends at the last record. A clock set back inside a run makes a survey that ends
+        // before it starts (it then has no points).
+        std::vector<Survey> want{{int(records.front().time), 0}};
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            if (std::int64_t(records[i].time) - std::int64_t(records[i - 1].time) > 60) {
+                want.back().end = int(records[i - 1].time);
+                want.push_back({int(records[i].time), 0});
+            }
+        }
+        want.back().end = int(records.back().time);
+        const SurveyList list = FindSurveys(*index, day);
+        KX_FUZZ_CHECK(!list.empty && list.surveys.size() == want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            const Survey& s = list.surveys[k];
+            KX_FUZZ_CHECK(s.start == want[k].start && s.end == want[k].end && s.end < 86400);
+            const std::vector<PositionRecord> points = SurveyPoints(*index, day, s);
+            if (s.start <= s.end) KX_FUZZ_CHECK(!points.empty());
+            for (const PositionRecord& p : points) KX_FUZZ_CHECK(int(p.time) >= s.start && int(p.time) <= s.end);
+            const QByteArray script = MakeMapScript(mapTemplate, points);
+            KX_FUZZ_CHECK(script.startsWith("var a = 1;\r\n") && script.endsWith("var b = 2;\r\n"));
+            KX_FUZZ_CHECK(std::size_t(script.count("{lat: ")) == points.size() + (points.empty() ? 0 : 1));
+            for (const PositionRecord& p : points) {
+                for (const double v : {p.lat, p.lon}) {
+                    const QByteArray t = MapNumber(v);
+                    double back = 0;
+                    KX_FUZZ_CHECK(t.contains('.') && !t.contains(','));
+                    const auto r = std::from_chars(t.data(), t.data() + t.size(), back);
+                    KX_FUZZ_CHECK(r.ec == std::errc() && std::abs(back - v) <= 5e-7);
+                }
+            }
+        }
+    }
+    KX_FUZZ_CHECK(dayRecords == index->Count());
+    if (index->Empty()) KX_FUZZ_CHECK(index->Days().empty() && index->FirstDate().isNull());
+    return 0;
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# CTest's run of one libFuzzer target in the fuzz build: every saved input once, then a short
+# fuzzing burst (a fixed seed, so a failure repeats) on a copy of the corpus, so that a target
+# that cannot fuzz for long fails here and not only in a long run.
+#   burst.sh TARGET CORPUS_DIR [RUNS]
+set -euo pipefail
+target=$1 corpus=$2 runs=${3:-10000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+shopt -s nullglob
+files=("$corpus"/*)
+[ ${#files[@]} -gt 0 ] || { echo "no inputs in $corpus" >&2; exit 2; }
+"$target" "${files[@]}"
+cp "${files[@]}" "$work"/
+"$target" "$work" -runs="$runs" -seed=1 -print_final_stats=1

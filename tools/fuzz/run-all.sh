@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a KX_FUZZ=ON build (or those named) on copies of their corpora, for a
+# count of executions or a time each, a few at a time, and prints one line per target: executions,
+# time, result. A crash, leak, timeout or failed check leaves its input and the log in the output
+# folder. The exit status is 1 when any target failed.
+#
+#   tools/fuzz/run-all.sh [-n RUNS | -t SECONDS] [-p PARALLEL] [-b BUILD_DIR] [-o OUT_DIR] [TARGET...]
+#   tools/fuzz/run-all.sh -n 5000000 -p 4            # five million executions each, four at once
+#   tools/fuzz/run-all.sh -t 600 -p 2 export update  # ten minutes each of two targets
+#
+# Build first: see tests/fuzz/README.md (CC=clang CXX=clang++, -DKX_FUZZ=ON, build-fuzz/).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+runs="" seconds="" parallel=2 build="$root/build-fuzz" out=""
+while getopts "n:t:p:b:o:h" opt; do
+  case "$opt" in
+    n) runs=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    p) parallel=$OPTARG ;;
+    b) build=$(cd "$OPTARG" && pwd) ;;
+    o) out=$OPTARG ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ -z "$runs" ] && [ -z "$seconds" ]; then runs=100000; fi
+out=${out:-$(mktemp -d "${TMPDIR:-/tmp}/kx-fuzz.XXXXXX")}
+mkdir -p "$out"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for d in "$root"/tests/fuzz/corpus/*/; do targets+=("$(basename "$d")"); done
+fi
+for t in "${targets[@]}"; do
+  [ -x "$build/tests/fuzz/fuzz_$t" ] || { echo "missing $build/tests/fuzz/fuzz_$t: build it first" >&2; exit 2; }
+done
+
+limit=()
+[ -n "$runs" ] && limit+=(-runs="$runs")
+[ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
+
+run_one() {
+  local t=$1 corpus="$out/$1.corpus" log="$out/$1.log" start end rc execs result
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  cp "$root"/tests/fuzz/corpus/"$t"/* "$corpus"/
+  start=$(date +%s)
+  set +e
+  "$build/tests/fuzz/fuzz_$t" "$corpus" "${limit[@]}" -print_final_stats=1 \
+    -artifact_prefix="$out/$t-" >"$log" 2>&1
+  rc=$?
+  set -e
+  end=$(date +%s)
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  if [ -z "$execs" ]; then execs=$(grep -o '#[0-9]*' "$log" | tail -1 | tr -d '#'); fi
+  if [ $rc -eq 0 ]; then
+    result=ok
+  else
+    result=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error|check failed: .*|SUMMARY: .*' "$log" || true)
+    result="FAILED (${result:-exit $rc}), log $log"
+  fi
+  printf '%-12s %12s execs %6ss  %s\n' "$t" "${execs:-?}" "$((end - start))" "$result" >"$out/$t.result"
+  [ $rc -eq 0 ]
+}
+
+echo "fuzzing ${targets[*]} (${limit[*]}, $parallel at a time); output in $out"
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if [ $running -ge "$parallel" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_one "$t" &
+  running=$((running + 1))
+done
+while [ $running -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+printf '%-12s %18s %7s  %s\n' target executions time result
+for t in "${targets[@]}"; do cat "$out/$t.result"; done
+exit $failed
