@@ -14,9 +14,21 @@
 
 namespace kx {
 
-DataFileHeader ParseDataFileHeader(const QString& line)
+namespace {
+// The header of a line too long to be an identity line, told from its length alone.
+DataFileHeader NoIdentity()
 {
     DataFileHeader h;
+    h.kindText = "Locator";
+    return h;
+}
+} // namespace
+
+DataFileHeader ParseDataFileHeader(QStringView view)
+{
+    if (view.size() > kMaxIdentityLineLength) return NoIdentity();
+    DataFileHeader h;
+    const QString line = view.toString();
     const QStringList f = line.split(',');
     const qsizetype n = f.size();
     // The kind comes from the model field, the last but one: searching the whole line would let a
@@ -44,6 +56,12 @@ DataFileHeader ParseDataFileHeader(const QString& line)
     const bool prefixOk = offset == 0 || f[0] == QLatin1String("T") || f[0] == QLatin1String("G");
     h.readable = noControls && prefixOk && h.user.size() <= 32 && h.model.size() <= 8 && h.serialNo.size() <= 8;
     return h;
+}
+
+DataFileHeader ParseDataFileHeader(QByteArrayView line)
+{
+    if (line.size() > kMaxIdentityLineLength) return NoIdentity(); // before the bytes become text
+    return ParseDataFileHeader(QString::fromLatin1(line));
 }
 
 QString MakeDataFileHeader(const QString& user, const QString& model, const QString& serialNo,

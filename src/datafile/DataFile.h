@@ -4,6 +4,8 @@
 // A data file is CR LF text: optional "//" comment lines, the identity line, one record per line,
 // and a last line holding the end mark (character 26). The current data file is
 // DataPath + "/" + DataFileName.
+#include "datafile/DataFileReader.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -18,7 +20,9 @@ struct DataFileHeader {
     bool isTransmitter = false;
     bool isSignalGenerator = false;
     QString kindText; // "Locator", "EVN" or "TKW"
-    bool hasIdentity = false; // false when the line has too few fields for user, model and serial
+    // False when the line has too few fields for user, model and serial, or is longer than any
+    // identity line (kMaxIdentityLineLength).
+    bool hasIdentity = false;
     // An identity line the program or a device could have written: it has the fields, holds no
     // control characters, a transmitter or generator line starts "T," or "G,", and no field is
     // longer than the device keeps it (user 32, model and serial 8 characters). Random bytes and
@@ -26,10 +30,13 @@ struct DataFileHeader {
     bool readable = false;
 };
 
-// The kind is told by the model codes anywhere in the line ("EVN" transmitter, else "TKW" signal
-// generator, else locator). The serial number and model are the last two fields, so a comma in
-// the user name stays in the user name.
-DataFileHeader ParseDataFileHeader(const QString& line);
+// The kind is told by the model code, the last but one field ("EVN" transmitter, else "TKW" signal
+// generator, else locator; a line of fewer fields is searched whole). The serial number and model
+// are the last two fields, so a comma in the user name stays in the user name. A line longer than
+// kMaxIdentityLineLength is neither looked into nor split: it gives the empty header (a locator's
+// kind, no identity, not readable), whatever its length.
+DataFileHeader ParseDataFileHeader(QStringView line);
+DataFileHeader ParseDataFileHeader(QByteArrayView line); // the file's Latin-1 bytes
 
 // The identity line as the transfer writes it, without line end.
 QString MakeDataFileHeader(const QString& user, const QString& model, const QString& serialNo,

@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -33,8 +35,33 @@ void LineReader::SkipLf()
     afterCr_ = false;
 }
 
+void LineReader::SkipRestOfLine()
+{
+    while (skipRest_ && Fill()) {
+        const char* data = buf_.constData();
+        const qsizetype n = buf_.size();
+        qsizetype i = pos_;
+        while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
+        if (i == n) {
+            pos_ = n;
+            continue;
+        }
+        if (data[i] == '\r') {
+            pos_ = i + 1;
+            afterCr_ = true;
+        } else {
+            ended_ = true;
+            buf_.clear();
+            pos_ = 0;
+        }
+        skipRest_ = false;
+    }
+    skipRest_ = false;
+}
+
 bool LineReader::AtEnd()
 {
+    SkipRestOfLine();
     SkipLf();
     if (!Fill()) return true;
     if (buf_[pos_] == kEndMark) {
@@ -46,7 +73,9 @@ bool LineReader::AtEnd()
     return false;
 }
 
-bool LineReader::ReadLine(QByteArray& line)
+bool LineReader::ReadLine(QByteArray& line) { return ReadLine(line, -1); }
+
+bool LineReader::ReadLine(QByteArray& line, qsizetype limit)
 {
     line.clear();
     lastEnded_ = false;
@@ -56,9 +85,14 @@ bool LineReader::ReadLine(QByteArray& line)
         const qsizetype n = buf_.size();
         qsizetype i = pos_;
         while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
-        line.append(data + pos_, i - pos_);
+        const qsizetype keep = limit < 0 ? i - pos_ : std::min(i - pos_, limit - line.size());
+        line.append(data + pos_, keep);
         if (i == n) {
             pos_ = n;
+            if (limit >= 0 && line.size() >= limit) { // the rest waits until more is asked for
+                skipRest_ = true;
+                return true;
+            }
             continue;
         }
         if (data[i] == '\r') {
@@ -87,7 +121,7 @@ bool LineReader::ReadHeaderLine(QString& header)
 {
     header.clear();
     QByteArray line;
-    while (ReadLine(line)) {
+    while (ReadLine(line, kMaxIdentityLineLength + 1)) {
         if (!line.startsWith("//")) {
             header = QString::fromLatin1(line);
             return true;

@@ -16,6 +16,10 @@ namespace kx {
 
 inline constexpr char kEndMark = '\x1A';
 
+// The longest identity line a device can write: "T," or "G,", a user name of 32 characters, a
+// model and a serial number of 8 each, and their commas. A longer first line is no identity line.
+inline constexpr qsizetype kMaxIdentityLineLength = 2 + 32 + 1 + 8 + 1 + 8;
+
 class LineReader {
 public:
     // Reads from an open device; the device stays owned by the caller.
@@ -24,21 +28,27 @@ public:
     // Next line without its line end; false when no line is left (never reads past the end).
     bool ReadLine(QByteArray& line);
     bool ReadLine(QString& line);
+    // The same, keeping at most `limit` bytes of the line. The rest of a longer line is neither
+    // kept nor read until the next line or AtEnd is asked for, then passed over.
+    bool ReadLine(QByteArray& line, qsizetype limit);
 
     // True when no line is left before the end of the file or the first end mark.
     bool AtEnd();
 
     // Whether the last line read ended with a carriage return; false for a last line cut off by
-    // the end mark or the end of the file.
+    // the end mark or the end of the file, and for a line cut at its limit.
     bool LastLineEnded() const { return lastEnded_; }
 
     // Passes over the leading "//" comment lines and reads the identity line that follows.
-    // False when the input ends first.
+    // False when the input ends first. A line is kept only up to one character past
+    // kMaxIdentityLineLength, so a longer one is still told apart from an identity line, while a
+    // huge first line is never held whole, nor read further unless a later line is asked for.
     bool ReadHeaderLine(QString& header);
 
 private:
     bool Fill();    // false when the device has nothing more
     void SkipLf();  // drops the line feed that belongs to the last carriage return
+    void SkipRestOfLine(); // passes over what is left of a line cut at its limit
 
     QIODevice* dev_;
     QByteArray buf_;
@@ -46,6 +56,7 @@ private:
     bool afterCr_ = false;
     bool ended_ = false; // end of the device or an end mark was met
     bool lastEnded_ = false;
+    bool skipRest_ = false; // the last line was cut at its limit and its rest is not read yet
 };
 
 // The same reading rule over bytes already in memory (a whole file read at once): hands out each

@@ -190,7 +190,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         outcome.error = "The data file " + dataName + " holds no identity line.";
         return outcome;
     }
-    const DataFileHeader header = ParseDataFileHeader(QString::fromLatin1(line));
+    const DataFileHeader header = ParseDataFileHeader(line);
     if (!header.hasIdentity) {
         outcome.error = "The identity line of the data file " + dataName + " does not name user, model and serial number.";
         return outcome;

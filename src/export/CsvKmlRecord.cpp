@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -29,12 +30,16 @@ bool BlockLines::Refill()
             last_ = true;
         }
         // Cut after the last line end that is known whole (an LF may still follow a final CR).
+        // Only the bytes just read (and the one before them) are searched: a line longer than a
+        // block is read on without searching its start again.
         qsizetype cut = size;
         if (!last_) {
+            const char* data = buf_.constData();
+            const qsizetype from = std::max<qsizetype>(0, before - 1);
             qsizetype p = size - 2;
-            while (p >= 0 && buf_[p] != '\r') --p;
-            if (p < 0) continue; // no whole line yet: read on
-            cut = p + 1 + (buf_[p + 1] == '\n' ? 1 : 0);
+            while (p >= from && data[p] != '\r') --p;
+            if (p < from) continue; // no whole line yet: read on
+            cut = p + 1 + (data[p + 1] == '\n' ? 1 : 0);
         }
         size_ = size;
         cut_ = cut;

@@ -353,7 +353,7 @@ bool LogToKml::ParseLogStream(QIODevice& in, LogData& data, const ExportProgress
         if (!haveHeader) {
             if (line.startsWith("//")) continue;
             haveHeader = true;
-            const DataFileHeader h = ParseDataFileHeader(QString::fromLatin1(line));
+            const DataFileHeader h = ParseDataFileHeader(line);
             if (h.hasIdentity) {
                 data.Model = h.model;
                 data.Serial = h.serialNo;

@@ -4,11 +4,15 @@ namespace kx::records {
 
 void ModeTimeRule::Add(const TxRecord& r)
 {
-    if (!IsTimedEvent(r.event, options_.timeCurrentChange)) return;
+    if (!IsTimedEvent(r.event)) return;
     const bool induced = r.Induced();
     const std::int64_t t = r.Stamp(); // -1 when the date or time is not real
     const bool powerOff = r.event == TxEvent::PowerOff;
 
+    if (r.event == TxEvent::PowerOn) { // a run still open missed its Power Off: the gap was off time
+        connectedStart_.reset();
+        inducedStart_.reset();
+    }
     std::optional<std::int64_t>& start = induced ? inducedStart_ : connectedStart_;
     std::optional<std::int64_t>& other = induced ? connectedStart_ : inducedStart_;
     if (previousMode_ == (induced ? 1 : 2)) other.reset(); // the other mode's run ends uncredited
@@ -30,9 +34,9 @@ void ModeTimeRule::Add(const TxRecord& r)
     previousMode_ = induced ? 2 : 1;
 }
 
-ModeTimes ComputeModeTimes(std::span<const TxRecord> records, ModeTimeOptions options)
+ModeTimes ComputeModeTimes(std::span<const TxRecord> records)
 {
-    ModeTimeRule rule(options);
+    ModeTimeRule rule;
     for (const TxRecord& r : records) rule.Add(r);
     return rule.Totals();
 }

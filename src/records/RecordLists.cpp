@@ -2,11 +2,11 @@
 
 namespace kx::records {
 
-TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows, ModeTimeOptions options)
+TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows)
 {
     TxFill fill;
     fill.states.resize(rows.size());
-    ModeTimeRule rule(options);
+    ModeTimeRule rule;
     TxRowState state;
     int keptFlags = -1;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -19,9 +19,9 @@ TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows, ModeTim
     return fill;
 }
 
-ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows, ModeTimeOptions options)
+ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows)
 {
-    ModeTimeRule rule(options);
+    ModeTimeRule rule;
     for (std::size_t k = 0; k < rows.size(); ++k) rule.Add(store.Transmitter(rows[k]));
     return rule.Totals();
 }

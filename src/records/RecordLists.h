@@ -16,10 +16,10 @@ struct TxFill {
     std::vector<TxRowState> states;
     ModeTimes times;
 };
-TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows, ModeTimeOptions options = {});
+TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows);
 
 // The mode-time rule over rows of a store (file order).
-ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows, ModeTimeOptions options = {});
+ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows);
 
 // Stable orders of the listed rows by a column: a permutation of the positions 0..rows.size()-1.
 std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column,

@@ -206,8 +206,8 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
 
     MemoryLineReader lines(all);
     qsizetype off = 0, len = 0;
-    if (lines.ReadHeaderLine(off, len)) s.header_ = ParseDataFileHeader(QString::fromLatin1(all.sliced(off, len)));
-    else s.header_ = ParseDataFileHeader(QString());
+    if (lines.ReadHeaderLine(off, len)) s.header_ = ParseDataFileHeader(all.sliced(off, len));
+    else s.header_ = ParseDataFileHeader(QByteArrayView());
     s.kind_ = s.header_.isTransmitter       ? RecordKind::Transmitter
               : s.header_.isSignalGenerator ? RecordKind::SignalGenerator
                                             : RecordKind::Locator;

@@ -44,7 +44,7 @@ TxRecord DecodeTxRecord(QByteArrayView line)
     return r;
 }
 
-bool IsTimedEvent(int event, bool timeCurrentChange)
+bool IsTimedEvent(int event)
 {
     switch (event) {
     case TxEvent::PowerOn:
@@ -53,8 +53,8 @@ bool IsTimedEvent(int event, bool timeCurrentChange)
     case TxEvent::UsbConnected:
     case TxEvent::MainsAlert:
     case TxEvent::TiltAngle:
+    case TxEvent::CurrentChange:
     case TxEvent::PowerOff: return true;
-    case TxEvent::CurrentChange: return timeCurrentChange;
     default: return false;
     }
 }

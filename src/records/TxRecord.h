@@ -47,9 +47,8 @@ template <typename T>
     requires std::same_as<T, QByteArray>
 TxRecord DecodeTxRecord(T&&) = delete;
 
-// Events that take part in the mode-time rule: 0, 1, 2, 4, B, D, E, F (4 only when asked: the
-// day pie does not time Current Change records).
-bool IsTimedEvent(int event, bool timeCurrentChange = true);
+// Events that take part in the mode-time rule: 0, 1, 2, 4, B, D, E, F.
+bool IsTimedEvent(int event);
 
 QString EventName(int event);   // "Power On", ..., empty for 6 to A and C
 QString FreqName(int index);    // bits 7-5 of a mode byte: "512Hz" ... "CF (33/131kHz)", 6 and 7 empty

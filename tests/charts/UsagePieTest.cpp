@@ -1,15 +1,25 @@
 #include "ChartTestSupport.h"
 #include "charts/UsagePie.h"
 #include "platform/PieLayout.h"
+#include "views/TxListModel.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 
 using namespace kx;
 using namespace kx::charts;
 using kxtest::LocLine;
 using kxtest::TxLine;
+
+namespace kx::records {
+// Seconds per mode in failure messages.
+inline void PrintTo(const ModeTimes& t, std::ostream* os)
+{
+    *os << "{connected " << t.connected << ", induced " << t.induced << ", null " << t.null << "}";
+}
+} // namespace kx::records
 
 namespace {
 
@@ -19,6 +29,20 @@ PieChartData Pie(std::vector<double> values)
     for (std::size_t i = 0; i < values.size(); ++i)
         d.slices.push_back(PieSlice{QString("S%1").arg(i), values[i], 0x123456, i == 0});
     return d;
+}
+
+// The seconds a transmitter pie shows per mode (a mode without a slice has none).
+records::ModeTimes PieTimes(const UsagePie& pie)
+{
+    records::ModeTimes t;
+    for (const PieSlice& s : pie.chart.slices) {
+        const auto seconds = std::int64_t(s.value);
+        if (s.name == "Connected Mode") t.connected = seconds;
+        else if (s.name == "Induced Mode") t.induced = seconds;
+        else if (s.name == "Null Mode") t.null = seconds;
+        else ADD_FAILURE() << s.name.toStdString();
+    }
+    return t;
 }
 
 std::vector<QString> SliceNames(const PieChartData& d)
@@ -155,4 +179,36 @@ TEST(TransmitterPies, MonthAndDayAgreeWithTheModeTimeRule)
     EXPECT_TRUE(none.noData);
     EXPECT_EQ(none.noDataText, "No data for 6 March 2005");
     EXPECT_EQ(TxMonthPie(*store, 2023, 7).noDataText, "No data for July 2023");
+}
+
+TEST(TransmitterPies, DayAndMonthPiesAgreeWithTheDataViewOnMissedPowerOffs)
+{
+    // Status 4 Connected, 6 Induced upright, 2 Induced on its side (Null). Each Power On (event 0)
+    // that finds a run open closes it without crediting the time the device lay off.
+    auto store = kxtest::Store(
+        "T,Crew,EVN,77",
+        {TxLine("010323", "080000", '0', '4'), TxLine("010323", "090000", '2', '4'), // Connected 3600
+         TxLine("010323", "120000", '0', '4'), TxLine("010323", "123000", 'F', '4'), // missed off; 1800
+         TxLine("010323", "200000", '0', '6'), TxLine("010323", "201000", '2', '6'), // Induced 600, left open
+         TxLine("020323", "070000", '0', '2'), TxLine("020323", "072000", '2', '2'), // Null 1200
+         TxLine("020323", "073000", 'F', '2'),                                       // Null 600
+         TxLine("030323", "090000", '0', '4'), TxLine("030323", "090500", '0', '4'), // two Power Ons
+         TxLine("030323", "090600", 'F', '4')});                                     // Connected 60
+    ASSERT_TRUE(store);
+    TxListModel view;
+    view.SetStore(store);
+
+    const struct {
+        int day;
+        records::ModeTimes expected;
+    } days[] = {{1, {5400, 600, 0}}, {2, {0, 0, 1800}}, {3, {60, 0, 0}}};
+    for (const auto& d : days) {
+        view.Fill(d.day, 3, 2023);
+        EXPECT_EQ(view.Times(), d.expected) << "view, day " << d.day;
+        EXPECT_EQ(PieTimes(TxDayPie(*store, QDate(2023, 3, d.day))), d.expected) << "day pie, day " << d.day;
+    }
+    const records::ModeTimes month{5460, 600, 1800};
+    view.Fill(0, 0, 0); // the whole file: March alone
+    EXPECT_EQ(view.Times(), month);
+    EXPECT_EQ(PieTimes(TxMonthPie(*store, 2023, 3)), month);
 }

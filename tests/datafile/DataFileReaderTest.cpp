@@ -89,6 +89,59 @@ TEST(ReadingRule, HeaderLinePassesOverComments)
     }
 }
 
+// Counts the bytes a reader takes from the device.
+class CountingBuffer : public QBuffer {
+public:
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        if (n > 0) taken += n;
+        return n;
+    }
+};
+
+// The identity line is kept only up to one character past the longest one a device writes, and
+// so is each comment line before it. A huge first line is not even read past its first block
+// until the line after it is asked for.
+TEST(ReadingRule, HeaderLineIsCutPastTheLongestIdentityLine)
+{
+    const QByteArray huge(20 << 20, ',');
+    const QString cut(kMaxIdentityLineLength + 1, u',');
+    struct Case {
+        const char* name;
+        QByteArray input;
+        QString header;
+        QByteArray next;
+        bool readsABlockOnly; // until the next line is asked for
+    } cases[] = {
+        {"huge first line", huge + "\r\nrec\r\n\x1A\r\n", cut, "rec", true},
+        {"huge first line without a line end", huge, cut, "", true},
+        {"huge comment line", "//" + huge + "\r\nU,ARQ4,1\r\nrec\r\n", "U,ARQ4,1", "rec", false},
+        {"the longest identity line whole", QByteArray(kMaxIdentityLineLength, 'u') + "\r\nrec\r\n",
+         QString(kMaxIdentityLineLength, u'u'), "rec", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingBuffer buf;
+        buf.setData(c.input);
+        buf.open(QIODevice::ReadOnly);
+        LineReader r(&buf);
+        QString header;
+        ASSERT_TRUE(r.ReadHeaderLine(header));
+        EXPECT_EQ(header, c.header);
+        if (c.readsABlockOnly) {
+            EXPECT_LE(buf.taken, 1 << 20);
+        }
+        QByteArray next;
+        EXPECT_EQ(r.ReadLine(next), !c.next.isEmpty());
+        EXPECT_EQ(next, c.next);
+        EXPECT_TRUE(r.AtEnd());
+    }
+}
+
 using kxtest::DataEnv;
 
 TEST_F(DataEnv, DataFileInNeverCreatesAFile)

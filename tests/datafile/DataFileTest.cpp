@@ -1,9 +1,15 @@
 #include "datafile/DataFile.h"
 
 #include "TestEnv.h"
+#include "common/AwkwardIdentityLines.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace kx;
 using kxtest::DataEnv;
@@ -64,6 +70,61 @@ TEST(DataFileHeader, MakeAndParseAgree)
     const DataFileHeader h = ParseDataFileHeader(MakeDataFileHeader("a,b", "EVN", "9", true, false));
     EXPECT_EQ(h.user, "a,b");
     EXPECT_EQ(h.serialNo, "9");
+}
+
+TEST(DataFileHeader, AwkwardLines)
+{
+    for (const auto& c : kx::test::AwkwardIdentityLines()) {
+        SCOPED_TRACE(c.name);
+        const DataFileHeader fromBytes = ParseDataFileHeader(QByteArrayView(c.line));
+        const DataFileHeader fromText = ParseDataFileHeader(QString::fromLatin1(c.line));
+        for (const DataFileHeader& h : {fromBytes, fromText}) {
+            EXPECT_EQ(h.hasIdentity, c.identity);
+            EXPECT_EQ(h.readable, c.readable);
+            EXPECT_EQ(h.user, QString::fromLatin1(c.user));
+            EXPECT_EQ(h.model, QString::fromLatin1(c.model));
+            EXPECT_EQ(h.serialNo, QString::fromLatin1(c.serial));
+        }
+    }
+}
+
+// A line longer than any identity line is told by its length: the parser reads none of it. Here
+// only the first page of a 20 MB line can be read at all; touching the rest ends the program.
+TEST(DataFileHeader, HugeLineIsNotLookedInto)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t size = std::size_t(40) << 20;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(p, MAP_FAILED);
+    char* bytes = static_cast<char*>(p);
+    std::memset(bytes, ',', page);
+    for (std::size_t i = 0; i < page / 2; ++i) reinterpret_cast<char16_t*>(bytes)[i] = u',';
+    ASSERT_EQ(mprotect(bytes + page, size - page, PROT_NONE), 0);
+
+    const DataFileHeader fromBytes = ParseDataFileHeader(QByteArrayView(bytes, qsizetype(size)));
+    const DataFileHeader fromText =
+        ParseDataFileHeader(QStringView(reinterpret_cast<const char16_t*>(bytes), qsizetype(size / 2)));
+    for (const DataFileHeader& h : {fromBytes, fromText}) {
+        EXPECT_FALSE(h.hasIdentity);
+        EXPECT_FALSE(h.readable);
+        EXPECT_EQ(h.kindText, "Locator");
+    }
+    munmap(p, size);
+}
+
+TEST_F(DataEnv, ReadDataFileHeaderOfAwkwardLines)
+{
+    for (const auto& c : kx::test::AwkwardIdentityLines()) {
+        SCOPED_TRACE(c.name);
+        App().DeviceUser = "before";
+        App().DeviceSerialNo.clear();
+        const QString path = DataFile("awkward.kdf");
+        ASSERT_TRUE(WriteAll(path, kx::test::FileWithIdentityLine(c.line)));
+        EXPECT_EQ(ReadDataFileHeader(path), c.identity);
+        EXPECT_EQ(App().DeviceUser, c.identity ? QString::fromLatin1(c.user) : QString("before"));
+        EXPECT_EQ(App().DeviceSerialNo, QString::fromLatin1(c.serial));
+        EXPECT_TRUE(FileHasRecords(path));
+    }
 }
 
 TEST_F(DataEnv, ReadDataFileHeaderSetsIdentityAndKind)

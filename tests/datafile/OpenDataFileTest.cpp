@@ -1,6 +1,7 @@
 #include "datafile/OpenDataFile.h"
 
 #include "TestEnv.h"
+#include "common/AwkwardIdentityLines.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,41 @@ TEST_F(OpenFile, FilesThatAreNotDataFilesAreRefused)
     services.prompter.shown.clear();
     EXPECT_EQ(ViewCurrentFile().outcome, OpenFileResult::Outcome::Unreadable);
     EXPECT_TRUE(services.prompter.Saw("is not a Kestrix data file"));
+}
+
+// Open and View Current take a file only when a device could have written its identity line; a
+// first line of any length is refused with the same message.
+TEST_F(OpenFile, AwkwardIdentityLines)
+{
+    const QString dataPath = App().DataPath;
+    for (const auto& c : kx::test::AwkwardIdentityLines()) {
+        SCOPED_TRACE(c.name);
+        const QString path = other + "/awkward.kdf";
+        ASSERT_TRUE(WriteAll(path, kx::test::FileWithIdentityLine(c.line)));
+        App().DataPath = dataPath;
+        App().DataFileName = "previous.kdf";
+        services.prompter.shown.clear();
+        services.dialogs.answers.push_back(path);
+        const OpenFileResult r = Open();
+        if (c.readable) {
+            EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened);
+            EXPECT_EQ(r.fields.user, QString::fromLatin1(c.user));
+            EXPECT_EQ(r.fields.serialNo, QString::fromLatin1(c.serial));
+            EXPECT_TRUE(services.prompter.Texts().isEmpty());
+        } else {
+            EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Unreadable);
+            ASSERT_EQ(services.prompter.Texts().size(), 1);
+            EXPECT_TRUE(services.prompter.Saw(
+                "The file 'awkward.kdf' is not a Kestrix data file: its first line is not the identity line of a device."));
+            EXPECT_EQ(App().DataFileName, "previous.kdf");
+        }
+        // View Current answers the same.
+        App().DataPath = other;
+        App().DataFileName = "awkward.kdf";
+        services.prompter.shown.clear();
+        EXPECT_EQ(ViewCurrentFile().outcome,
+                  c.readable ? OpenFileResult::Outcome::Opened : OpenFileResult::Outcome::Unreadable);
+    }
 }
 
 TEST_F(OpenFile, ViewCurrent)

@@ -213,6 +213,8 @@ TEST(CsvLines, BlocksSplitLikeTheDataFileReader)
         "\x1A",
         "",
         "x\r\n\r\n\r\ny\x1Az\r\n",
+        // Lines longer than many blocks, with line ends right at and just past block edges.
+        QByteArray(40, 'x') + "\r\n" + QByteArray(17, 'y') + "\r" + QByteArray(9, 'z') + "\r\nend",
     };
     for (const QByteArray& input : inputs) {
         QBuffer a;

@@ -4,16 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace kx::records;
 
+namespace kx::records {
+// Seconds per mode in failure messages.
+inline void PrintTo(const ModeTimes& t, std::ostream* os)
+{
+    *os << "{connected " << t.connected << ", induced " << t.induced << ", null " << t.null << "}";
+}
+} // namespace kx::records
+
 namespace {
-ModeTimes RunRule(const std::vector<const char*>& lines, ModeTimeOptions options = {})
+ModeTimes RunRule(const std::vector<const char*>& lines)
 {
     std::vector<TxRecord> records;
     for (const char* l : lines) records.push_back(DecodeTxRecord(QByteArrayView(l)));
-    return ComputeModeTimes(records, options);
+    return ComputeModeTimes(records);
 }
 } // namespace
 
@@ -55,12 +64,39 @@ TEST(ModeTime, Rule)
     }
 }
 
-TEST(ModeTime, DayPieDoesNotTimeCurrentChange)
+// A Power On means the device was off before it: a run left open because its Power Off was never
+// logged closes there, and the time in between goes to no mode. Events: 0 Power On, 2 Mode Change,
+// F Power Off.
+TEST(ModeTime, PowerOnClosesARunThatMissedItsPowerOff)
 {
-    const std::vector<const char*> lines = {"0103230800000400", "0103230810004605", "0103230820002400"};
-    // Timed: the Induced Current Change ends the Connected run; untimed: it is passed over.
-    EXPECT_EQ(RunRule(lines), (ModeTimes{0, 0, 0}));
-    EXPECT_EQ(RunRule(lines, {.timeCurrentChange = false}), (ModeTimes{1200, 0, 0}));
+    struct Case {
+        const char* name;
+        std::vector<const char*> lines;
+        ModeTimes expected;
+    } cases[] = {
+        {"normal on and off", {"0103230800000400", "0103230815002400", "010323083000F400"}, {1800, 0, 0}},
+        {"missed power off across days",
+         {"0103230800000400", "0103230900002400", "0303230800000400", "030323083000F400"}, {5400, 0, 0}},
+        {"missed power off within a day",
+         {"0103230800000400", "0103230810000400", "010323081500F400"}, {300, 0, 0}},
+        {"two power ons in a row, induced upright",
+         {"0103230800000600", "0103230805000600", "010323080600F600"}, {0, 60, 0}},
+        {"mode changes without power off, then on again on its side",
+         {"0103230800000600", "0103230830002600", "0203231000000200", "0203231020002200"}, {0, 1800, 1200}},
+        {"mode changes back and forth without power off",
+         {"0103230800000400", "0103230810002600", "0103230820002400", "0103230850002400", "0203230900000400",
+          "020323093000F400"},
+         {3600, 0, 0}},
+        {"power on with a bad time still closes the run",
+         {"0103230800000400", "0103230810002400", "0103232500000400", "0103230900002400", "010323091000F400"},
+         {1200, 0, 0}},
+        {"power on of the other mode closes the run",
+         {"0103230800000400", "0103230810002400", "0203230800000600", "020323080100F600"}, {600, 60, 0}},
+        // Timed Current Change (event 4): an Induced one ends the Connected run before it.
+        {"current change of the other mode ends the run",
+         {"0103230800000400", "0103230810004605", "0103230820002400"}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunRule(c.lines), c.expected) << c.name;
 }
 
 TEST(ModeTime, TotalsAdd)

@@ -4,6 +4,7 @@
 #include "DataGen.h"
 #include "RecordTestUtil.h"
 #include "Records.h"
+#include "common/AwkwardIdentityLines.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -175,6 +176,23 @@ TEST(RecordStore, IdentityAndReadingRule)
     EXPECT_EQ(lf->RejectedLines(), 1u);
     // The last line needs no line end.
     EXPECT_EQ(Store("User,ARQ4,1\r\n" + LocLine("010323"))->Count(), 1u);
+}
+
+// The store reads the identity line with the same parser as Open: a first line of any length is
+// read for its identity or refused as none, and the records after it are read either way.
+TEST(RecordStore, AwkwardIdentityLines)
+{
+    for (const auto& c : kx::test::AwkwardIdentityLines()) {
+        SCOPED_TRACE(c.name);
+        const RecordStorePtr s = Store(kx::test::FileWithIdentityLine(c.line));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->Header().hasIdentity, c.identity);
+        EXPECT_EQ(s->Header().readable, c.readable);
+        EXPECT_EQ(s->User(), QString::fromLatin1(c.user));
+        EXPECT_EQ(s->Model(), QString::fromLatin1(c.model));
+        EXPECT_EQ(s->SerialNo(), QString::fromLatin1(c.serial));
+        EXPECT_EQ(s->Count(), s->Kind() == RecordKind::Locator ? 1u : 0u);
+    }
 }
 
 TEST(RecordStore, GeneratorModelLetter)
