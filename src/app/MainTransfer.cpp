@@ -1,6 +1,7 @@
 #include "app/MainTransfer.h"
 
 #include "app/frmMain.h"
+#include "core/AppState.h"
 #include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "datafile/DataFile.h"
@@ -161,14 +162,31 @@ void MainTransfer::CloseOpenFiles()
 
 void MainTransfer::OpenFile()
 {
-    ApplyOpenResult(OpenDataFile([this] { w_.SetConnectedState(false); }));
+    AppState& a = App();
+    const OpenFileRequest request{a.CommandLine, a.DataPath};
+    a.CommandLine.clear(); // the file named there is opened once
+    const OpenFileResult r = OpenDataFile(request, [this] { w_.SetConnectedState(false); });
+    if (r.outcome == OpenFileResult::Outcome::Opened) SetCurrentDataFile(r.path);
+    ApplyOpenResult(r);
 }
 
-void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile()); }
+void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile(CurrentDataFilePath())); }
 
 void MainTransfer::ApplyOpenResult(const OpenFileResult& r)
 {
     if (r.outcome != OpenFileResult::Outcome::Opened) return;
+    {
+        // The file's identity line says which device wrote it.
+        AppState& a = App();
+        a.IsTransmitter = r.header.isTransmitter;
+        a.IsSignalGenerator = r.header.isSignalGenerator;
+        a.DeviceKindText = r.header.kindText;
+        if (r.header.hasIdentity) {
+            a.DeviceSerialNo = r.header.serialNo;
+            a.DeviceModel = r.header.model;
+            a.DeviceUser = r.header.user;
+        }
+    }
     if (r.resetProgress) w_.ProgressBar1->setValue(0);
     SetAnalyseButtons(r.buttons);
     SetDeviceFields(r.fields);

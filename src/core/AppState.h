@@ -55,13 +55,15 @@ struct AppState {
 
     // First and last day of the last transfer request ("dd-MM-yy"; "dd/mm/yy" from a self-test query)
     QString TransferFromDate, TransferToDate;
-
-    // The day picked for a day chart, as held by the chart window (used in file titles)
-    QString ChosenDay, ChosenMonth, ChosenYear;
 };
 
 AppState& App();
 // Back to a fresh start's values (tests).
 void ResetAppState();
+
+// The current data file: DataPath + "/" + DataFileName.
+QString CurrentDataFilePath();
+// Makes the file at path the current data file: its folder becomes DataPath, its name DataFileName.
+void SetCurrentDataFile(const QString& path);
 
 } // namespace kx

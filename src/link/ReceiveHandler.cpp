@@ -202,14 +202,26 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
     return "The data file could not be written: " + error + "\r\n\r\nThe data received is kept in '" + kept + "'.";
 }
 
+namespace {
+WriteOutRequest WriteOutFromApp(const QString& note = {}, const QByteArray& streamEnd = {})
+{
+    const AppState& a = App();
+    const DeviceKind kind = a.IsTransmitter         ? DeviceKind::Transmitter
+                            : a.IsSignalGenerator ? DeviceKind::SignalGenerator
+                                                  : DeviceKind::Locator;
+    return {a.TempFilePath, a.DataPath, a.DataFileName, a.TransferFromDate, kind, note, streamEnd};
+}
+} // namespace
+
 bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,
                                     const QByteArray& streamEnd)
 {
-    if (!TempFileHasRecords()) {
+    if (!FileHasRecords(App().TempFilePath)) {
         QFile::remove(App().TempFilePath);
         return false;
     }
-    const WriteOutResult w = WriteDataFileFromTemp(note, streamEnd);
+    const WriteOutResult w = WriteDataFileFromTemp(WriteOutFromApp(note, streamEnd));
+    if (w.ok) App().DataFileName = w.fileName;
     if (!w.ok) {
         message = WriteFailedMessage(w.error);
         return false;
@@ -247,15 +259,26 @@ void ReceiveHandler::FinishAtEndMark()
     } else {
         Status().SetText("File download complete");
         end.showAnalyseTab = true;
-        if (!TempFileHasRecords()) {
+        if (!FileHasRecords(App().TempFilePath)) {
             end.outcome = TransferOutcome::NoData;
             QFile::remove(App().TempFilePath);
             message = "There was no data to download for this date range.";
         } else {
-            ReadDataFileHeader(App().TempFilePath);
+            if (const auto h = ReadDataFileHeader(App().TempFilePath)) {
+                AppState& s = App();
+                s.IsTransmitter = h->isTransmitter;
+                s.IsSignalGenerator = h->isSignalGenerator;
+                s.DeviceKindText = h->kindText;
+                if (h->hasIdentity) {
+                    s.DeviceSerialNo = h->serialNo;
+                    s.DeviceModel = h->model;
+                    s.DeviceUser = h->user;
+                }
+            }
             const AppState& a = App();
             end.fields = DeviceFields{a.DeviceModel, a.DeviceSerialNo, a.DeviceUser};
-            const WriteOutResult w = WriteDataFileFromTemp();
+            const WriteOutResult w = WriteDataFileFromTemp(WriteOutFromApp());
+            if (w.ok) App().DataFileName = w.fileName;
             if (w.ok) {
                 QFile::remove(a.TempFilePath);
                 end.outcome = TransferOutcome::Complete;
@@ -397,7 +420,17 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
     if (port_.setDtr) port_.setDtr(false);
     a.TransferFromDate = TransferDateText(from);
     a.TransferToDate = TransferDateText(to);
-    a.DataFileName = BuildFileTitle("DD", shown) + ".kdf";
+    const DeviceKind kind = a.IsTransmitter         ? DeviceKind::Transmitter
+                            : a.IsSignalGenerator ? DeviceKind::SignalGenerator
+                                                  : DeviceKind::Locator;
+    TitleDates dates;
+    dates.from = a.TransferFromDate;
+    dates.to = a.TransferToDate;
+    a.DataFileName = BuildFileTitle("DD", kind, shown, dates) + ".kdf";
+    const DeviceFields id = TrimmedIdentity(shown);
+    a.DeviceModel = id.model;
+    a.DeviceSerialNo = id.serialNo;
+    a.DeviceUser = id.user;
     a.TempFilePath = a.DataPath + "/~tmp";
     const QString identity =
         MakeDataFileHeader(a.DeviceUser, a.DeviceModel, a.DeviceSerialNo, a.IsTransmitter, a.IsSignalGenerator);

@@ -76,7 +76,11 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
 bool ToolsSession::StartCapture(const DeviceFields& shown, QString* error)
 {
     EndCapture();
-    const QString title = BuildFileTitle("TShoot", shown).trimmed();
+    const QString title = BuildFileTitle("TShoot", DeviceKind::Locator, shown).trimmed();
+    const DeviceFields id = TrimmedIdentity(shown);
+    App().DeviceModel = id.model;
+    App().DeviceSerialNo = id.serialNo;
+    App().DeviceUser = id.user;
     QString name = title + ".kdf";
     // Never replace an earlier capture made in the same second.
     for (int n = 2; QFile::exists(App().DataPath + "/" + name); ++n)
