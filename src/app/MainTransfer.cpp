@@ -84,9 +84,20 @@ MainTransfer::~MainTransfer()
 
 void MainTransfer::StartTransfer()
 {
-    const DeviceFields shown{w_.lblModel->text(), w_.lblSerialNo->text(), w_.txtUser->text()};
-    switch (session_.StartTransferByDate(w_.dtpStart->date(), w_.dtpEnd->date(), shown)) {
-    case TransferSession::StartResult::Started: HoldTransferControls(); break;
+    AppState& a = App();
+    LinkState& device = link_.State();
+    TransferSetup setup;
+    setup.shown = {w_.lblModel->text(), w_.lblSerialNo->text(), w_.txtUser->text()};
+    setup.kind = device.kind;
+    setup.kindText = device.kindText;
+    setup.dataPath = a.DataPath;
+    setup.tempPath = a.TempFilePath = a.DataPath + "/~tmp";
+    switch (session_.StartTransferByDate(w_.dtpStart->date(), w_.dtpEnd->date(), setup)) {
+    case TransferSession::StartResult::Started:
+        // The identity the data file is named after and written with.
+        device.identity = TrimmedIdentity(setup.shown);
+        HoldTransferControls();
+        break;
     case TransferSession::StartResult::Failed: w_.RestartMainWindow(); break;
     case TransferSession::StartResult::Busy: break;
     }
@@ -134,6 +145,10 @@ void MainTransfer::ApplyEnd(const TransferEnd& end)
     monitorTimer_.stop();
     if (monitorPending_ && link_.Ports().mainPort.IsOpen()) w_.lblMonitor->setText(*monitorPending_);
     monitorPending_.reset();
+    // What was written becomes the current data file, and the device's kind and identity follow
+    // what was read back from it.
+    if (!end.dataFilePath.isEmpty()) SetCurrentDataFile(end.dataFilePath);
+    if (end.header) link_.State().TakeFileHeader(*end.header);
     if (end.giveControlsBack) ReleaseTransferControls();
     if (end.showAnalyseTab) w_.tabstrip->setCurrentIndex(frmMain::TabAnalyse);
     if (end.setButtons) SetAnalyseButtons(end.buttons);
@@ -175,18 +190,8 @@ void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile(CurrentDataFi
 void MainTransfer::ApplyOpenResult(const OpenFileResult& r)
 {
     if (r.outcome != OpenFileResult::Outcome::Opened) return;
-    {
-        // The file's identity line says which device wrote it.
-        AppState& a = App();
-        a.IsTransmitter = r.header.isTransmitter;
-        a.IsSignalGenerator = r.header.isSignalGenerator;
-        a.DeviceKindText = r.header.kindText;
-        if (r.header.hasIdentity) {
-            a.DeviceSerialNo = r.header.serialNo;
-            a.DeviceModel = r.header.model;
-            a.DeviceUser = r.header.user;
-        }
-    }
+    // The file's identity line says which device wrote it.
+    link_.State().TakeFileHeader(r.header);
     if (r.resetProgress) w_.ProgressBar1->setValue(0);
     SetAnalyseButtons(r.buttons);
     SetDeviceFields(r.fields);
