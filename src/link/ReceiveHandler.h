@@ -72,7 +72,7 @@ public:
     // Characters of the running transfer received so far (the identity line included), as the
     // progress bar counts them: from 0 again past kProgressMax.
     qint64 ReceivedCount() const { return received_; }
-    // Where the running or last transfer's stream goes.
+    // Where the running or last transfer's stream goes; empty after a start that was undone.
     const WriteOutRequest& Target() const { return target_; }
     // From BeginSelfTestCapture until the block holding the end mark (or a cancel).
     bool CapturingSelfTest() const { return capturing_; }
