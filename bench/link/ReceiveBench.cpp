@@ -102,7 +102,12 @@ void BM_ReceiveTransfer(benchmark::State& state)
         });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         const qint64 before = sim.BytesSent();
-        session.StartTransferByDate(QDate(2019, 1, 1), QDate(2019, 12, 31), {"ARQ4", "00012345", "Bench"});
+        kx::TransferSetup setup;
+        setup.shown = {"ARQ4", "00012345", "Bench"};
+        setup.kindText = "Locator";
+        setup.dataPath = dir.path();
+        setup.tempPath = dir.path() + "/~tmp";
+        session.StartTransferByDate(QDate(2019, 1, 1), QDate(2019, 12, 31), setup);
         loop.exec();
         QObject::disconnect(conn);
         if (!complete) {

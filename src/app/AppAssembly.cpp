@@ -7,6 +7,7 @@
 #include "app/MainTransfer.h"
 #include "app/MainUpdate.h"
 #include "app/frmMain.h"
+#include "core/AppState.h"
 #include "platform/LabelButton.h"
 #include "export/frmMap.h"
 #include "link/LinkController.h"
@@ -66,6 +67,12 @@ void AppAssembly::WireLink()
     h.closeMainPort = [&ports] { ports.mainPort.Close(); };
     h.closeProbePort = [&ports] { ports.probePort.Close(); };
     h.setConnectedState = [&link](bool connected) { link.SetConnectedState(connected); };
+
+    // The firmware check offers the image the program carries; the About window shows the
+    // device's firmware reply.
+    link.carriedFirmwareVersion = [] { return App().EmbeddedFirmwareVersion; };
+    QObject::connect(&link, &LinkController::firmwareVersionReplyChanged, &link,
+                     [](const QString& reply) { App().FirmwareVersionReply = reply; });
 
     QObject::connect(w.lblrescan, &LabelButton::clicked, &link, &LinkController::RescanForDevice);
     QObject::connect(w.lblDisconnect, &LabelButton::clicked, &link, &LinkController::DisconnectDevice);
@@ -153,7 +160,7 @@ void AppAssembly::ShowTools()
     }
     tools_ = new frmTools(window_.get());
     // A wrong password closes the tools window, and only that.
-    tools_->OpenToolsWindow(shown);
+    tools_->OpenToolsWindow(shown, link_->State().portName);
 }
 
 } // namespace kx

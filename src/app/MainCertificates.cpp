@@ -2,6 +2,7 @@
 
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
+#include "core/AppState.h"
 #include "platform/LabelButton.h"
 #include "link/LinkController.h"
 
@@ -99,6 +100,20 @@ void MainCertificates::RestoreTransferControls()
 DeviceFields MainCertificates::Shown() const
 {
     return {w_.lblModel->text(), w_.lblSerialNo->text(), w_.txtUser->text()};
+}
+
+SelfTestContext MainCertificates::Context() const
+{
+    const AppState& a = App();
+    SelfTestContext c;
+    c.kind = link_.State().kind;
+    c.dataPath = a.DataPath;
+    c.certsPath = a.CertsPath;
+    c.appDataFolder = a.AppDataFolder;
+    c.serviceCentreMode = a.ServiceCentreMode;
+    c.serviceCentreName = a.ServiceCentreName;
+    c.serviceCentreLines = a.ServiceCentreLines;
+    return c;
 }
 
 int MainCertificates::Language() const

@@ -31,6 +31,7 @@ public:
     void RestoreTransferControls() override;
     DeviceFields Shown() const override;
     int Language() const override;
+    SelfTestContext Context() const override;
 
 private:
     frmMain& w_;

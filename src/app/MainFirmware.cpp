@@ -1,7 +1,6 @@
 #include "app/MainFirmware.h"
 
 #include "app/frmMain.h"
-#include "core/AppState.h"
 #include "firmware/FirmwareCheck.h"
 #include "firmware/frmFWUpdate.h"
 #include "link/LinkController.h"
@@ -31,6 +30,7 @@ bool MainFirmware::CheckFirmwareVersion()
         // Modal and without owner; it opens its own port on the device's.
         auto window = std::make_unique<frmFWUpdate>();
         window->exchange.timings = updaterTimings;
+        window->devicePort = link_.State().portName;
         updater_ = window.get();
         const int result = window->exec();
         return result == frmFWUpdate::kEndProgram ? UpdaterEnd::EndProgram : UpdaterEnd::Closed;
@@ -39,7 +39,7 @@ bool MainFirmware::CheckFirmwareVersion()
     hooks.endProgram = [this] {
         if (!w_.ExitProgram()) link_.SetConnectedState(false);
     };
-    return kx::CheckFirmwareVersion(w_.lblFirmwareVersion->text(), App().OfferedFirmwareVersion, hooks);
+    return kx::CheckFirmwareVersion(w_.lblFirmwareVersion->text(), link_.State().offeredFirmwareVersion, hooks);
 }
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "app/MainTransfer.h"
 
 #include "app/frmMain.h"
+#include "core/AppState.h"
 #include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "datafile/DataFile.h"
@@ -83,9 +84,20 @@ MainTransfer::~MainTransfer()
 
 void MainTransfer::StartTransfer()
 {
-    const DeviceFields shown{w_.lblModel->text(), w_.lblSerialNo->text(), w_.txtUser->text()};
-    switch (session_.StartTransferByDate(w_.dtpStart->date(), w_.dtpEnd->date(), shown)) {
-    case TransferSession::StartResult::Started: HoldTransferControls(); break;
+    AppState& a = App();
+    LinkState& device = link_.State();
+    TransferSetup setup;
+    setup.shown = {w_.lblModel->text(), w_.lblSerialNo->text(), w_.txtUser->text()};
+    setup.kind = device.kind;
+    setup.kindText = device.kindText;
+    setup.dataPath = a.DataPath;
+    setup.tempPath = a.TempFilePath = a.DataPath + "/~tmp";
+    switch (session_.StartTransferByDate(w_.dtpStart->date(), w_.dtpEnd->date(), setup)) {
+    case TransferSession::StartResult::Started:
+        // The identity the data file is named after and written with.
+        device.identity = TrimmedIdentity(setup.shown);
+        HoldTransferControls();
+        break;
     case TransferSession::StartResult::Failed: w_.RestartMainWindow(); break;
     case TransferSession::StartResult::Busy: break;
     }
@@ -133,6 +145,10 @@ void MainTransfer::ApplyEnd(const TransferEnd& end)
     monitorTimer_.stop();
     if (monitorPending_ && link_.Ports().mainPort.IsOpen()) w_.lblMonitor->setText(*monitorPending_);
     monitorPending_.reset();
+    // What was written becomes the current data file, and the device's kind and identity follow
+    // what was read back from it.
+    if (!end.dataFilePath.isEmpty()) SetCurrentDataFile(end.dataFilePath);
+    if (end.header) link_.State().TakeFileHeader(*end.header);
     if (end.giveControlsBack) ReleaseTransferControls();
     if (end.showAnalyseTab) w_.tabstrip->setCurrentIndex(frmMain::TabAnalyse);
     if (end.setButtons) SetAnalyseButtons(end.buttons);
@@ -161,14 +177,21 @@ void MainTransfer::CloseOpenFiles()
 
 void MainTransfer::OpenFile()
 {
-    ApplyOpenResult(OpenDataFile([this] { w_.SetConnectedState(false); }));
+    AppState& a = App();
+    const OpenFileRequest request{a.CommandLine, a.DataPath};
+    a.CommandLine.clear(); // the file named there is opened once
+    const OpenFileResult r = OpenDataFile(request, [this] { w_.SetConnectedState(false); });
+    if (r.outcome == OpenFileResult::Outcome::Opened) SetCurrentDataFile(r.path);
+    ApplyOpenResult(r);
 }
 
-void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile()); }
+void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile(CurrentDataFilePath())); }
 
 void MainTransfer::ApplyOpenResult(const OpenFileResult& r)
 {
     if (r.outcome != OpenFileResult::Outcome::Opened) return;
+    // The file's identity line says which device wrote it.
+    link_.State().TakeFileHeader(r.header);
     if (r.resetProgress) w_.ProgressBar1->setValue(0);
     SetAnalyseButtons(r.buttons);
     SetDeviceFields(r.fields);

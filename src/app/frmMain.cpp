@@ -492,16 +492,11 @@ void frmMain::SetCaption()
 // The part of the start-up that puts the window in its first state; safe to run again.
 void frmMain::ResetMainWindow()
 {
-    AppState& a = App();
     for (LabelButton* b : {lblAnalyse, lblExportCSV, lblExportKML, lblGPSPlotter}) b->setEnabled(false);
 
-    a.AbortAcknowledged = false;
-    a.SelfTestCapture = false;
+    // The transfer's and the self-test's run-time state is the receive handler's own.
     Status().FlashPhase = false;
-    a.DeviceFound = false;
-    a.TransferActive = false;
     tmrGeneral.stop();
-    a.MonitorRxCount = 0;
 
     ProgressBar1->setMaximum(kProgressMaximum);
     tabstrip->setCurrentIndex(TabConnect);

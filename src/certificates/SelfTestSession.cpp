@@ -1,7 +1,6 @@
 #include "certificates/SelfTestSession.h"
 
 #include "core/AppLog.h"
-#include "core/AppState.h"
 #include "core/StatusLine.h"
 #include "core/Startup.h"
 #include "platform/Services.h"
@@ -18,8 +17,6 @@ const QString kChecking = QStringLiteral("Checking for a Calibration Validation 
 const QString kSucceeded = QStringLiteral("Certificate successfully retrieved. Go to 'Connect' tab to review.");
 const QString kCreated = QStringLiteral("Certificate created");
 const QString kNotRetrieved = QStringLiteral("Certificate NOT retrieved.");
-
-bool TransmitterKind() { return App().IsTransmitter || App().IsSignalGenerator; }
 
 void StopFlash()
 {
@@ -51,8 +48,6 @@ SelfTestSession::~SelfTestSession()
     }
 }
 
-QString SelfTestSession::CapturePath() const { return QDir(App().DataPath).filePath(kSelfTestCaptureName); }
-
 void SelfTestSession::SelectSelfTestDate(const QDate& day)
 {
     if (capturing_) return; // the calendar is held while an answer is captured
@@ -70,11 +65,10 @@ void SelfTestSession::QuerySelfTestForDate(const QDate& day)
         view_.SetCalendarEnabled(true);
         return;
     }
-    AppState& a = App();
+    const SelfTestContext context = view_.Context();
     if (port_.setDtr) port_.setDtr(false);
     Status().FlashStatus(70, kChecking);
-    a.TransferFromDate = a.TransferToDate = SelfTestDateText(day);
-    const QString path = CapturePath();
+    const QString path = QDir(context.dataPath).filePath(kSelfTestCaptureName);
     if (!handler_.BeginSelfTestCapture(path)) {
         StopFlash();
         Status().SetText(kNotRetrieved);
@@ -86,6 +80,7 @@ void SelfTestSession::QuerySelfTestForDate(const QDate& day)
     }
     if (port_.clearInput) port_.clearInput();
     dateKey_ = SelfTestDateKey(day);
+    capturePath_ = path;
     capturing_ = true;
     view_.HoldTransferControls();
     inactivity_.start(handler_.InactivityTimeout());
@@ -99,12 +94,12 @@ void SelfTestSession::QuerySelfTestForDate(const QDate& day)
 
 void SelfTestSession::NoteActivity()
 {
-    if (capturing_ && App().SelfTestCapture) inactivity_.start();
+    if (capturing_ && handler_.CapturingSelfTest()) inactivity_.start();
 }
 
 void SelfTestSession::MonitorSelfTestCapture()
 {
-    if (!capturing_ || App().SelfTestCapture) return;
+    if (!capturing_ || handler_.CapturingSelfTest()) return;
     capturing_ = false;
     inactivity_.stop();
     view_.RestoreTransferControls();
@@ -117,9 +112,10 @@ void SelfTestSession::MonitorSelfTestCapture()
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) capture = f.readAll();
     }
-    const SelfTestReading reading = ReadSelfTestCapture(capture, TransmitterKind(), dateKey_);
+    const bool transmitter = TransmitterKind(view_.Context().kind);
+    const SelfTestReading reading = ReadSelfTestCapture(capture, transmitter, dateKey_);
 
-    if (reading.outcome != SelfTestOutcome::Empty && TransmitterKind()) {
+    if (reading.outcome != SelfTestOutcome::Empty && transmitter) {
         listed_ = reading.passes;
         QStringList times;
         for (const SelfTestTime& t : listed_) times << t.time;
@@ -159,7 +155,7 @@ void SelfTestSession::EndCapture(EndReason reason)
         if (endMessagePending_ && reason == EndReason::PowerDown) pendingEnd_ = reason;
         return;
     }
-    if (!App().SelfTestCapture && reason != EndReason::Closing && reason != EndReason::WriteFailed) {
+    if (!handler_.CapturingSelfTest() && reason != EndReason::Closing && reason != EndReason::WriteFailed) {
         MonitorSelfTestCapture(); // the whole answer is in: read it
         return;
     }
@@ -221,14 +217,14 @@ void SelfTestSession::SelectSelfTestTime(int index)
 
 void SelfTestSession::OpenCertificateFolder()
 {
-    const QString folder = App().CertsPath;
+    const QString folder = view_.Context().certsPath;
     QDir().mkpath(folder);
     if (!Svc().shell->Open(folder)) Svc().prompter->Message("The certificates folder " + folder + " could not be opened.");
 }
 
 bool SelfTestSession::MakeCertificate(const SelfTestTime& test)
 {
-    return App().ServiceCentreMode ? MakeCalibrationValidationCert(test) : MakeSystemValidationCert(test);
+    return view_.Context().serviceCentreMode ? MakeCalibrationValidationCert(test) : MakeSystemValidationCert(test);
 }
 
 bool SelfTestSession::MakeSystemValidationCert(const SelfTestTime& test)
@@ -243,23 +239,23 @@ bool SelfTestSession::MakeCalibrationValidationCert(const SelfTestTime& test)
 
 CertificateInput SelfTestSession::InputFor(const SelfTestTime& test) const
 {
-    const AppState& a = App();
+    const SelfTestContext a = view_.Context();
     const DeviceFields shown = view_.Shown();
     CertificateInput in;
     in.model = shown.model;
     in.serial = shown.serialNo;
     in.user = shown.user;
-    in.isTransmitter = a.IsTransmitter;
-    in.isSignalGenerator = a.IsSignalGenerator;
+    in.isTransmitter = a.kind == DeviceKind::Transmitter;
+    in.isSignalGenerator = a.kind == DeviceKind::SignalGenerator;
     in.language = view_.Language();
     in.test = test;
     in.made = Svc().clock->Now();
-    in.certsFolder = a.CertsPath;
+    in.certsFolder = a.certsPath;
     in.fontsFolder = FontsFolder();
-    in.makerLogo = a.AppDataFolder + "/logo.jpg";
-    in.centreLogo = a.AppDataFolder + "/logoa.jpg";
-    in.signature = a.AppDataFolder + "/s.jpg";
-    in.centreLines = QStringList{a.ServiceCentreName} + a.ServiceCentreLines;
+    in.makerLogo = a.appDataFolder + "/logo.jpg";
+    in.centreLogo = a.appDataFolder + "/logoa.jpg";
+    in.signature = a.appDataFolder + "/s.jpg";
+    in.centreLines = QStringList{a.serviceCentreName} + a.serviceCentreLines;
     return in;
 }
 

@@ -20,6 +20,18 @@
 
 namespace kx {
 
+// What the session needs of the program, asked for at each use (the folder settings and the
+// connected device may change between queries).
+struct SelfTestContext {
+    DeviceKind kind = DeviceKind::Locator; // of the connected device
+    QString dataPath;      // where the answer is captured
+    QString certsPath;     // where the certificates go
+    QString appDataFolder; // the logos and the signature
+    bool serviceCentreMode = false; // calibration certificates, with the centre's name and lines
+    QString serviceCentreName;
+    QStringList serviceCentreLines;
+};
+
 // What the session needs of the main window.
 class SelfTestView {
 public:
@@ -37,6 +49,7 @@ public:
     virtual void RestoreTransferControls() = 0;
     virtual DeviceFields Shown() const = 0; // lblModel, lblSerialNo, txtUser
     virtual int Language() const = 0;       // item data of the chosen cboLanguage entry
+    virtual SelfTestContext Context() const = 0;
 };
 
 class SelfTestSession : public QObject {
@@ -75,7 +88,8 @@ public:
     void EndCapture(EndReason reason);
 
     bool Capturing() const { return capturing_; }
-    QString CapturePath() const;
+    // The capture file of the query under way or the last one.
+    QString CapturePath() const { return capturePath_; }
     // The passed tests listed in cboTestTimes, each with its own date and time.
     const std::vector<SelfTestTime>& ListedTests() const { return listed_; }
     QTimer& InactivityTimer() { return inactivity_; }
@@ -96,6 +110,7 @@ private:
     MainPortAccess port_;
     QTimer inactivity_;
     bool capturing_ = false;
+    QString capturePath_;
     QByteArray dateKey_;
     std::vector<SelfTestTime> listed_;
     bool endMessagePending_ = false;

@@ -101,15 +101,17 @@ void frmUsageChart::Show(const charts::UsagePie& pie)
 void frmUsageChart::SaveChartImage()
 {
     AppState& a = App();
+    TitleDates dates;
     if (imageDay_.isValid()) {
         // The name names the day this window shows, whatever was clicked since.
-        a.ChosenDay = QString::number(imageDay_.day()).rightJustified(2, '0');
-        a.ChosenMonth = QString::number(imageDay_.month());
-        a.ChosenYear = QString::number(imageDay_.year() % 100).rightJustified(2, '0');
+        dates.day = QString::number(imageDay_.day()).rightJustified(2, '0');
+        dates.month = QString::number(imageDay_.month());
+        dates.year = QString::number(imageDay_.year() % 100).rightJustified(2, '0');
     }
     const DeviceFields fields{store_ ? store_->Model() : QString(), store_ ? store_->SerialNo() : QString(),
                               store_ ? store_->User() : QString()};
-    const QString name = BuildFileTitle(kind_, fields) + ".jpg";
+    const DeviceKind device = store_ ? store_->Header().kind : DeviceKind::Locator;
+    const QString name = BuildFileTitle(kind_, device, fields, dates) + ".jpg";
     const std::optional<QString> chosen =
         Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, a.ImagesPath + name, "jpg (*.jpg)");
     if (!chosen || chosen->isEmpty()) return;

@@ -1,5 +1,7 @@
 #include "core/AppState.h"
 
+#include <QFileInfo>
+
 namespace kx {
 
 namespace {
@@ -9,5 +11,14 @@ AppState g_state;
 AppState& App() { return g_state; }
 
 void ResetAppState() { g_state = AppState{}; }
+
+QString CurrentDataFilePath() { return g_state.DataPath + "/" + g_state.DataFileName; }
+
+void SetCurrentDataFile(const QString& path)
+{
+    const QFileInfo fi(path);
+    g_state.DataPath = fi.absolutePath();
+    g_state.DataFileName = fi.fileName();
+}
 
 } // namespace kx

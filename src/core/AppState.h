@@ -1,5 +1,7 @@
 #pragma once
-// Program-wide values that every window and area reads and writes. One instance, App().
+// The program-wide values that the windows and the program's assembly share: start-up, folders,
+// configuration and the current data file. One instance, App(). Logic outside core/ and app/
+// never reads it: it is given what it needs. The device link keeps its own values (link/LinkState.h).
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -33,35 +35,18 @@ struct AppState {
     // Current data file: DataPath + "/" + DataFileName
     QString DataFileName;
 
-    // Device link
-    QString ComPortName;
-    bool DeviceFound = false;
-    QString DeviceKindText;
-    bool IsTransmitter = false;
-    bool IsSignalGenerator = false;
-    bool NoDataDevice = false;
-    QString FirmwareVersionReply;   // the whole reply to "#FV" of the last connection; empty after Disconnect
-    QString OfferedFirmwareVersion; // the version the firmware check offers
-
-    // Identity read from a data file header or used to build a file name
-    QString DeviceUser, DeviceModel, DeviceSerialNo;
-
-    // Run-time flags of the transfer and self-test
-    bool AbortAcknowledged = false;
-    bool SelfTestCapture = false;
-    bool TransferActive = false;
-    bool TransferRequested = false; // asked for, first block not yet arrived
-    long long MonitorRxCount = 0;
-
-    // First and last day of the last transfer request ("dd-MM-yy"; "dd/mm/yy" from a self-test query)
-    QString TransferFromDate, TransferToDate;
-
-    // The day picked for a day chart, as held by the chart window (used in file titles)
-    QString ChosenDay, ChosenMonth, ChosenYear;
+    // The whole reply to "#FV" of the last connection, for the About window; empty after
+    // Disconnect. The link owns it; the program copies it here.
+    QString FirmwareVersionReply;
 };
 
 AppState& App();
 // Back to a fresh start's values (tests).
 void ResetAppState();
+
+// The current data file: DataPath + "/" + DataFileName.
+QString CurrentDataFilePath();
+// Makes the file at path the current data file: its folder becomes DataPath, its name DataFileName.
+void SetCurrentDataFile(const QString& path);
 
 } // namespace kx

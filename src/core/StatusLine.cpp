@@ -1,7 +1,5 @@
 #include "core/StatusLine.h"
 
-#include "core/AppState.h"
-
 namespace kx {
 
 StatusLine::StatusLine()
@@ -53,7 +51,7 @@ void StatusLine::FlashStatusLine()
 void StatusLine::FlashTransferStatus()
 {
     TransferFlashPhase = !TransferFlashPhase;
-    SetText(TransferFlashPhase ? "Downloading data from the " + App().DeviceKindText + ", please wait." : QString());
+    SetText(TransferFlashPhase ? "Downloading data from the " + TransferDevice + ", please wait." : QString());
 }
 
 StatusLine& Status()

@@ -25,7 +25,12 @@ public:
     void FlashStatusLine();     // one tick of tmrFlashStatusMessage
     void FlashTransferStatus(); // one tick of tmrDLStatusFlash
 
-    void StartTransferFlash() { tmrDLStatusFlash.start(); }
+    // device: the word for the device in the blinking text ("Downloading data from the Locator...").
+    void StartTransferFlash(const QString& device)
+    {
+        TransferDevice = device;
+        tmrDLStatusFlash.start();
+    }
     void StopTransferFlash() { tmrDLStatusFlash.stop(); }
 
     QTimer tmrFlashStatusMessage; // 500 ms
@@ -36,6 +41,7 @@ public:
     QString FlashText;
     bool FlashPhase = false;
     bool TransferFlashPhase = false;
+    QString TransferDevice;
 
 private:
     QString ownText_ = "Ready...";

@@ -1,7 +1,6 @@
 #include "datafile/DataFile.h"
 
 #include "core/AppLog.h"
-#include "core/AppState.h"
 #include "datafile/DataFileReader.h"
 
 #include <QCoreApplication>
@@ -37,9 +36,11 @@ DataFileHeader ParseDataFileHeader(QStringView view)
     const QString kindSource = n >= 3 ? f[n - 2] : line;
     if (kindSource.contains(QLatin1String("EVN"))) {
         h.isTransmitter = true;
+        h.kind = DeviceKind::Transmitter;
         h.kindText = "EVN";
     } else if (kindSource.contains(QLatin1String("TKW"))) {
         h.isSignalGenerator = true;
+        h.kind = DeviceKind::SignalGenerator;
         h.kindText = "TKW";
     } else {
         h.kindText = "Locator";
@@ -73,8 +74,6 @@ QString MakeDataFileHeader(const QString& user, const QString& model, const QStr
     return line;
 }
 
-QString CurrentDataFilePath() { return App().DataPath + "/" + App().DataFileName; }
-
 bool FileLocked(const QString& path)
 {
     if (path.isEmpty()) return true;
@@ -83,22 +82,13 @@ bool FileLocked(const QString& path)
     return !f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
 }
 
-bool ReadDataFileHeader(const QString& path)
+std::optional<DataFileHeader> ReadDataFileHeader(const QString& path)
 {
     DataFileIn in(path);
-    if (!in.IsOpen()) return false;
+    if (!in.IsOpen()) return std::nullopt;
     QString line;
-    if (!in.Lines().ReadHeaderLine(line)) return false;
-    const DataFileHeader h = ParseDataFileHeader(line);
-    AppState& a = App();
-    a.IsTransmitter = h.isTransmitter;
-    a.IsSignalGenerator = h.isSignalGenerator;
-    a.DeviceKindText = h.kindText;
-    if (!h.hasIdentity) return false;
-    a.DeviceSerialNo = h.serialNo;
-    a.DeviceModel = h.model;
-    a.DeviceUser = h.user;
-    return true;
+    if (!in.Lines().ReadHeaderLine(line)) return std::nullopt;
+    return ParseDataFileHeader(line);
 }
 
 bool FileHasRecords(const QString& path)
@@ -108,10 +98,6 @@ bool FileHasRecords(const QString& path)
     QString header;
     return in.Lines().ReadHeaderLine(header) && !in.Lines().AtEnd();
 }
-
-bool DataFileHasRecords() { return FileHasRecords(CurrentDataFilePath()); }
-
-bool TempFileHasRecords() { return FileHasRecords(App().TempFilePath); }
 
 namespace {
 template <typename Ch> bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
@@ -195,20 +181,20 @@ InvalidRecordReport::~InvalidRecordReport()
     if (--Tally().openReports == 0) FlushInvalidRecordLog();
 }
 
-bool IsValidTransmitterRecord(QStringView line, const QString& context)
+bool IsValidTransmitterRecord(QStringView line, DeviceKind kind, const QString& context)
 {
-    if (App().DeviceKindText == QLatin1String("Locator")) return false;
+    if (kind == DeviceKind::Locator) return false;
     const bool ok = TransmitterRecordLine(line);
     if (!ok) CountInvalid(line, context);
     return ok;
 }
 
-QString GetFirstDataMonth(const PositionTest& hasPosition)
+QString GetFirstDataMonth(const QString& path, DeviceKind kind, const PositionTest& hasPosition)
 {
-    DataFileIn in(CurrentDataFilePath());
+    DataFileIn in(path);
     QString line;
     if (!in.IsOpen() || !in.Lines().ReadHeaderLine(line)) return ",,";
-    const bool locator = !App().IsTransmitter && !App().IsSignalGenerator;
+    const bool locator = kind == DeviceKind::Locator;
     bool found = false;
     while (in.Lines().ReadLine(line)) {
         if (!locator || (IsInvalidRecordLine(line) == 0 && (!hasPosition || hasPosition(line)))) {
@@ -220,17 +206,16 @@ QString GetFirstDataMonth(const PositionTest& hasPosition)
     return line.mid(2, 2) + "," + line.mid(4, 2) + "," + line.mid(0, 2);
 }
 
-QString GetLastDataMonth()
+QString GetLastDataMonth(const QString& path, DeviceKind kind)
 {
     const InvalidRecordReport report;
-    DataFileIn in(CurrentDataFilePath());
+    DataFileIn in(path);
     QString line;
     if (!in.IsOpen() || !in.Lines().ReadHeaderLine(line)) return ",";
-    const bool locatorKind = App().DeviceKindText == QLatin1String("Locator");
-    const bool txFile = App().IsTransmitter || App().IsSignalGenerator;
+    const bool txFile = TransmitterKind(kind);
     QString month, year;
     while (in.Lines().ReadLine(line)) {
-        if (!locatorKind && !IsValidTransmitterRecord(line, QString())) continue;
+        if (txFile && !IsValidTransmitterRecord(line, kind, QString())) continue;
         if (txFile || IsInvalidRecordLine(line) == 0) {
             month = line.mid(2, 2);
             year = line.mid(4, 2);

@@ -2,14 +2,18 @@
 // The .kdf data file container: identity line, record line tests, first and last record month.
 //
 // A data file is CR LF text: optional "//" comment lines, the identity line, one record per line,
-// and a last line holding the end mark (character 26). The current data file is
-// DataPath + "/" + DataFileName.
+// and a last line holding the end mark (character 26).
+//
+// Nothing here knows which file is current or which device is connected: the callers say which
+// file to read and, where a rule depends on it, which kind of device wrote it.
 #include "datafile/DataFileReader.h"
+#include "datafile/DeviceKind.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <optional>
 
 namespace kx {
 
@@ -19,7 +23,8 @@ struct DataFileHeader {
     QString user, model, serialNo;
     bool isTransmitter = false;
     bool isSignalGenerator = false;
-    QString kindText; // "Locator", "EVN" or "TKW"
+    DeviceKind kind = DeviceKind::Locator;
+    QString kindText; // "Locator", "EVN" or "TKW": the word for the device once the file is read
     // False when the line has too few fields for user, model and serial, or is longer than any
     // identity line (kMaxIdentityLineLength).
     bool hasIdentity = false;
@@ -42,22 +47,16 @@ DataFileHeader ParseDataFileHeader(QByteArrayView line); // the file's Latin-1 b
 QString MakeDataFileHeader(const QString& user, const QString& model, const QString& serialNo,
                            bool isTransmitter, bool isSignalGenerator);
 
-// DataPath + "/" + DataFileName.
-QString CurrentDataFilePath();
-
 // True when the file exists but cannot be opened for reading and writing. Creates nothing.
 bool FileLocked(const QString& path);
 
-// Reads the identity line of a data file or of the temporary file into DeviceUser, DeviceModel,
-// DeviceSerialNo, IsTransmitter, IsSignalGenerator and DeviceKindText. A file that cannot be read
-// or ends before its identity line changes nothing (false); a line with too few fields sets the
-// kind only.
-bool ReadDataFileHeader(const QString& path);
+// Reads the identity line of a data file or of the temporary file. std::nullopt when the file
+// cannot be read or ends before its identity line; a line with too few fields tells the kind only
+// (hasIdentity false), and whoever keeps the identity keeps the one it had.
+std::optional<DataFileHeader> ReadDataFileHeader(const QString& path);
 
 // At least one line follows the identity line (the end mark never counts).
 bool FileHasRecords(const QString& path);
-bool DataFileHasRecords(); // the current data file
-bool TempFileHasRecords(); // TempFilePath
 
 // The locator line test: 1 when the line is shorter than 32 characters or holds a character other
 // than 0-9, A-Z, a-z, "+", "-" and "."; otherwise 0.
@@ -65,11 +64,11 @@ int IsInvalidRecordLine(QStringView line);
 int IsInvalidRecordLine(QByteArrayView line); // the same test on the file's Latin-1 bytes
 
 // The transmitter line test: exactly 16 characters, 12 decimal digits, then 4 upper-case
-// hexadecimal digits. Always false while DeviceKindText is "Locator" (nothing logged). The lines
-// that fail otherwise are reported in the log with one line per reading, not one per line:
+// hexadecimal digits. Always false for a locator's lines (nothing logged). The lines that fail
+// otherwise are reported in the log with one line per reading, not one per line:
 // context + " - " + first line + " was detected as invalid." and, when more failed,
 // " (n more invalid lines in this reading)" before the full stop.
-bool IsValidTransmitterRecord(QStringView line, const QString& context);
+bool IsValidTransmitterRecord(QStringView line, DeviceKind kind, const QString& context);
 
 // The transmitter line test alone (16 characters: 12 decimal digits, 4 upper-case hexadecimal
 // digits), without the kind check and without logging, for readers that log a count per load.
@@ -89,14 +88,14 @@ public:
 // Writes the summary of the failed lines counted so far, if any.
 void FlushInvalidRecordLog();
 
-// "mm,yy,dd" of the current data file's first record; ",," when it has none. For a locator file
-// only lines that pass the locator line test count; given a position test, the first of those
-// that carries a position. For transmitter and signal generator files the first line after the
-// identity line is taken as it is.
+// "mm,yy,dd" of the first record of the data file at path, written by a device of this kind; ",,"
+// when it has none. For a locator file only lines that pass the locator line test count; given a
+// position test, the first of those that carries a position. For transmitter and signal generator
+// files the first line after the identity line is taken as it is.
 using PositionTest = std::function<bool(QStringView line)>;
-QString GetFirstDataMonth(const PositionTest& hasPosition = {});
+QString GetFirstDataMonth(const QString& path, DeviceKind kind, const PositionTest& hasPosition = {});
 
-// "mm,yy" of the current data file's last record; "," when it has none.
-QString GetLastDataMonth();
+// "mm,yy" of the last record of the data file at path; "," when it has none.
+QString GetLastDataMonth(const QString& path, DeviceKind kind);
 
 } // namespace kx

@@ -1,6 +1,5 @@
 #include "datafile/DataFileWriter.h"
 
-#include "core/AppState.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 
@@ -52,27 +51,28 @@ QString IncompleteFileName(const QString& fileName) { return BeforeExtension(fil
 
 QByteArray CutRecordLine(const QByteArray& bytes) { return kCutRecordPrefix + bytes; }
 
-WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote, const QByteArray& streamEnd)
+WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
 {
-    AppState& a = App();
+    const QString& incompleteNote = request.incompleteNote;
+    const QByteArray& streamEnd = request.streamEnd;
     WriteOutResult r;
 
-    DataFileIn in(a.TempFilePath);
+    DataFileIn in(request.tempPath);
     if (!in.IsOpen()) {
-        r.error = "The temporary file " + a.TempFilePath + " cannot be read.";
+        r.error = "The temporary file " + request.tempPath + " cannot be read.";
         return r;
     }
 
-    QTemporaryFile out(a.DataPath + "/.~kdf-XXXXXX");
+    QTemporaryFile out(request.dataPath + "/.~kdf-XXXXXX");
     if (!out.open()) {
-        r.error = "A file cannot be created in " + a.DataPath + ": " + out.errorString();
+        r.error = "A file cannot be created in " + request.dataPath + ": " + out.errorString();
         return r;
     }
 
     QDate from;
-    const QByteArray fromText = a.TransferFromDate.toLatin1();
+    const QByteArray fromText = request.fromDate.toLatin1();
     if (fromText.size() >= 8) from = DateFrom(fromText.constData(), fromText.constData() + 3, fromText.constData() + 6);
-    const bool filterByDate = a.DeviceKindText == QLatin1String("Locator") && from.isValid();
+    const bool filterByDate = request.kind == DeviceKind::Locator && from.isValid();
 
     const bool incomplete = !incompleteNote.isEmpty();
     if (incomplete) out.write("// Incomplete transfer: " + incompleteNote.toLatin1() + "\r\n");
@@ -115,14 +115,14 @@ WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote, const QByteA
         return r;
     }
 
-    const QString wanted = incompleteNote.isEmpty() ? a.DataFileName : IncompleteFileName(a.DataFileName);
+    const QString wanted = incompleteNote.isEmpty() ? request.fileName : IncompleteFileName(request.fileName);
     for (int n = 1; n < 1000; ++n) {
         const QString name = Numbered(wanted, n);
-        const QString path = a.DataPath + "/" + name;
+        const QString path = request.dataPath + "/" + name;
         if (QFile::rename(tmpName, path)) { // never replaces an existing file
-            a.DataFileName = name;
             r.ok = true;
             r.path = path;
+            r.fileName = name;
             return r;
         }
         if (!QFileInfo::exists(path)) {

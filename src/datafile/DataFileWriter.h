@@ -1,33 +1,51 @@
 #pragma once
 // Turning the transfer's temporary file into a data file.
+#include "datafile/DeviceKind.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
 namespace kx {
 
-struct WriteOutResult {
-    bool ok = false;
-    QString path;  // the data file written
-    QString error; // why it failed
+// Which stream becomes which data file.
+struct WriteOutRequest {
+    QString tempPath; // the transfer's temporary file
+    QString dataPath; // the folder the data file goes into
+    QString fileName; // the name wanted for it
+    // The first day of the range asked for: day, month and two-digit year at characters 1-2, 4-5
+    // and 7-8 ("dd-MM-yy" or "dd/mm/yy").
+    QString fromDate;
+    DeviceKind kind = DeviceKind::Locator; // of the device that sent the stream
+    // Not empty for a transfer that did not reach its end: why it ended.
+    QString incompleteNote;
+    // The device's own end-of-stream word ("ABORT") that an interrupted stream may hold.
+    QByteArray streamEnd;
 };
 
-// Writes the current data file (DataPath + "/" + DataFileName) from TempFilePath: the identity
-// line, then the lines of the stream up to the end mark, then the end mark and CR LF. A locator's
-// lines dated before TransferFromDate are dropped; a line without a readable date is copied.
-// Transmitter and signal generator lines are all copied.
+struct WriteOutResult {
+    bool ok = false;
+    QString path;     // the data file written
+    QString fileName; // its name, which may differ from the one asked for
+    QString error;    // why it failed
+};
+
+// Writes the data file dataPath + "/" + fileName from the temporary file: the identity line, then
+// the lines of the stream up to the end mark, then the end mark and CR LF. A locator's lines dated
+// before fromDate are dropped; a line without a readable date is copied. Transmitter and signal
+// generator lines are all copied.
 //
 // The file is written under a temporary name and renamed into place, so it appears whole or not
-// at all; an existing file is never replaced: " (2)", " (3)"... go before the extension, and
-// DataFileName follows the name actually written. The temporary file is left alone.
+// at all; an existing file is never replaced: " (2)", " (3)"... go before the extension, and the
+// result names the file actually written. The temporary file is left alone.
 //
 // A non-empty incompleteNote marks a transfer that did not reach its end: the name gets
 // " [Incomplete]" before the extension and a "//" comment line saying so comes first. A last
 // line without its line end is a record cut off by the interruption: it is kept, its bytes
 // intact, as the comment line CutRecordLine, never as a record line that readers would take
-// for a whole record. A non-empty streamEnd (the device's "ABORT") is taken out where it first
-// stands; what stood before it on its line is a cut-off record.
-WriteOutResult WriteDataFileFromTemp(const QString& incompleteNote = {}, const QByteArray& streamEnd = {});
+// for a whole record. A non-empty streamEnd is taken out where it first stands; what stood
+// before it on its line is a cut-off record.
+WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request);
 
 // The comment line that keeps the bytes of a cut-off record: "// Cut off record: " + bytes.
 inline constexpr char kCutRecordPrefix[] = "// Cut off record: ";

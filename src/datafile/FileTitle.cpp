@@ -1,6 +1,5 @@
 #include "datafile/FileTitle.h"
 
-#include "core/AppState.h"
 #include "platform/Services.h"
 
 namespace kx {
@@ -12,12 +11,14 @@ QString CleanFileName(QString text)
     return text;
 }
 
-QString BuildFileTitle(const QString& kind, const DeviceFields& shown)
+DeviceFields TrimmedIdentity(const DeviceFields& shown)
 {
-    AppState& a = App();
-    a.DeviceModel = shown.model.trimmed();
-    a.DeviceSerialNo = shown.serialNo.trimmed();
-    a.DeviceUser = shown.user.trimmed();
+    return {shown.model.trimmed(), shown.serialNo.trimmed(), shown.user.trimmed()};
+}
+
+QString BuildFileTitle(const QString& kind, DeviceKind device, const DeviceFields& identity, const TitleDates& dates)
+{
+    const DeviceFields id = TrimmedIdentity(identity);
 
     // Formatted by hand so that the digits never depend on the locale.
     const QDateTime now = Svc().clock->Now();
@@ -28,20 +29,19 @@ QString BuildFileTitle(const QString& kind, const DeviceFields& shown)
                           two(t.hour()) + two(t.minute()) + two(t.second());
 
     QString prefix;
-    if (a.IsSignalGenerator)
+    if (device == DeviceKind::SignalGenerator)
         prefix = "G - ";
-    else if (a.IsTransmitter)
+    else if (device == DeviceKind::Transmitter)
         prefix = "T- ";
-    const QString identity = prefix + a.DeviceSerialNo + " " + a.DeviceModel + " " + a.DeviceUser;
+    const QString who = prefix + id.serialNo + " " + id.model + " " + id.user;
 
     QString title;
     if (kind == QLatin1String("DD"))
-        title = identity + " [From " + a.TransferFromDate + " to " + a.TransferToDate + "] [" + stamp + "]";
+        title = who + " [From " + dates.from + " to " + dates.to + "] [" + stamp + "]";
     else if (kind == QLatin1String("DA"))
-        title = identity + " [All] [" + stamp + "]";
+        title = who + " [All] [" + stamp + "]";
     else if (kind == QLatin1String("DAY"))
-        title = identity + " [on " + a.ChosenDay + "-" + a.ChosenMonth + "-" + a.ChosenYear + "] [" + stamp +
-                "] [Day]";
+        title = who + " [on " + dates.day + "-" + dates.month + "-" + dates.year + "] [" + stamp + "] [Day]";
     else if (kind == QLatin1String("TShoot"))
         title = "Troubleshoot [] [" + stamp + "]";
     else

@@ -1,5 +1,7 @@
 #pragma once
 // Names of the files the program makes by itself: data files, chart images, capture files.
+#include "datafile/DeviceKind.h"
+
 #include <QString>
 
 namespace kx {
@@ -11,11 +13,21 @@ struct DeviceFields {
     QString user;
 };
 
-// Copies the trimmed fields into DeviceModel, DeviceSerialNo and DeviceUser (for every kind) and
-// builds the title without extension, by kind ("DD", "DA", "DAY", "TShoot"; any other kind gives
-// the prefix alone). The time stamp is ddMMyyyyhhmmss from the platform clock. "/" and NUL, which
+// The identity as file titles and identity lines use it: each field without blanks at either end.
+DeviceFields TrimmedIdentity(const DeviceFields& shown);
+
+// The days a title names: the transfer's range for "DD", the day a day chart shows for "DAY".
+struct TitleDates {
+    QString from, to;          // as the transfer writes them, "dd-MM-yy"
+    QString day, month, year;  // as the chart window writes them
+};
+
+// The title without extension, by kind ("DD", "DA", "DAY", "TShoot"; any other kind gives the
+// prefix alone), from the trimmed identity. A transmitter's title starts "T- ", a signal
+// generator's "G - ". The time stamp is ddMMyyyyhhmmss from the platform clock. "/" and NUL, which
 // no file name can hold, are replaced by "-" and dropped.
-QString BuildFileTitle(const QString& kind, const DeviceFields& shown);
+QString BuildFileTitle(const QString& kind, DeviceKind device, const DeviceFields& identity,
+                       const TitleDates& dates = {});
 
 // Makes text usable as one file name: "/" becomes "-", NUL is dropped.
 QString CleanFileName(QString text);

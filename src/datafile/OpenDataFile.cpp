@@ -1,6 +1,5 @@
 #include "datafile/OpenDataFile.h"
 
-#include "core/AppState.h"
 #include "core/StatusLine.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
@@ -20,11 +19,12 @@ OpenFileResult ShowFile(const QString& path)
     OpenFileResult r;
     r.outcome = OpenFileResult::Outcome::Opened;
     r.resetProgress = true;
-    Status().SetText("File '" + App().DataFileName + "' successfully opened");
-    ReadDataFileHeader(path);
-    const AppState& a = App();
-    r.fields = {a.DeviceModel, a.DeviceSerialNo, a.DeviceUser};
-    r.transmitterView = a.IsTransmitter || a.IsSignalGenerator;
+    r.path = path;
+    Status().SetText("File '" + QFileInfo(path).fileName() + "' successfully opened");
+    // The file passed the checks: its identity line is there and has every field.
+    r.header = ReadDataFileHeader(path).value_or(DataFileHeader{});
+    r.fields = {r.header.model, r.header.serialNo, r.header.user};
+    r.transmitterView = TransmitterKind(r.header.kind);
     // KML export is for locator files only.
     r.buttons = {true, true, !r.transmitterView};
     return r;
@@ -62,26 +62,24 @@ std::optional<OpenFileResult> Check(const QString& path, bool fromCommandLine)
 }
 } // namespace
 
-QString CommandLineDataFile(const QString& commandLine)
+QString CommandLineDataFile(const QString& commandLine, const QString& dataPath)
 {
     QString p = commandLine.trimmed();
     if (p.size() >= 2 && p.startsWith('"') && p.endsWith('"')) p = p.mid(1, p.size() - 2);
     if (p.isEmpty()) return {};
-    if (!p.contains('/')) return App().DataPath + "/" + p;
+    if (!p.contains('/')) return dataPath + "/" + p;
     return QFileInfo(p).absoluteFilePath();
 }
 
-OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected)
+OpenFileResult OpenDataFile(const OpenFileRequest& request, const std::function<void()>& setDisconnected)
 {
-    AppState& a = App();
     Status().SetText("Choose a file...");
 
     QString path;
-    const bool fromCommandLine = !a.CommandLine.isEmpty();
+    const bool fromCommandLine = !request.commandLine.isEmpty();
     if (fromCommandLine) {
-        path = CommandLineDataFile(a.CommandLine);
-        a.CommandLine.clear();
-    } else if (auto chosen = Svc().dialogs->OpenFile(QString(), a.DataPath, kDataFileFilter)) {
+        path = CommandLineDataFile(request.commandLine, request.dataPath);
+    } else if (auto chosen = Svc().dialogs->OpenFile(QString(), request.dataPath, kDataFileFilter)) {
         path = *chosen;
     }
     if (path.isEmpty()) {
@@ -97,27 +95,24 @@ OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected)
         return r;
     }
 
-    const QFileInfo fi(path);
-    a.DataPath = fi.absolutePath();
-    a.DataFileName = fi.fileName();
     if (setDisconnected) setDisconnected();
-    OpenFileResult r = ShowFile(path);
+    OpenFileResult r = ShowFile(QFileInfo(path).absoluteFilePath());
     r.hideMainWindow = true;
     return r;
 }
 
-OpenFileResult ViewCurrentFile()
+OpenFileResult ViewCurrentFile(const QString& path)
 {
-    // A name without a file (a transfer that found nothing) keeps the no-data message.
-    if (QFileInfo::exists(CurrentDataFilePath()))
-        if (auto refused = Check(CurrentDataFilePath(), false)) return *refused;
-    if (!DataFileHasRecords()) {
+    // A name without a file keeps the no-data message.
+    if (QFileInfo::exists(path))
+        if (auto refused = Check(path, false)) return *refused;
+    if (!FileHasRecords(path)) {
         Svc().prompter->Message(kNoDataMessage);
         OpenFileResult r;
         r.outcome = OpenFileResult::Outcome::NoData;
         return r;
     }
-    return ShowFile(CurrentDataFilePath());
+    return ShowFile(path);
 }
 
 } // namespace kx

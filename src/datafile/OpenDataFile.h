@@ -1,6 +1,8 @@
 #pragma once
 // Opening a stored data file (the Open button and the command line) and showing the current one
-// again (View Current). The logic decides; the main window applies the result to its controls.
+// again (View Current). The logic decides; the main window applies the result to its controls,
+// and the program makes the file opened its current data file.
+#include "datafile/DataFile.h"
 #include "datafile/FileTitle.h"
 
 #include <QString>
@@ -22,6 +24,8 @@ struct OpenFileResult {
     Outcome outcome = Outcome::Cancelled;
 
     // The rest applies only when the file was opened.
+    QString path;                 // the file shown: the current data file from now on
+    DataFileHeader header;        // its identity line: who wrote it, and what kind of device
     bool resetProgress = false;   // ProgressBar1 to 0
     AnalyseButtons buttons;
     DeviceFields fields;          // for lblModel, lblSerialNo and txtUser
@@ -32,20 +36,26 @@ struct OpenFileResult {
 inline const QString kDataFileFilter = QStringLiteral("Kestrix Data Files (*.kdf)");
 inline const QString kNoDataMessage = QStringLiteral("This file contains no data, please choose another");
 
+// Where Open looks for the file.
+struct OpenFileRequest {
+    QString commandLine; // the file named on the command line; when empty, the open dialog asks
+    QString dataPath;    // where the dialog starts, and where a bare command-line name is looked for
+};
+
 // The file named on the command line: one pair of surrounding double quotes is dropped; a bare
-// name is looked for in DataPath, a path with a folder is taken as it stands.
-QString CommandLineDataFile(const QString& commandLine);
+// name is looked for in dataPath, a path with a folder is taken as it stands.
+QString CommandLineDataFile(const QString& commandLine, const QString& dataPath);
 
-// Takes the file from CommandLine when it is set (and empties CommandLine), otherwise from the
-// open dialog starting in DataPath. A file with records becomes the current data file
-// (DataPath and DataFileName), setDisconnected runs (the main window's SetConnectedState(false))
-// and its identity line is read; a file without records gets the no-data message and changes
-// nothing. A file that does not exist, cannot be read or has an identity line no device could
-// have written (random bytes, another format) is refused with a message that says so, and
-// changes nothing either. Status line texts are set here.
-OpenFileResult OpenDataFile(const std::function<void()>& setDisconnected = {});
+// Takes the file from the command line when one is named, otherwise from the open dialog. A file
+// with records is opened: setDisconnected runs (the main window's SetConnectedState(false)) and its
+// identity line is read; the caller makes it the current data file. A file without records gets
+// the no-data message. A file that does not exist, cannot be read or has an identity line no
+// device could have written (random bytes, another format) is refused with a message that says so.
+// Status line texts are set here.
+OpenFileResult OpenDataFile(const OpenFileRequest& request, const std::function<void()>& setDisconnected = {});
 
-// Shows the current data file again; the device stays connected and the main window visible.
-OpenFileResult ViewCurrentFile();
+// Shows the current data file at path again; the device stays connected and the main window
+// visible.
+OpenFileResult ViewCurrentFile(const QString& path);
 
 } // namespace kx

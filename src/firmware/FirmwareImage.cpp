@@ -1,6 +1,5 @@
 #include "firmware/FirmwareImage.h"
 
-#include "core/AppState.h"
 #include "core/Startup.h"
 #include "firmware/CarriedImageData.h"
 
@@ -50,13 +49,11 @@ bool FirmwareImageCarried() { return !Carried().version.isEmpty() && !Carried().
 void SetCarriedFirmwareForTests(const QString& version, std::vector<QByteArray> lines)
 {
     Carried() = CarriedFirmware{version, std::move(lines)};
-    App().EmbeddedFirmwareVersion = version;
 }
 
 void RestoreCarriedFirmwareForTests()
 {
     Carried() = Compiled();
-    App().EmbeddedFirmwareVersion = kEmbeddedFirmwareVersion;
 }
 
 void LoadFirmwareImagePart1(FirmwareImageLines& image)

@@ -25,8 +25,8 @@ struct CarriedFirmware {
 };
 const CarriedFirmware& CarriedFirmwareImage();
 bool FirmwareImageCarried();
-// Tests only: replaces the carried image and sets EmbeddedFirmwareVersion to its version; an empty
-// version and no lines stand for a build that carries none.
+// Tests only: replaces the carried image; an empty version and no lines stand for a build that
+// carries none. The program values (EmbeddedFirmwareVersion) are the test's to set.
 void SetCarriedFirmwareForTests(const QString& version, std::vector<QByteArray> lines);
 // Tests only: back to the image compiled into the program.
 void RestoreCarriedFirmwareForTests();

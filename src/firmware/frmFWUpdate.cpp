@@ -208,7 +208,7 @@ void frmFWUpdate::ProgramFirmware()
 
 bool frmFWUpdate::OpenUpdaterPort()
 {
-    const QString path = App().ComPortName;
+    const QString path = devicePort;
     QString error;
     const auto r = exchange.OpenPort(path, &error);
     if (r != SerialPort::OpenResult::Ok) {

@@ -35,6 +35,7 @@ public:
     ~frmFWUpdate() override;
 
     LoaderExchange exchange;
+    QString devicePort; // the port of the connected locator, which the update opens
 
     QLabel* lblVersion;
     QPushButton* lblProgram;

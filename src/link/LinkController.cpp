@@ -1,7 +1,6 @@
 #include "link/LinkController.h"
 
 #include "core/AppLog.h"
-#include "core/AppState.h"
 #include "core/StatusLine.h"
 #include "platform/Services.h"
 
@@ -49,7 +48,7 @@ LinkController::LinkController(LinkView& view, QObject* parent) : QObject(parent
             ProbeStepFailed("the command " + QString::fromLatin1(sending_) + " could not be written");
     });
     connect(&ports_, &LinkPorts::mainSendFailed, this, [this] {
-        ShowStatus("A command could not be sent to the " + App().DeviceKindText + ".", kRed);
+        ShowStatus("A command could not be sent to the " + state_.kindText + ".", kRed);
     });
 }
 
@@ -70,6 +69,12 @@ void LinkController::ShowStatus(const QString& text, unsigned rgb)
 {
     view_.SetStatusColour(rgb);
     kx::Status().SetText(text);
+}
+
+void LinkController::SetFirmwareVersionReply(const QString& reply)
+{
+    state_.firmwareVersionReply = reply;
+    emit firmwareVersionReplyChanged(reply);
 }
 
 // Ends whatever the state machine was waiting for; late timers and callbacks see a new
@@ -112,7 +117,7 @@ void LinkController::ReleaseForTools()
     ports_.probePort.Close();
     SetPhase(Phase::Idle);
     view_.SetConnectedState(false, held);
-    if (held) App().FirmwareVersionReply.clear();
+    if (held) SetFirmwareVersionReply({});
 }
 
 // ---- Probe query ---------------------------------------------------------------------------
@@ -146,7 +151,7 @@ void LinkController::ProbeSend(const QByteArray& command, std::function<void()> 
 
 void LinkController::ProbeStepFailed(const QString& why)
 {
-    const QString port = probing_.isEmpty() ? App().ComPortName : probing_;
+    const QString port = probing_.isEmpty() ? state_.portName : probing_;
     if (phase_ == Phase::Scanning) {
         // The candidate cannot take a command: the scan goes on with the next one.
         Abort();
@@ -164,9 +169,9 @@ void LinkController::ProbeStepFailed(const QString& why)
     SetPhase(Phase::Idle);
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
-    App().FirmwareVersionReply.clear();
-    WriteLog("Connection to port " + App().ComPortName + " stopped: " + why + ".");
-    Svc().prompter->Message("The connection to the " + App().DeviceKindText + " on port " + App().ComPortName +
+    SetFirmwareVersionReply({});
+    WriteLog("Connection to port " + state_.portName + " stopped: " + why + ".");
+    Svc().prompter->Message("The connection to the " + state_.kindText + " on port " + state_.portName +
                                 " could not be completed: " + why + ".\r\n\r\nPlease check the device and click Scan.",
                             {}, Icon::Warning);
 }
@@ -196,7 +201,7 @@ void LinkController::FinishProbeQuery()
 void LinkController::RescanForDevice()
 {
     if (phase_ == Phase::Scanning || phase_ == Phase::Connecting) return;
-    App().NoDataDevice = false;
+    state_.noDataDevice = false;
     SetConnectedState(false);
     view_.SetScanEnabled(false);
     ConnectDevice();
@@ -210,8 +215,8 @@ void LinkController::ConnectDevice()
 
 void LinkController::ScanPortsForDevice()
 {
-    App().ComPortName.clear();
-    App().DeviceFound = false;
+    state_.portName.clear();
+    state_.deviceFound = false;
     ShowStatus("Looking for communications port. Please wait...", kRed);
     candidates_ = candidatePorts ? candidatePorts() : QStringList{};
     nextCandidate_ = 0;
@@ -222,7 +227,7 @@ void LinkController::ScanPortsForDevice()
 
 void LinkController::ScanNextPort()
 {
-    if (App().DeviceFound || nextCandidate_ >= candidates_.size()) {
+    if (state_.deviceFound || nextCandidate_ >= candidates_.size()) {
         EndScan();
         return;
     }
@@ -250,10 +255,8 @@ void LinkController::OnIdentity(const QByteArray& reply)
     const quint64 g = generation_;
     const auto id = ParseDeviceIdentity(reply);
     if (id) {
-        AppState& a = App();
-        a.IsTransmitter = id->kind == DeviceKind::Transmitter;
-        a.IsSignalGenerator = id->kind == DeviceKind::SignalGenerator;
-        a.DeviceKindText = DeviceKindText(id->kind);
+        state_.kind = id->kind;
+        state_.kindText = DeviceKindText(id->kind);
         // Transmitters, generators and RQ2-range locators have no alarm zone and no KML export.
         const bool zone = id->kind == DeviceKind::Locator && !IsRq2Model(id->model);
         view_.EnableAlarmZoneLabel(zone);
@@ -271,8 +274,8 @@ void LinkController::OnIdentity(const QByteArray& reply)
         if (use) {
             view_.SetDeviceFields(id->model, id->serialNo, id->user);
             view_.SetUserCharsText(UserCharsText(int(id->user.size())));
-            a.DeviceFound = true;
-            a.ComPortName = probing_;
+            state_.deviceFound = true;
+            state_.portName = probing_;
             ShowStatus("Port found...", kDarkGrey);
             ShowStatus("Using port number " + probing_, kDarkGrey);
             SetConnectedStateImpl(true, false);
@@ -287,7 +290,7 @@ void LinkController::OnIdentity(const QByteArray& reply)
 void LinkController::EndScan()
 {
     ports_.probePort.Close();
-    if (App().DeviceFound) {
+    if (state_.deviceFound) {
         StartConnectSequence();
         return;
     }
@@ -307,15 +310,14 @@ void LinkController::EndScan()
 void LinkController::StartConnectSequence()
 {
     SetPhase(Phase::Connecting);
-    AppState& a = App();
-    if (ports_.probePort.Open(a.ComPortName) != SerialPort::OpenResult::Ok) {
+    if (ports_.probePort.Open(state_.portName) != SerialPort::OpenResult::Ok) {
         ConnectionLost();
         return;
     }
-    a.DeviceFound = false;
+    state_.deviceFound = false;
     const QString model = view_.Model();
-    if (IsNoDataModel(model)) a.NoDataDevice = true;
-    view_.EnableTransferControls(!a.NoDataDevice);
+    if (IsNoDataModel(model)) state_.noDataDevice = true;
+    view_.EnableTransferControls(!state_.noDataDevice);
     if (LocatorRange(model) == "RQ4")
         ProbeQuery(CmdAlarmZoneQuery(), AlarmZoneReplyComplete, [this](const QByteArray& r) { OnAlarmZone(r); });
     else
@@ -382,7 +384,7 @@ void LinkController::OnClock(const QByteArray& reply)
 void LinkController::SyncDeviceTime(int minutes)
 {
     ports_.WriteToProbePort(CmdSetTime(Svc().clock->Now().time()));
-    const QString kind = App().DeviceKindText;
+    const QString kind = state_.kindText;
     const QString report = TimeCorrectionReport(minutes, kind);
     WriteLog(report);
     Svc().prompter->Message(TimeCorrectionMessage(report, kind));
@@ -391,7 +393,7 @@ void LinkController::SyncDeviceTime(int minutes)
 void LinkController::SyncDeviceDate(qint64 days)
 {
     ports_.WriteToProbePort(CmdSetDate(Svc().clock->Now().date()));
-    const QString kind = App().DeviceKindText;
+    const QString kind = state_.kindText;
     const QString report = DateCorrectionReport(days, kind);
     WriteLog(report);
     Svc().prompter->Message(DateCorrectionMessage(report, kind));
@@ -407,11 +409,10 @@ void LinkController::QueryFirmwareVersion()
 void LinkController::OnFirmwareVersion(const QByteArray& reply)
 {
     const quint64 g = generation_;
-    AppState& a = App();
-    a.FirmwareVersionReply = QString::fromLatin1(reply);
-    view_.SetFirmwareVersionText(FirmwareVersionShown(a.FirmwareVersionReply, a.IsTransmitter || a.IsSignalGenerator));
+    SetFirmwareVersionReply(QString::fromLatin1(reply));
+    view_.SetFirmwareVersionText(FirmwareVersionShown(state_.firmwareVersionReply, state_.Transmitter()));
     if (LocatorRange(view_.Model()) == "RQ4") {
-        a.OfferedFirmwareVersion = a.EmbeddedFirmwareVersion;
+        state_.offeredFirmwareVersion = carriedFirmwareVersion ? carriedFirmwareVersion() : QString();
         if (checkFirmwareVersion) {
             const bool goOn = checkFirmwareVersion();
             if (!Current(g)) return;
@@ -424,7 +425,7 @@ void LinkController::OnFirmwareVersion(const QByteArray& reply)
         }
     }
     ports_.probePort.Close();
-    OpenMainPort(a.ComPortName);
+    OpenMainPort(state_.portName);
 }
 
 void LinkController::OpenMainPort(const QString& path)
@@ -447,10 +448,10 @@ void LinkController::ConnectionLost()
     SetPhase(Phase::Idle);
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
-    App().FirmwareVersionReply.clear();
+    SetFirmwareVersionReply({});
     const QString transfer = endTransferOnLoss ? endTransferOnLoss() : QString();
     emit deviceLost();
-    Svc().prompter->Message("The connection to the " + App().DeviceKindText + " on port " + App().ComPortName +
+    Svc().prompter->Message("The connection to the " + state_.kindText + " on port " + state_.portName +
                                 " was lost." + (transfer.isEmpty() ? QString() : "\r\n\r\n" + transfer) +
                                 "\r\n\r\nPlease reconnect it and click Scan.",
                             {}, Icon::Warning);
@@ -463,8 +464,8 @@ void LinkController::DisconnectDevice()
     if (!Svc().prompter->AskYesNo("Are you sure you want to disconnect?")) return;
     SetConnectedState(false);
     view_.DisableDataFileButtons();
-    App().FirmwareVersionReply.clear();
-    Svc().prompter->Message("You may now disconnect the " + App().DeviceKindText + " from the USB port");
+    SetFirmwareVersionReply({});
+    Svc().prompter->Message("You may now disconnect the " + state_.kindText + " from the USB port");
     view_.SetScanEnabled(true);
 }
 
@@ -496,9 +497,9 @@ void LinkController::SetDeviceUser()
 {
     if (!ports_.mainPort.IsOpen()) return;
     // The name as the data file header and file names will have it: without blanks at either end.
-    App().DeviceUser = PadUserName(view_.User().trimmed());
+    state_.identity.user = PadUserName(view_.User().trimmed());
     kx::Status().SetText("Setting User");
-    ports_.SendOnMainPort(CmdSetUser(App().DeviceUser), [] { kx::Status().SetText("User Set"); });
+    ports_.SendOnMainPort(CmdSetUser(state_.identity.user), [] { kx::Status().SetText("User Set"); });
 }
 
 void LinkController::SetAlarmZoneDepth()

@@ -6,6 +6,7 @@
 // Questions and messages go through Svc().prompter (modal). Every step checks that no
 // disconnect or lost device has ended the run while it waited.
 #include "link/LinkPorts.h"
+#include "link/LinkState.h"
 #include "link/LinkView.h"
 #include "link/Protocol.h"
 
@@ -28,6 +29,10 @@ public:
 
     LinkPorts& Ports() { return ports_; }
     Phase CurrentPhase() const { return phase_; }
+    // The link values: port, kind, identity and flags. The program brings a data file's identity
+    // line in with TakeFileHeader; the rest is the link's to set.
+    LinkState& State() { return state_; }
+    const LinkState& State() const { return state_; }
 
     // lblrescan ("Scan"): disconnects whatever is connected and scans.
     void RescanForDevice();
@@ -52,9 +57,12 @@ public:
     // The ports worth probing; SerialPort::Candidates unless set.
     std::function<QStringList()> candidatePorts;
     // The firmware check of an RQ4-range locator. It runs after lblFirmwareVersion has been
-    // filled and OfferedFirmwareVersion set, while the probe port is still open; it may close
-    // both ports. Returning false ends the connect sequence there (the program is closing).
+    // filled and the offered version set from carriedFirmwareVersion, while the probe port is
+    // still open; it may close both ports. Returning false ends the connect sequence there (the
+    // program is closing).
     std::function<bool()> checkFirmwareVersion;
+    // The version of the firmware image the program carries; empty when it carries none.
+    std::function<QString()> carriedFirmwareVersion;
 
     // A pulled cable ends a transfer under way before the one message about the lost device is
     // shown; the text returned (which file holds what arrived) goes into that message.
@@ -64,6 +72,8 @@ signals:
     void phaseChanged(kx::LinkController::Phase phase);
     // The device vanished while a port was open; the window is back in its disconnected state.
     void deviceLost();
+    // The reply to "#FV" was read, or forgotten at a disconnect (empty).
+    void firmwareVersionReplyChanged(const QString& reply);
 
 private:
     using Reply = std::function<void(const QByteArray&)>;
@@ -73,6 +83,7 @@ private:
     void Abort();
     bool Current(quint64 generation) const { return generation == generation_; }
     void ShowStatus(const QString& text, unsigned rgb);
+    void SetFirmwareVersionReply(const QString& reply);
 
     // Probe query: send, then gather the reply until it is complete or the wait ends.
     void ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete, Reply done);
@@ -102,6 +113,7 @@ private:
 
     LinkView& view_;
     LinkPorts ports_;
+    LinkState state_;
     Phase phase_ = Phase::Idle;
     quint64 generation_ = 0;
 

@@ -4,6 +4,7 @@
 //
 // Commands are ASCII texts without terminator. Device text is 8-bit (Latin-1).
 #include "datafile/DataFileReader.h"
+#include "datafile/DeviceKind.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace kx {
-
-enum class DeviceKind { Locator, Transmitter, SignalGenerator };
 
 // The reply to "#X", read from its first "#X" on.
 struct DeviceIdentity {

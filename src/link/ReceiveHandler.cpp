@@ -1,7 +1,6 @@
 #include "link/ReceiveHandler.h"
 
 #include "core/AppLog.h"
-#include "core/AppState.h"
 #include "core/StatusLine.h"
 #include "datafile/DataFile.h"
 #include "link/Protocol.h"
@@ -20,8 +19,7 @@ constexpr qsizetype kTailSize = 4;
 
 const QString kPowerDownStatus =
     QStringLiteral("The Locator has powered down. Any downloads may not have completed.");
-
-bool TransmitterKind() { return App().IsTransmitter || App().IsSignalGenerator; }
+const QString kNoDataInRange = QStringLiteral("There was no data to download for this date range.");
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 } // namespace
@@ -35,7 +33,7 @@ ReceiveHandler::ReceiveHandler(QObject* parent) : QObject(parent)
 
 ReceiveHandler::~ReceiveHandler() = default;
 
-bool ReceiveHandler::Busy() const { return state_ != State::Idle || App().SelfTestCapture; }
+bool ReceiveHandler::Busy() const { return state_ != State::Idle || capturing_; }
 
 QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason)
 {
@@ -44,26 +42,25 @@ QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath,
            "' exists and can be written (Settings, Folder Locations).";
 }
 
-bool ReceiveHandler::BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error)
+bool ReceiveHandler::BeginTransfer(const WriteOutRequest& target, const QString& identityLine, QString* error)
 {
     if (Busy()) {
         if (error) *error = "A transfer or self-test query is already under way.";
         return false;
     }
-    temp_.setFileName(tempPath);
+    temp_.setFileName(target.tempPath);
     // Unbuffered: every block is on disk as soon as it has arrived.
     if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         if (error) *error = temp_.errorString();
         return false;
     }
+    target_ = target;
     identity_ = identityLine.toLatin1();
     tail_.clear();
     trimError_.clear();
     aborted_ = false;
     state_ = State::Requested;
-    App().TransferRequested = true;
-    App().TransferActive = false;
-    App().MonitorRxCount = 0;
+    received_ = 0;
     emit progress(0);
     inactivity_.start();
     return true;
@@ -73,8 +70,6 @@ void ReceiveHandler::StopTransfer()
 {
     inactivity_.stop();
     state_ = State::Idle;
-    App().TransferRequested = false;
-    App().TransferActive = false;
     tail_.clear();
     temp_.close();
 }
@@ -84,6 +79,7 @@ void ReceiveHandler::CancelTransfer()
     if (state_ == State::Idle) return;
     StopTransfer();
     temp_.remove();
+    target_ = {};
 }
 
 bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
@@ -91,7 +87,7 @@ bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
     if (Busy()) return false;
     capture_.setFileName(path);
     if (!capture_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
-    App().SelfTestCapture = true;
+    capturing_ = true;
     captureFailed_ = false;
     return true;
 }
@@ -99,7 +95,7 @@ bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
 void ReceiveHandler::CancelSelfTestCapture()
 {
     capture_.close();
-    App().SelfTestCapture = false;
+    capturing_ = false;
 }
 
 void ReceiveHandler::Feed(QByteArray block)
@@ -113,7 +109,7 @@ void ReceiveHandler::Feed(QByteArray block)
     tail_ = scan.right(kTailSize);
 
     const qsizetype pd = scan.indexOf(kPowerDown);
-    const bool transfer = state_ != State::Idle && !App().SelfTestCapture;
+    const bool transfer = state_ != State::Idle && !capturing_;
     if (transfer && scan.left(pd >= 0 ? pd : scan.size()).contains(kAbort)) aborted_ = true;
 
     if (pd < 0) {
@@ -132,8 +128,7 @@ void ReceiveHandler::Feed(QByteArray block)
 
 void ReceiveHandler::ReceiveData(QByteArray data)
 {
-    AppState& a = App();
-    if (a.SelfTestCapture) {
+    if (capturing_) {
         // A failed write is told once; what was written before stays in the file, and the capture
         // goes on to its end mark so that the rest of the reply does not reach the transfer path.
         if (capture_.isOpen() && !captureFailed_ && capture_.write(data) != data.size()) {
@@ -146,7 +141,7 @@ void ReceiveHandler::ReceiveData(QByteArray data)
         }
         if (data.contains(kEndMark)) {
             capture_.close();
-            a.SelfTestCapture = false;
+            capturing_ = false;
             if (captureFailed_) emit selfTestCaptureFailed();
             else emit selfTestCaptured();
         }
@@ -155,16 +150,14 @@ void ReceiveHandler::ReceiveData(QByteArray data)
 
     if (state_ == State::Requested) {
         state_ = State::Active;
-        a.TransferActive = true;
-        a.TransferRequested = false;
         data.prepend(identity_ + "\r\n");
     }
     if (state_ != State::Active) return; // nothing asked for it: neither stored nor shown
 
     inactivity_.start();
-    a.MonitorRxCount += data.size();
-    if (a.MonitorRxCount > kProgressMax) a.MonitorRxCount = 0;
-    emit progress(int(a.MonitorRxCount));
+    received_ += data.size();
+    if (received_ > kProgressMax) received_ = 0;
+    emit progress(int(received_));
 
     if (temp_.write(data) != data.size()) {
         const QString reason = temp_.errorString();
@@ -190,10 +183,11 @@ bool ReceiveHandler::DropWrittenBytes(qsizetype count)
 QString ReceiveHandler::WriteFailedMessage(const QString& error)
 {
     // Moved aside so that the next transfer does not empty it.
-    QString kept = App().TempFilePath;
+    const QString& temp = target_.tempPath;
+    QString kept = temp;
     for (int n = 1; n < 1000; ++n) {
-        const QString to = App().TempFilePath + "-unsaved" + (n > 1 ? "-" + QString::number(n) : QString());
-        if (QFile::rename(App().TempFilePath, to)) {
+        const QString to = temp + "-unsaved" + (n > 1 ? "-" + QString::number(n) : QString());
+        if (QFile::rename(temp, to)) {
             kept = to;
             break;
         }
@@ -205,16 +199,19 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
 bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,
                                     const QByteArray& streamEnd)
 {
-    if (!TempFileHasRecords()) {
-        QFile::remove(App().TempFilePath);
+    if (!FileHasRecords(target_.tempPath)) {
+        QFile::remove(target_.tempPath);
         return false;
     }
-    const WriteOutResult w = WriteDataFileFromTemp(note, streamEnd);
+    WriteOutRequest request = target_;
+    request.incompleteNote = note;
+    request.streamEnd = streamEnd;
+    const WriteOutResult w = WriteDataFileFromTemp(request);
     if (!w.ok) {
         message = WriteFailedMessage(w.error);
         return false;
     }
-    QFile::remove(App().TempFilePath);
+    QFile::remove(target_.tempPath);
     end.dataFilePath = w.path;
     end.incomplete = true;
     message = "The data received so far has been saved in the file '" + FileNameOf(w.path) +
@@ -230,7 +227,8 @@ void ReceiveHandler::FinishAtEndMark()
     TransferEnd end;
     end.transferRan = true;
     end.giveControlsBack = true;
-    end.setButtons = true;
+    // The kind of device the stored data came from: the identity line read back says it.
+    DeviceKind kind = target_.kind;
     QString message;
 
     if (aborted_) {
@@ -244,33 +242,39 @@ void ReceiveHandler::FinishAtEndMark()
         message = "The device aborted the transfer.\r\n\r\n" +
                   (saved.isEmpty() ? QStringLiteral("No records had arrived before it, so no data file was written.")
                                    : saved);
+    } else if (!FileHasRecords(target_.tempPath)) {
+        // Nothing to write: the status says so rather than that the download is complete.
+        end.outcome = TransferOutcome::NoData;
+        end.showAnalyseTab = true;
+        QFile::remove(target_.tempPath);
+        Status().SetText(kNoDataInRange);
+        message = kNoDataInRange;
     } else {
         Status().SetText("File download complete");
         end.showAnalyseTab = true;
-        if (!TempFileHasRecords()) {
-            end.outcome = TransferOutcome::NoData;
-            QFile::remove(App().TempFilePath);
-            message = "There was no data to download for this date range.";
+        WriteOutRequest request = target_;
+        if (const std::optional<DataFileHeader> header = ReadDataFileHeader(target_.tempPath)) {
+            end.header = header;
+            kind = request.kind = header->kind;
+            if (header->hasIdentity) end.fields = DeviceFields{header->model, header->serialNo, header->user};
+        }
+        const WriteOutResult w = WriteDataFileFromTemp(request);
+        if (w.ok) {
+            QFile::remove(target_.tempPath);
+            end.outcome = TransferOutcome::Complete;
+            end.dataFilePath = w.path;
+            end.openDataView = true;
+            end.transmitterView = TransmitterKind(kind);
+            Status().SetText("File '" + w.fileName + "' successfully opened");
         } else {
-            ReadDataFileHeader(App().TempFilePath);
-            const AppState& a = App();
-            end.fields = DeviceFields{a.DeviceModel, a.DeviceSerialNo, a.DeviceUser};
-            const WriteOutResult w = WriteDataFileFromTemp();
-            if (w.ok) {
-                QFile::remove(a.TempFilePath);
-                end.outcome = TransferOutcome::Complete;
-                end.dataFilePath = w.path;
-                end.openDataView = true;
-                end.transmitterView = TransmitterKind();
-                Status().SetText("File '" + a.DataFileName + "' successfully opened");
-            } else {
-                end.outcome = TransferOutcome::WriteFailed;
-                message = WriteFailedMessage(w.error);
-                Status().SetText("File download complete, but the data file could not be written.");
-            }
+            end.outcome = TransferOutcome::WriteFailed;
+            message = WriteFailedMessage(w.error);
+            Status().SetText("File download complete, but the data file could not be written.");
         }
     }
-    end.buttons = {true, true, !TransmitterKind()};
+    // View Current and the exports are for a data file that exists: one that was just written.
+    end.setButtons = !end.dataFilePath.isEmpty();
+    end.buttons = {true, true, !TransmitterKind(kind)};
     emit progress(kProgressMax);
     Finish(end, message);
 }
@@ -290,9 +294,9 @@ QString ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& r
     QString saved;
     if (wasActive && SaveIncomplete(end, note, saved)) {
         end.setButtons = true;
-        end.buttons = {true, true, !TransmitterKind()};
+        end.buttons = {true, true, !TransmitterKind(target_.kind)};
     } else if (ran && !wasActive) {
-        QFile::remove(App().TempFilePath);
+        QFile::remove(target_.tempPath);
     }
     if (ran)
         Status().SetText(end.incomplete ? QStringLiteral("File download stopped. Incomplete data written to file")
@@ -346,7 +350,7 @@ void ReceiveHandler::PowerDown()
                                          : message) +
                       "\r\n\r\n" + trimError_;
     } else if (ran) {
-        QFile::remove(App().TempFilePath);
+        QFile::remove(target_.tempPath);
     }
     emit disconnectRequested();
     end.setButtons = true; // View Current and the exports off: the device is gone
@@ -388,31 +392,35 @@ QByteArray TransferSession::TransferCommand(const QString& fromText, const QStri
 }
 
 TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& from, const QDate& to,
-                                                                  const DeviceFields& shown)
+                                                                  const TransferSetup& setup)
 {
     if (handler_.Busy()) return StartResult::Busy;
-    AppState& a = App();
-    const QString savedName = a.DataFileName, savedFrom = a.TransferFromDate, savedTo = a.TransferToDate;
 
     if (port_.setDtr) port_.setDtr(false);
-    a.TransferFromDate = TransferDateText(from);
-    a.TransferToDate = TransferDateText(to);
-    a.DataFileName = BuildFileTitle("DD", shown) + ".kdf";
-    a.TempFilePath = a.DataPath + "/~tmp";
-    const QString identity =
-        MakeDataFileHeader(a.DeviceUser, a.DeviceModel, a.DeviceSerialNo, a.IsTransmitter, a.IsSignalGenerator);
+    TitleDates range;
+    range.from = TransferDateText(from);
+    range.to = TransferDateText(to);
+    WriteOutRequest target;
+    target.tempPath = setup.tempPath;
+    target.dataPath = setup.dataPath;
+    target.fileName = BuildFileTitle("DD", setup.kind, setup.shown, range) + ".kdf";
+    target.fromDate = range.from;
+    target.kind = setup.kind;
+    const DeviceFields id = TrimmedIdentity(setup.shown);
+    const QString identity = MakeDataFileHeader(id.user, id.model, id.serialNo, setup.kind == DeviceKind::Transmitter,
+                                                setup.kind == DeviceKind::SignalGenerator);
 
     QString error;
     // The message names the real cause: a data folder that is missing or cannot be written is not
     // a problem with the device.
     QString message = kTransferProblemMessage;
-    bool ok = handler_.BeginTransfer(a.TempFilePath, identity, &error);
+    bool ok = handler_.BeginTransfer(target, identity, &error);
     if (!ok) {
-        message = TempFileProblemMessage(a.TempFilePath, a.DataPath, error);
+        message = TempFileProblemMessage(setup.tempPath, setup.dataPath, error);
     } else {
-        Status().StartTransferFlash();
+        Status().StartTransferFlash(setup.kindText);
         if (port_.clearInput) port_.clearInput();
-        ok = port_.send && port_.send(TransferCommand(a.TransferFromDate, a.TransferToDate));
+        ok = port_.send && port_.send(TransferCommand(range.from, range.to));
         if (!ok) {
             error = "The request could not be sent.";
             handler_.CancelTransfer();
@@ -422,9 +430,6 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
     if (ok) return StartResult::Started;
     if (port_.setDtr) port_.setDtr(true);
 
-    a.DataFileName = savedName;
-    a.TransferFromDate = savedFrom;
-    a.TransferToDate = savedTo;
     WriteLog("Transfer not started: " + error);
     Svc().prompter->Message(message);
     return StartResult::Failed;

@@ -5,8 +5,11 @@
 // and ends a transfer that stalls or loses its port without losing what arrived.
 // TransferSession starts a transfer by date range and undoes a start that fails.
 //
-// Both are free of windows: the main window feeds blocks and port errors in, and applies what
-// the signals and results say to its controls.
+// Both are free of windows and of program-wide values: the main window feeds blocks and port
+// errors in, and the program applies what the signals and results say to its controls, its
+// current data file and the link's state.
+#include "datafile/DataFile.h"
+#include "datafile/DataFileWriter.h"
 #include "datafile/FileTitle.h"
 #include "datafile/OpenDataFile.h"
 
@@ -46,6 +49,8 @@ struct TransferEnd {
     bool setButtons = false;    // apply buttons to View Current and the exports
     AnalyseButtons buttons;
     std::optional<DeviceFields> fields; // identity read back from the stored data, for the device fields
+    // The identity line read back from the stored data: the device's kind and identity follow it.
+    std::optional<DataFileHeader> header;
     bool openDataView = false;
     bool transmitterView = false; // frmViewDataTx rather than frmViewData
 };
@@ -64,23 +69,31 @@ public:
     State state() const { return state_; }
     // A transfer or a self-test capture is under way.
     bool Busy() const;
+    // Characters of the running transfer received so far (the identity line included), as the
+    // progress bar counts them: from 0 again past kProgressMax.
+    qint64 ReceivedCount() const { return received_; }
+    // Where the running or last transfer's stream goes; empty after a start that was undone.
+    const WriteOutRequest& Target() const { return target_; }
+    // From BeginSelfTestCapture until the block holding the end mark (or a cancel).
+    bool CapturingSelfTest() const { return capturing_; }
 
     // How long a requested or running transfer may go without receiving anything.
     void SetInactivityTimeout(int ms) { inactivity_.setInterval(ms); }
     int InactivityTimeout() const { return inactivity_.interval(); }
     bool InactivityTimerActive() const { return inactivity_.isActive(); }
 
-    // A transfer was requested: creates the temporary file empty, resets the progress and arms the
-    // inactivity timer. The identity line goes in front of the first block. False when busy or
-    // when the file cannot be created; error then gets the reason (the system's, for the file).
-    bool BeginTransfer(const QString& tempPath, const QString& identityLine, QString* error = nullptr);
+    // A transfer was requested: creates the target's temporary file empty, resets the progress and
+    // arms the inactivity timer. The identity line goes in front of the first block; at the end
+    // mark the stream becomes the target's data file. False when busy or when the file cannot be
+    // created; error then gets the reason (the system's, for the file).
+    bool BeginTransfer(const WriteOutRequest& target, const QString& identityLine, QString* error = nullptr);
     // Undoes a request that could not be sent: closes and removes the temporary file, clears the flags.
     void CancelTransfer();
 
-    // The self-test query's capture: creates the file empty and sets SelfTestCapture. Every block
-    // is appended unchanged until the one holding the end mark, which closes the file, clears
-    // SelfTestCapture and emits selfTestCaptured. A write that fails is told to the user at once
-    // and logged; the capture then ends at the end mark with selfTestCaptureFailed.
+    // The self-test query's capture: creates the file empty and starts capturing. Every block is
+    // appended unchanged until the one holding the end mark, which closes the file, ends the
+    // capture and emits selfTestCaptured. A write that fails is told to the user at once and
+    // logged; the capture then ends at the end mark with selfTestCaptureFailed.
     bool BeginSelfTestCapture(const QString& path);
     void CancelSelfTestCapture();
 
@@ -129,6 +142,9 @@ private:
     void Finish(const TransferEnd& end, const QString& message, bool quiet = false);
 
     State state_ = State::Idle;
+    WriteOutRequest target_;
+    qint64 received_ = 0;
+    bool capturing_ = false;
     QFile temp_;
     QFile capture_;
     QByteArray identity_;
@@ -137,6 +153,15 @@ private:
     bool captureFailed_ = false;
     QString trimError_;
     QTimer inactivity_;
+};
+
+// What a transfer by date range needs besides the range: who is sending and where the files go.
+struct TransferSetup {
+    DeviceFields shown; // lblModel, lblSerialNo, txtUser: the identity line and the file name
+    DeviceKind kind = DeviceKind::Locator;
+    QString kindText;   // the word for the device in the status flash
+    QString dataPath;   // the folder the data file goes into
+    QString tempPath;   // the temporary file the stream goes into first
 };
 
 // What the transfer start needs of the main port.
@@ -156,10 +181,10 @@ public:
 
     // The Start Transfer click: names the data file from the device fields, the dates and the
     // clock, creates the temporary file, starts the status flash and sends the request. A start
-    // that fails undoes all of it (temporary file, flags, flash, DataFileName and the dates), shows
-    // the problem message and answers Failed; the main window then runs its start-up step again.
-    // Busy: a transfer or self-test capture is under way and nothing was done.
-    StartResult StartTransferByDate(const QDate& from, const QDate& to, const DeviceFields& shown);
+    // that fails undoes all of it (temporary file, flags, flash), shows the problem message and
+    // answers Failed; the main window then runs its start-up step again. Busy: a transfer or
+    // self-test capture is under way and nothing was done.
+    StartResult StartTransferByDate(const QDate& from, const QDate& to, const TransferSetup& setup);
 
     // The To picker's change: an end before the start raises the picker's earliest date to the
     // start (which moves it there) and shows the message in lblEndError; otherwise the message is

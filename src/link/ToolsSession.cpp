@@ -1,6 +1,5 @@
 #include "link/ToolsSession.h"
 
-#include "core/AppState.h"
 #include "link/Protocol.h"
 
 #include <QCryptographicHash>
@@ -20,9 +19,9 @@ QString Field(const QByteArray& block, int from1, int to1)
 }
 } // namespace
 
-QString ToolsPasswordHash()
+QString ToolsPasswordHash(const QString& appDataFolder)
 {
-    QFile f(App().AppDataFolder + "/tools.cfg");
+    QFile f(appDataFolder + "/tools.cfg");
     if (f.open(QIODevice::ReadOnly)) {
         for (const QByteArray& raw : f.readAll().split('\n')) {
             const QByteArray line = raw.trimmed();
@@ -32,10 +31,10 @@ QString ToolsPasswordHash()
     return QString::fromLatin1(kDefaultToolsPasswordHash);
 }
 
-bool CheckToolsPassword(const QString& typed)
+bool CheckToolsPassword(const QString& typed, const QString& appDataFolder)
 {
     const QByteArray h = QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QString::fromLatin1(h) == ToolsPasswordHash();
+    return QString::fromLatin1(h) == ToolsPasswordHash(appDataFolder);
 }
 
 QString ToolsUserCharsText(int length) { return "- " + QString::number(32 - length) + " left-"; }
@@ -73,21 +72,21 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
     return BlockKind::Other;
 }
 
-bool ToolsSession::StartCapture(const DeviceFields& shown, QString* error)
+bool ToolsSession::StartCapture(const DeviceFields& shown, const QString& dataPath, QString* error)
 {
     EndCapture();
-    const QString title = BuildFileTitle("TShoot", shown).trimmed();
+    // The troubleshooting title names no device.
+    const QString title = BuildFileTitle("TShoot", DeviceKind::Locator, shown).trimmed();
     QString name = title + ".kdf";
     // Never replace an earlier capture made in the same second.
-    for (int n = 2; QFile::exists(App().DataPath + "/" + name); ++n)
+    for (int n = 2; QFile::exists(dataPath + "/" + name); ++n)
         name = title + " (" + QString::number(n) + ").kdf";
-    auto file = std::make_unique<QFile>(App().DataPath + "/" + name);
+    auto file = std::make_unique<QFile>(dataPath + "/" + name);
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (error) *error = "The capture file " + file->fileName() + " cannot be created: " + file->errorString();
         return false;
     }
     capture_ = std::move(file);
-    App().DataFileName = name;
     return true;
 }
 

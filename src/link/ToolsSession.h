@@ -12,10 +12,10 @@
 
 namespace kx {
 
-// The password is a setting: "toolspasswordhash::<sha-256 hex>" in tools.cfg in AppDataFolder.
-// Without it, the hash of the password the tools were shipped with applies.
-QString ToolsPasswordHash();
-bool CheckToolsPassword(const QString& typed);
+// The password is a setting: "toolspasswordhash::<sha-256 hex>" in tools.cfg in the program's
+// AppData folder. Without it, the hash of the password the tools were shipped with applies.
+QString ToolsPasswordHash(const QString& appDataFolder);
+bool CheckToolsPassword(const QString& typed, const QString& appDataFolder);
 
 // "-32 left-" is the first caption; later ones carry the number with one leading blank.
 QString ToolsUserCharsText(int length);
@@ -26,9 +26,9 @@ QByteArray SetSerialModelCommand(const QString& serialNo, const QString& model);
 class ToolsSession : public QObject {
     Q_OBJECT
 public:
-    // Opens the capture file in DataPath, named for the "TShoot" kind, and makes it current.
-    // False (with a reason) when it cannot be created.
-    bool StartCapture(const DeviceFields& shown, QString* error);
+    // Opens the capture file in dataPath, named for the "TShoot" kind (CapturePath). False (with a
+    // reason) when it cannot be created.
+    bool StartCapture(const DeviceFields& shown, const QString& dataPath, QString* error);
     void EndCapture();
     QString CapturePath() const;
 

@@ -153,19 +153,21 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
 
 frmTools::~frmTools() { session.EndCapture(); }
 
-bool frmTools::OpenToolsWindow(const DeviceFields& shown)
+bool frmTools::OpenToolsWindow(const DeviceFields& shown, const QString& devicePort)
 {
     const auto typed = Svc().prompter->Input("Enter your passwword", "Password", {}, true);
-    if (!typed || !CheckToolsPassword(*typed)) {
+    if (!typed || !CheckToolsPassword(*typed, App().AppDataFolder)) {
         close();
         return false;
     }
     show();
-    const auto port = Svc().prompter->Input("Enter the port to use", "Port", App().ComPortName, false);
+    const auto port = Svc().prompter->Input("Enter the port to use", "Port", devicePort, false);
     txtPort->setText(port.value_or(QString()).trimmed());
     OpenToolsPort();
     QString error;
-    if (!session.StartCapture(shown, &error)) Svc().prompter->Message(error);
+    // The capture becomes the current data file.
+    if (session.StartCapture(shown, App().DataPath, &error)) SetCurrentDataFile(session.CapturePath());
+    else Svc().prompter->Message(error);
     return true;
 }
 

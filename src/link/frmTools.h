@@ -21,9 +21,10 @@ public:
     explicit frmTools(QWidget* owner = nullptr);
     ~frmTools() override;
 
-    // Password, port prompt, port and capture file. False when the window must not show
-    // (wrong password or cancelled); the window then closes itself.
-    bool OpenToolsWindow(const DeviceFields& shown);
+    // Password, port prompt (offering devicePort, the connected device's), port and capture file,
+    // which becomes the current data file. False when the window must not show (wrong password or
+    // cancelled); the window then closes itself.
+    bool OpenToolsWindow(const DeviceFields& shown, const QString& devicePort = {});
     bool OpenToolsPort();
 
     // Pause after each character: the slow sender's and the command sender's.

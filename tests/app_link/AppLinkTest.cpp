@@ -91,11 +91,13 @@ TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
     EXPECT_TRUE(OwnEnabled(w.lblSetAlarmZoneDepth));
     EXPECT_EQ(w.cboAlarmZoneDepth->currentText(), "20cm");
 
-    EXPECT_EQ(App().ComPortName, locator.Path());
-    EXPECT_EQ(App().DeviceKindText, "Locator");
-    EXPECT_FALSE(App().IsTransmitter || App().IsSignalGenerator);
-    EXPECT_FALSE(App().DeviceFound);
-    EXPECT_EQ(App().FirmwareVersionReply, "5255-3");
+    const kx::LinkState& device = Link().State();
+    EXPECT_EQ(device.portName, locator.Path());
+    EXPECT_EQ(device.kindText, "Locator");
+    EXPECT_FALSE(device.Transmitter());
+    EXPECT_FALSE(device.deviceFound);
+    EXPECT_EQ(device.firmwareVersionReply, "5255-3");
+    EXPECT_EQ(App().FirmwareVersionReply, "5255-3"); // the About window's copy
     EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
     EXPECT_FALSE(Link().Ports().probePort.IsOpen());
 }
@@ -117,10 +119,10 @@ TEST_F(AppLinkTest, DecliningTheFirstDeviceTakesTheSecond)
                                     "Device type ERQ4, Serial Number L2. Use this connection?"}));
     EXPECT_EQ(tx.Commands(), Commands{"#X"});
     EXPECT_EQ(loc.Commands(), (Commands{"#X", "#&Z", "#AE", "#FV"}));
-    EXPECT_EQ(App().ComPortName, loc.Path());
+    EXPECT_EQ(Link().State().portName, loc.Path());
     EXPECT_EQ(W().lblStatus->text(), "Using port number " + loc.Path());
-    EXPECT_EQ(App().DeviceKindText, "Locator");
-    EXPECT_FALSE(App().IsTransmitter);
+    EXPECT_EQ(Link().State().kindText, "Locator");
+    EXPECT_NE(Link().State().kind, kx::DeviceKind::Transmitter);
     EXPECT_EQ(W().lblModel->text(), "ERQ4");
     EXPECT_EQ(W().lblSerialNo->text(), "L2");
     EXPECT_EQ(W().txtUser->text(), "Second");
@@ -141,7 +143,7 @@ TEST_F(AppLinkTest, NoDeviceAsksToSearchAgain)
     ASSERT_TRUE(WaitFor([&] { return Shown().size() == 2 && Link().CurrentPhase() == Phase::Idle; }));
     EXPECT_EQ(Shown(), QStringList(2, "No Locator/Transmitter found. Search again?"));
     EXPECT_EQ(quiet.Commands(), (Commands{"#X", "#X"}));
-    EXPECT_TRUE(App().ComPortName.isEmpty());
+    EXPECT_TRUE(Link().State().portName.isEmpty());
     EXPECT_FALSE(Link().Ports().probePort.IsOpen());
     // Back where it started: the scan closed each port itself, so nothing was cleared or turned dark.
     frmMain& w = W();
@@ -170,16 +172,16 @@ TEST_F(AppLinkTest, TransmittersAndGeneratorsThroughNoiseAndSplitReplies)
         c.splitPieces = 2;
         c.splitGapMs = 60;
         SimHost& dev = Connect(c);
-        EXPECT_EQ(App().DeviceKindText, k.kindText);
-        EXPECT_EQ(App().IsTransmitter, k.kind == Kind::Transmitter);
-        EXPECT_EQ(App().IsSignalGenerator, k.kind == Kind::SignalGenerator);
+        EXPECT_EQ(Link().State().kindText, k.kindText);
+        EXPECT_EQ(Link().State().kind == kx::DeviceKind::Transmitter, k.kind == Kind::Transmitter);
+        EXPECT_EQ(Link().State().kind == kx::DeviceKind::SignalGenerator, k.kind == Kind::SignalGenerator);
         EXPECT_EQ(W().lblModel->text(), k.model);
         EXPECT_EQ(W().txtUser->text(), "RQ2 ARQ4 user");
         for (QWidget* off : std::initializer_list<QWidget*>{W().cboAlarmZoneDepth, W().lblSetAlarmZoneDepth,
                                                             W().lblAlarmZoneDepth, W().lblExportKML})
             EXPECT_FALSE(OwnEnabled(off));
         EXPECT_EQ(dev.Commands(), (Commands{"#X", "#AE", "#FV"}));
-        EXPECT_EQ(App().FirmwareVersionReply, "\r\n\x11junk#FVVer-5255-3");
+        EXPECT_EQ(Link().State().firmwareVersionReply, "\r\n\x11junk#FVVer-5255-3");
         // The field shows no line ends or control characters; the reply itself is kept whole.
         EXPECT_EQ(W().lblFirmwareVersion->text(), "junk5255-3");
         ExpectConnectedWindow();
@@ -229,7 +231,7 @@ TEST_F(AppLinkTest, Rq2LocatorHasNoAlarmZoneAndNoFirmwareCheck)
 TEST_F(AppLinkTest, NoDataModelKeepsTransferControlsDisabled)
 {
     Connect(Device("ARQ4ND"));
-    EXPECT_TRUE(App().NoDataDevice);
+    EXPECT_TRUE(Link().State().noDataDevice);
     for (QWidget* off : std::initializer_list<QWidget*>{W().Frame2, W().lblDTPSelectRange, W().lblDTPStart,
                                                         W().lblDTPEnd, W().dtpStart, W().dtpEnd})
         EXPECT_FALSE(OwnEnabled(off));
@@ -237,7 +239,7 @@ TEST_F(AppLinkTest, NoDataModelKeepsTransferControlsDisabled)
     NextRow();
     // The next Scan forgets the flag.
     Connect(Device("ARQ4"));
-    EXPECT_FALSE(App().NoDataDevice);
+    EXPECT_FALSE(Link().State().noDataDevice);
     EXPECT_TRUE(OwnEnabled(W().Frame2));
     EXPECT_TRUE(W().lblDownloadByDate->isEnabled());
 }
@@ -326,7 +328,7 @@ TEST_F(AppLinkTest, SettingsButtonsSendExactBytes)
     for (const char* s : {"Setting Date", "Date set", "Setting time", "Time set", "Setting User", "User Set",
                           "Setting Alarm Zone Depth"})
         EXPECT_TRUE(statusHistory.contains(s)) << s;
-    EXPECT_EQ(App().DeviceUser, "New User" + QString(24, ' '));
+    EXPECT_EQ(Link().State().identity.user, "New User" + QString(24, ' '));
     EXPECT_TRUE(LogText().contains(kx::AppLogLine(pcNow, "Date was set to: 05/03/24 Serial Number: 00012345") + "\r\n"));
     EXPECT_TRUE(LogText().contains(kx::AppLogLine(pcNow, "Time was set to: 12:00:30 Serial Number: 00012345") + "\r\n"));
     QByteArray identity;
@@ -389,6 +391,7 @@ TEST_F(AppLinkTest, DisconnectAsksFirst)
                                     "You may now disconnect the Locator from the USB port"}));
     ExpectDisconnectedWindow();
     ExpectDataFileButtonsOff();
+    EXPECT_TRUE(Link().State().firmwareVersionReply.isEmpty());
     EXPECT_TRUE(App().FirmwareVersionReply.isEmpty());
 }
 

@@ -229,6 +229,58 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_EQ(DataFolderFiles().size(), 2);
 }
 
+// A range without records writes no file: the status says there was no data, and View Current
+// and the exports stay as they were, for the data file that is still the current one. A range
+// with records transfers as ever, before and after.
+TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    const QDate emptyFrom(2024, 1, 10), emptyTo(2024, 1, 12); // before every record
+    const QString noData = "There was no data to download for this date range.";
+
+    // No data file yet: View Current and the CSV export are off, and stay as they are.
+    const std::vector<bool> before = AnalyseButtons();
+    ASSERT_FALSE(before[0] || before[1]);
+    services.prompter.shown.clear();
+    statusHistory.clear();
+    Transfer(emptyFrom, emptyTo);
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::NoData);
+    EXPECT_EQ(W().lblStatus->text(), noData);
+    EXPECT_FALSE(statusHistory.contains("File download complete"));
+    EXPECT_EQ(Shown(), QStringList{noData});
+    EXPECT_EQ(AnalyseButtons(), before);
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+    EXPECT_TRUE(ControlsReleased(true));
+    EXPECT_FALSE(program->Transfer().DataView());
+
+    // A range with records.
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd(2));
+    ASSERT_EQ(ends[1].outcome, TransferOutcome::Complete);
+    const QString written = ends[1].dataFilePath;
+    EXPECT_TRUE(ReadAll(written) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
+    EXPECT_EQ(kx::CurrentDataFilePath(), written);
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+
+    // The empty range again: the buttons stay on, for the file that stays current.
+    services.prompter.shown.clear();
+    Transfer(emptyFrom, emptyTo);
+    ASSERT_TRUE(WaitEnd(3));
+    EXPECT_EQ(ends[2].outcome, TransferOutcome::NoData);
+    EXPECT_EQ(W().lblStatus->text(), noData);
+    EXPECT_EQ(Shown(), QStringList{noData});
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(kx::CurrentDataFilePath(), written);
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(written).fileName()});
+    Click(W().lblAnalyse);
+    EXPECT_EQ(W().lblStatus->text(), "File '" + QFileInfo(written).fileName() + "' successfully opened");
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), written);
+}
+
 // DTR stays low from the start of the request until its last character is out, even when
 // something arrives meanwhile; it is up again once the request is out.
 TEST_F(AppTransferTest, DtrRisesOnlyOnceTheRequestIsOut)

@@ -112,7 +112,7 @@ protected:
     void ExpectFree()
     {
         EXPECT_TRUE(W().MonthView1->isEnabled());
-        EXPECT_FALSE(App().SelfTestCapture);
+        EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
         EXPECT_FALSE(program->Transfer().Handler().Busy());
         EXPECT_FALSE(Session().Capturing());
         EXPECT_FALSE(QFileInfo::exists(CapturePath()));
@@ -319,7 +319,7 @@ TEST_F(AppCertificatesTest, PowerDownMidAnswerEndsTheQuery)
     EXPECT_TRUE(CertFiles().isEmpty());
     ExpectDisconnectedWindow();
     EXPECT_EQ(statusHistory.last(), "The Locator has powered down. Any downloads may not have completed.");
-    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
     EXPECT_FALSE(QFileInfo::exists(CapturePath()));
 
     // Back on: the same device scanned again gives its certificate.
@@ -339,7 +339,8 @@ TEST_F(AppCertificatesTest, AnswerThatCannotBeSavedEndsTheQuery)
     // Every write of the capture file fails: the disk is full.
     ASSERT_TRUE(QFile::link("/dev/full", CapturePath()));
     ClickDay(kDays.pass());
-    ASSERT_TRUE(WaitFor([&] { return !Session().Capturing() && !App().SelfTestCapture; }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !Session().Capturing() && !program->Transfer().Handler().CapturingSelfTest(); }, 20000));
     EXPECT_TRUE(certificates.isEmpty());
     EXPECT_TRUE(readings.empty());
     EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
@@ -383,7 +384,7 @@ TEST_F(AppCertificatesTest, UnpluggedMidAnswerEndsTheQuery)
                                  "results.\r\n\r\nNo certificate was made."))
         << Shown().join('\n').toStdString();
     EXPECT_TRUE(OwnEnabled(W().MonthView1)); // on a tab the disconnect has disabled
-    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
     EXPECT_FALSE(QFileInfo::exists(CapturePath()));
     EXPECT_EQ(Link().CurrentPhase(), kxtest::Phase::Idle);
 }

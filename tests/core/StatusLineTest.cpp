@@ -60,12 +60,17 @@ TEST(StatusLineTest, TextWrittenBeforeTheFirstTickIsTheOneThatBlinks)
 TEST(StatusLineTest, TransferMessageShowsOnTheFirstTick)
 {
     ResetAppState();
-    App().DeviceKindText = "Locator";
     StatusLine s;
+    s.TransferDevice = "Locator";
     s.FlashTransferStatus();
     EXPECT_EQ(s.Text(), "Downloading data from the Locator, please wait.");
     s.FlashTransferStatus();
     EXPECT_EQ(s.Text(), "");
+    // The transfer start names the device it asks.
+    s.StartTransferFlash("Transmitter");
+    s.StopTransferFlash();
+    s.FlashTransferStatus();
+    EXPECT_EQ(s.Text(), "Downloading data from the Transmitter, please wait.");
 }
 
 TEST(StatusLineTest, WritesGoToTheConnectedLabel)

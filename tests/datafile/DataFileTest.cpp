@@ -55,6 +55,8 @@ TEST(DataFileHeader, ParseTable)
         EXPECT_EQ(h.kindText, c.kind) << c.line.toStdString();
         EXPECT_EQ(h.isTransmitter, c.tx) << c.line.toStdString();
         EXPECT_EQ(h.isSignalGenerator, c.sg) << c.line.toStdString();
+        EXPECT_EQ(h.kind, c.tx ? DeviceKind::Transmitter : c.sg ? DeviceKind::SignalGenerator : DeviceKind::Locator)
+            << c.line.toStdString();
         EXPECT_EQ(h.hasIdentity, c.identity) << c.line.toStdString();
         EXPECT_EQ(h.user, c.user) << c.line.toStdString();
         EXPECT_EQ(h.model, c.model) << c.line.toStdString();
@@ -131,41 +133,41 @@ TEST_F(DataEnv, ReadDataFileHeaderSetsIdentityAndKind)
 {
     const QString path = DataFile("g.kdf");
     ASSERT_TRUE(WriteAll(path, "// note\r\nG,Ann,TKW,00005678\r\n0503191430071A00\r\n\x1A\r\n"));
-    ASSERT_TRUE(ReadDataFileHeader(path));
-    const AppState& a = App();
-    EXPECT_TRUE(a.IsSignalGenerator);
-    EXPECT_FALSE(a.IsTransmitter);
-    EXPECT_EQ(a.DeviceKindText, "TKW");
-    EXPECT_EQ(a.DeviceUser, "Ann");
-    EXPECT_EQ(a.DeviceModel, "TKW");
-    EXPECT_EQ(a.DeviceSerialNo, "00005678");
+    const std::optional<DataFileHeader> a = ReadDataFileHeader(path);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->hasIdentity);
+    EXPECT_TRUE(a->isSignalGenerator);
+    EXPECT_FALSE(a->isTransmitter);
+    EXPECT_EQ(a->kind, DeviceKind::SignalGenerator);
+    EXPECT_EQ(a->kindText, "TKW");
+    EXPECT_EQ(a->user, "Ann");
+    EXPECT_EQ(a->model, "TKW");
+    EXPECT_EQ(a->serialNo, "00005678");
 }
 
-TEST_F(DataEnv, ReadDataFileHeaderFailuresChangeNothingAndCreateNothing)
+// Whoever keeps the kind and identity takes them from the header only as far as it tells them
+// (the link's state: tests/link).
+TEST_F(DataEnv, ReadDataFileHeaderFailuresTellNothingAndCreateNothing)
 {
-    AppState& a = App();
-    a.DeviceUser = "U";
-    a.DeviceModel = "M";
-    a.DeviceSerialNo = "S";
-    a.IsTransmitter = true;
-
     const QString missing = DataFile("missing.kdf");
     EXPECT_FALSE(ReadDataFileHeader(missing));
     EXPECT_FALSE(QFile::exists(missing));
     const QString comments = DataFile("c.kdf");
     ASSERT_TRUE(WriteAll(comments, "// a\r\n// b\r\n"));
     EXPECT_FALSE(ReadDataFileHeader(comments));
-    EXPECT_TRUE(a.IsTransmitter);
 
-    // Too few fields: the kind follows the line, the identity stays.
+    // Too few fields: the kind follows the line, no identity.
     const QString shortLine = DataFile("s.kdf");
     ASSERT_TRUE(WriteAll(shortLine, "Bob,ARQ4\r\n\x1A\r\n"));
-    EXPECT_FALSE(ReadDataFileHeader(shortLine));
-    EXPECT_FALSE(a.IsTransmitter);
-    EXPECT_EQ(a.DeviceKindText, "Locator");
-    EXPECT_EQ(a.DeviceUser, "U");
-    EXPECT_EQ(a.DeviceModel, "M");
-    EXPECT_EQ(a.DeviceSerialNo, "S");
+    const std::optional<DataFileHeader> a = ReadDataFileHeader(shortLine);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->hasIdentity);
+    EXPECT_FALSE(a->isTransmitter);
+    EXPECT_EQ(a->kind, DeviceKind::Locator);
+    EXPECT_EQ(a->kindText, "Locator");
+    EXPECT_EQ(a->user, "");
+    EXPECT_EQ(a->model, "");
+    EXPECT_EQ(a->serialNo, "");
 }
 
 TEST_F(DataEnv, FileLocked)
@@ -199,12 +201,12 @@ TEST_F(DataEnv, HasRecordsTable)
     for (const auto& c : cases) {
         App().DataFileName = "t.kdf";
         ASSERT_TRUE(WriteAll(DataFile("t.kdf"), c.bytes));
-        EXPECT_EQ(DataFileHasRecords(), c.has) << c.name;
+        EXPECT_EQ(FileHasRecords(CurrentDataFilePath()), c.has) << c.name;
         ASSERT_TRUE(WriteAll(App().TempFilePath, c.bytes));
-        EXPECT_EQ(TempFileHasRecords(), c.has) << c.name;
+        EXPECT_EQ(FileHasRecords(App().TempFilePath), c.has) << c.name;
     }
     App().DataFileName = "missing.kdf";
-    EXPECT_FALSE(DataFileHasRecords());
+    EXPECT_FALSE(FileHasRecords(CurrentDataFilePath()));
     EXPECT_FALSE(QFile::exists(DataFile("missing.kdf")));
 }
 
@@ -244,11 +246,11 @@ TEST_F(DataEnv, TransmitterLineTest)
         {"0503191430071A000", false},
         {"", false},
     };
-    App().DeviceKindText = "EVN";
     {
         const InvalidRecordReport reading;
         for (const auto& c : cases)
-            EXPECT_EQ(IsValidTransmitterRecord(c.line, "ctx"), c.valid) << c.line.toStdString();
+            EXPECT_EQ(IsValidTransmitterRecord(c.line, DeviceKind::Transmitter, "ctx"), c.valid)
+                << c.line.toStdString();
         EXPECT_FALSE(Log().contains("invalid")); // counted while the reading runs
     }
     // One line for the reading: the first line that failed and how many more did.
@@ -258,8 +260,7 @@ TEST_F(DataEnv, TransmitterLineTest)
         << Log().toStdString();
 
     // With a locator nothing passes and nothing is logged.
-    App().DeviceKindText = "Locator";
-    EXPECT_FALSE(IsValidTransmitterRecord(QString("0503191430071A00"), "ctx"));
+    EXPECT_FALSE(IsValidTransmitterRecord(QString("0503191430071A00"), DeviceKind::Locator, "ctx"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Log().count("\r\n"), 1);
 }
@@ -268,16 +269,16 @@ TEST_F(DataEnv, TransmitterLineTest)
 // up when control is back in the event loop; another context starts a line of its own.
 TEST_F(DataEnv, InvalidLinesOutsideAReportAreSummedUpOnce)
 {
-    App().DeviceKindText = "EVN";
-    for (int i = 0; i < 1000; ++i) IsValidTransmitterRecord(QString("bad %1").arg(i), "fill list");
-    IsValidTransmitterRecord(QString("other"), "chart");
-    IsValidTransmitterRecord(QString("other 2"), "chart");
+    const DeviceKind tx = DeviceKind::Transmitter;
+    for (int i = 0; i < 1000; ++i) IsValidTransmitterRecord(QString("bad %1").arg(i), tx, "fill list");
+    IsValidTransmitterRecord(QString("other"), tx, "chart");
+    IsValidTransmitterRecord(QString("other 2"), tx, "chart");
     QCoreApplication::processEvents();
     EXPECT_EQ(Log().count("\r\n"), 2);
     EXPECT_TRUE(Log().contains("     fill list - bad 0 was detected as invalid (999 more invalid lines in this reading).\r\n"));
     EXPECT_TRUE(Log().contains("     chart - other was detected as invalid (1 more invalid lines in this reading).\r\n"));
     // A single failed line reads as it always has.
-    IsValidTransmitterRecord(QString("lone"), "ctx");
+    IsValidTransmitterRecord(QString("lone"), tx, "ctx");
     QCoreApplication::processEvents();
     EXPECT_TRUE(Log().endsWith("     ctx - lone was detected as invalid.\r\n"));
 }
@@ -290,10 +291,8 @@ TEST_F(DataEnv, ManyInvalidLinesGiveOneLogLinePerReading)
     bytes += "\x1A\r\n";
     App().DataFileName = "many.kdf";
     ASSERT_TRUE(WriteAll(DataFile("many.kdf"), bytes));
-    App().IsTransmitter = true;
-    App().DeviceKindText = "EVN";
-    EXPECT_EQ(GetLastDataMonth(), "03,19");
-    EXPECT_EQ(GetLastDataMonth(), "03,19");
+    EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), DeviceKind::Transmitter), "03,19");
+    EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), DeviceKind::Transmitter), "03,19");
     QCoreApplication::processEvents();
     const QString log = Log();
     EXPECT_EQ(log.count("\r\n"), 2);
@@ -333,10 +332,9 @@ TEST_F(DataEnv, FirstAndLastMonthTable)
     for (const auto& c : cases) {
         App().DataFileName = "m.kdf";
         ASSERT_TRUE(WriteAll(DataFile("m.kdf"), c.bytes));
-        App().IsTransmitter = c.transmitter;
-        App().DeviceKindText = c.transmitter ? "EVN" : "Locator";
-        EXPECT_EQ(GetFirstDataMonth(), c.first) << c.name;
-        EXPECT_EQ(GetLastDataMonth(), c.last) << c.name;
+        const DeviceKind kind = c.transmitter ? DeviceKind::Transmitter : DeviceKind::Locator;
+        EXPECT_EQ(GetFirstDataMonth(CurrentDataFilePath(), kind), c.first) << c.name;
+        EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), kind), c.last) << c.name;
     }
     // The identity line is never reported as an invalid record.
     EXPECT_FALSE(Log().contains("T,U,EVN,1"));
@@ -350,17 +348,18 @@ TEST_F(DataEnv, FirstMonthWithPosition)
     const QByteArray fix = Loc("060319") + "5130.12345N00010.12345W";
     App().DataFileName = "p.kdf";
     ASSERT_TRUE(WriteAll(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\nbad line\r\n" + fix + "\r\n\x1A\r\n"));
-    EXPECT_EQ(GetFirstDataMonth(hasFix), "03,19,06");
-    EXPECT_EQ(GetFirstDataMonth(), "03,19,04");
+    const QString path = CurrentDataFilePath();
+    EXPECT_EQ(GetFirstDataMonth(path, DeviceKind::Locator, hasFix), "03,19,06");
+    EXPECT_EQ(GetFirstDataMonth(path, DeviceKind::Locator), "03,19,04");
 
     ASSERT_TRUE(WriteAll(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\n\x1A\r\n"));
-    EXPECT_EQ(GetFirstDataMonth(hasFix), ",,");
+    EXPECT_EQ(GetFirstDataMonth(path, DeviceKind::Locator, hasFix), ",,");
 }
 
 TEST_F(DataEnv, MonthsOfMissingFile)
 {
     App().DataFileName = "gone.kdf";
-    EXPECT_EQ(GetFirstDataMonth(), ",,");
-    EXPECT_EQ(GetLastDataMonth(), ",");
+    EXPECT_EQ(GetFirstDataMonth(CurrentDataFilePath(), DeviceKind::Locator), ",,");
+    EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), DeviceKind::Locator), ",");
     EXPECT_FALSE(QFile::exists(DataFile("gone.kdf")));
 }

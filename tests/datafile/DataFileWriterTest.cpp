@@ -18,9 +18,14 @@ protected:
     void SetUp() override
     {
         DataEnv::SetUp();
-        App().DataFileName = "X.kdf";
-        App().TransferFromDate = "05-03-19";
     }
+    // The write-out of the transfer's temporary file into the data folder.
+    WriteOutResult Write(const QString& note = {}, const QByteArray& streamEnd = {}) const
+    {
+        return WriteDataFileFromTemp({App().TempFilePath, App().DataPath, fileName, "05-03-19", kind, note, streamEnd});
+    }
+    QString fileName = "X.kdf";
+    DeviceKind kind = DeviceKind::Locator;
 };
 
 TEST_F(WriteOut, LocatorDropsLinesBeforeTheFromDate)
@@ -29,7 +34,7 @@ TEST_F(WriteOut, LocatorDropsLinesBeforeTheFromDate)
                             Rec("311218") + "\r\n\r\nsh\r\n" + Rec("010420") + "\r\n" + Rec("320319") + "\r\n\x1A" +
                             Rec("010101");
     ASSERT_TRUE(WriteAll(App().TempFilePath, temp));
-    const WriteOutResult r = WriteDataFileFromTemp();
+    const WriteOutResult r = Write();
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.path, DataFile("X.kdf"));
     // Undated lines (and an impossible date) are copied; later days are kept past any To date.
@@ -42,16 +47,16 @@ TEST_F(WriteOut, LocatorDropsLinesBeforeTheFromDate)
 TEST_F(WriteOut, IdentityAndEndMarkAlwaysWritten)
 {
     ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("010319") + "\x1A"));
-    const WriteOutResult r = WriteDataFileFromTemp();
+    const WriteOutResult r = Write();
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(ReadAll(r.path), "U,ARQ4,1\r\n\x1A\r\n");
 }
 
 TEST_F(WriteOut, TransmitterCopiesEveryLine)
 {
-    App().DeviceKindText = "EVN";
+    kind = DeviceKind::Transmitter;
     ASSERT_TRUE(WriteAll(App().TempFilePath, "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A"));
-    const WriteOutResult r = WriteDataFileFromTemp();
+    const WriteOutResult r = Write();
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(ReadAll(r.path), "T,U,EVN,1\r\n0103191200001A00\r\nbad\r\n0603191200002000\r\n\x1A\r\n");
 }
@@ -61,10 +66,10 @@ TEST_F(WriteOut, NeverReplacesAnExistingFile)
     ASSERT_TRUE(WriteAll(DataFile("X.kdf"), "old"));
     ASSERT_TRUE(WriteAll(DataFile("X (2).kdf"), "old 2"));
     ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A"));
-    const WriteOutResult r = WriteDataFileFromTemp();
+    const WriteOutResult r = Write();
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.path, DataFile("X (3).kdf"));
-    EXPECT_EQ(App().DataFileName, "X (3).kdf");
+    EXPECT_EQ(r.fileName, "X (3).kdf");
     EXPECT_EQ(ReadAll(DataFile("X.kdf")), "old");
     EXPECT_EQ(ReadAll(DataFile("X (2).kdf")), "old 2");
     EXPECT_EQ(ReadAll(r.path), "U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A\r\n");
@@ -73,10 +78,10 @@ TEST_F(WriteOut, NeverReplacesAnExistingFile)
 TEST_F(WriteOut, IncompleteIsMarkedInNameAndFile)
 {
     ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n" + Rec("050319") + "\r\n0503"));
-    const WriteOutResult r = WriteDataFileFromTemp("the device powered down.");
+    const WriteOutResult r = Write("the device powered down.");
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.path, DataFile("X [Incomplete].kdf"));
-    EXPECT_EQ(App().DataFileName, "X [Incomplete].kdf");
+    EXPECT_EQ(r.fileName, "X [Incomplete].kdf");
     // The cut record is a comment line, never a record line; its bytes stay as they came.
     EXPECT_EQ(ReadAll(r.path), "// Incomplete transfer: the device powered down.\r\nU,ARQ4,1\r\n" + Rec("050319") +
                                      "\r\n// Cut off record: 0503\r\n\x1A\r\n");
@@ -108,9 +113,9 @@ TEST_F(WriteOut, CutRecordsOnlyInIncompleteFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
-        App().DataFileName = "X.kdf";
+        fileName = "X.kdf";
         ASSERT_TRUE(WriteAll(App().TempFilePath, c.temp));
-        const WriteOutResult r = WriteDataFileFromTemp(c.note, c.streamEnd);
+        const WriteOutResult r = Write(c.note, c.streamEnd);
         ASSERT_TRUE(r.ok);
         const QByteArray comment = c.note.isEmpty() ? QByteArray() : "// Incomplete transfer: x.\r\n";
         EXPECT_EQ(ReadAll(r.path), comment + "U,ARQ4,1\r\n" + c.lines + "\x1A\r\n");
@@ -120,18 +125,18 @@ TEST_F(WriteOut, CutRecordsOnlyInIncompleteFiles)
 TEST_F(WriteOut, FailuresLeaveNoFile)
 {
     // No temporary file.
-    WriteOutResult r = WriteDataFileFromTemp();
+    WriteOutResult r = Write();
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(DataFolderFiles().isEmpty());
 
     // A name that cannot be made: nothing half-written stays behind.
     ASSERT_TRUE(WriteAll(App().TempFilePath, "U,ARQ4,1\r\n\x1A"));
-    App().DataFileName = "no such folder/X.kdf";
-    r = WriteDataFileFromTemp();
+    fileName = "no such folder/X.kdf";
+    r = Write();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp"});
-    EXPECT_EQ(App().DataFileName, "no such folder/X.kdf");
+    EXPECT_TRUE(r.fileName.isEmpty()); // names no file
 }
 
 TEST(RecordDateTest, Table)

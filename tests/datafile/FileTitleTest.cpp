@@ -13,20 +13,20 @@ protected:
     {
         DataEnv::SetUp();
         services.clock.Set(QDateTime(QDate(2019, 3, 5), QTime(14, 30, 7)));
-        AppState& a = App();
-        a.TransferFromDate = "01-03-19";
-        a.TransferToDate = "05-03-19";
-        a.ChosenDay = "7";
-        a.ChosenMonth = "3";
-        a.ChosenYear = "2019";
+        dates.from = "01-03-19";
+        dates.to = "05-03-19";
+        dates.day = "7";
+        dates.month = "3";
+        dates.year = "2019";
     }
+    TitleDates dates;
 };
 
 TEST_F(FileTitle, EveryKind)
 {
-    enum Kind { Locator, Transmitter, SignalGenerator };
+    using enum DeviceKind;
     struct Case {
-        Kind device;
+        DeviceKind device;
         QString kind;
         DeviceFields fields;
         QString title;
@@ -50,23 +50,23 @@ TEST_F(FileTitle, EveryKind)
         {Locator, "DA", {"ARQ/4", "12/34", QString("A/B") + QChar(0) + "C"}, "12-34 ARQ-4 A-BC [All] [05032019143007]"},
     };
     for (const auto& c : cases) {
-        App().IsTransmitter = c.device == Transmitter;
-        App().IsSignalGenerator = c.device == SignalGenerator;
-        EXPECT_EQ(BuildFileTitle(c.kind, c.fields), c.title) << c.kind.toStdString();
-        // Every kind refreshes the identity copies from the fields.
-        EXPECT_EQ(App().DeviceModel, c.fields.model.trimmed());
-        EXPECT_EQ(App().DeviceSerialNo, c.fields.serialNo.trimmed());
-        EXPECT_EQ(App().DeviceUser, c.fields.user.trimmed());
+        EXPECT_EQ(BuildFileTitle(c.kind, c.device, c.fields, dates), c.title) << c.kind.toStdString();
+        // The identity the titles and identity lines use: the fields trimmed.
+        const DeviceFields id = TrimmedIdentity(c.fields);
+        EXPECT_EQ(id.model, c.fields.model.trimmed());
+        EXPECT_EQ(id.serialNo, c.fields.serialNo.trimmed());
+        EXPECT_EQ(id.user, c.fields.user.trimmed());
     }
 }
 
 TEST_F(FileTitle, StampFollowsTheClock)
 {
     const DeviceFields f{"ARQ4", "1", "U"};
-    const QString a = BuildFileTitle("DA", f);
-    EXPECT_EQ(BuildFileTitle("DA", f), a); // same second, same title
+    const DeviceKind l = DeviceKind::Locator;
+    const QString a = BuildFileTitle("DA", l, f);
+    EXPECT_EQ(BuildFileTitle("DA", l, f), a); // same second, same title
     services.clock.AdvanceSecs(1);
-    EXPECT_EQ(BuildFileTitle("DA", f), "1 ARQ4 U [All] [05032019143008]");
+    EXPECT_EQ(BuildFileTitle("DA", l, f), "1 ARQ4 U [All] [05032019143008]");
     services.clock.Set(QDateTime(QDate(2020, 12, 31), QTime(23, 59, 59)));
-    EXPECT_EQ(BuildFileTitle("TShoot", f), "Troubleshoot [] [31122020235959]");
+    EXPECT_EQ(BuildFileTitle("TShoot", l, f), "Troubleshoot [] [31122020235959]");
 }

@@ -24,9 +24,15 @@ protected:
         QDir().mkpath(other);
         App().DataFileName = "previous.kdf";
     }
+    // As the program opens a file: from the command line or the dialog; the file opened becomes
+    // the current data file.
     OpenFileResult Open()
     {
-        return OpenDataFile([this] { ++disconnects; });
+        const OpenFileRequest request{App().CommandLine, App().DataPath};
+        App().CommandLine.clear();
+        const OpenFileResult r = OpenDataFile(request, [this] { ++disconnects; });
+        if (r.outcome == OpenFileResult::Outcome::Opened) SetCurrentDataFile(r.path);
+        return r;
     }
     QString other;
     int disconnects = 0;
@@ -79,6 +85,7 @@ TEST_F(OpenFile, ChosenFileBecomesCurrentWhereItIs)
         EXPECT_EQ(r.fields.model, c.fields.model);
         EXPECT_EQ(r.fields.serialNo, c.fields.serialNo);
         EXPECT_EQ(r.fields.user, c.fields.user);
+        EXPECT_EQ(r.header.kind, c.transmitterView ? DeviceKind::Transmitter : DeviceKind::Locator);
         EXPECT_TRUE(services.prompter.shown.empty());
     }
 }
@@ -180,7 +187,7 @@ TEST_F(OpenFile, FilesThatAreNotDataFilesAreRefused)
     App().DataPath = other;
     App().DataFileName = "random bytes.kdf";
     services.prompter.shown.clear();
-    EXPECT_EQ(ViewCurrentFile().outcome, OpenFileResult::Outcome::Unreadable);
+    EXPECT_EQ(ViewCurrentFile(CurrentDataFilePath()).outcome, OpenFileResult::Outcome::Unreadable);
     EXPECT_TRUE(services.prompter.Saw("is not a Kestrix data file"));
 }
 
@@ -223,7 +230,7 @@ TEST_F(OpenFile, ViewCurrent)
 {
     App().DataFileName = "T.kdf";
     ASSERT_TRUE(WriteAll(DataFile("T.kdf"), kTransmitterFile));
-    OpenFileResult r = ViewCurrentFile();
+    OpenFileResult r = ViewCurrentFile(CurrentDataFilePath());
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened);
     EXPECT_FALSE(r.hideMainWindow);
     EXPECT_TRUE(r.transmitterView);
@@ -235,7 +242,7 @@ TEST_F(OpenFile, ViewCurrent)
 
     // A transfer that found nothing leaves a name without a file behind.
     App().DataFileName = "never written.kdf";
-    r = ViewCurrentFile();
+    r = ViewCurrentFile(CurrentDataFilePath());
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData);
     EXPECT_EQ(services.prompter.Texts(), QStringList{"This file contains no data, please choose another"});
     EXPECT_FALSE(QFile::exists(DataFile("never written.kdf")));

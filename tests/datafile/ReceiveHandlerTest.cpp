@@ -1,7 +1,9 @@
 #include "link/ReceiveHandler.h"
 
 #include "TestEnv.h"
+#include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
+#include "link/LinkState.h"
 
 #include <QFileInfo>
 #include <QEventLoop>
@@ -81,20 +83,26 @@ protected:
 
     void UseTransmitter()
     {
-        App().IsTransmitter = true;
-        App().DeviceKindText = "Transmitter";
+        kind = DeviceKind::Transmitter;
+        kindText = "Transmitter";
         fields = {"EVN", "00001234", "Bob"};
     }
     void UseSignalGenerator()
     {
-        App().IsSignalGenerator = true;
-        App().DeviceKindText = "TKW";
+        kind = DeviceKind::SignalGenerator;
+        kindText = "TKW";
         fields = {"TKW", "00005678", "Ann"};
     }
 
+    // What the program gives the transfer start: the shown fields, the device, the data folder.
+    TransferSetup Setup() const
+    {
+        App().TempFilePath = App().DataPath + "/~tmp";
+        return {fields, kind, kindText, App().DataPath, App().TempFilePath};
+    }
     void Start()
     {
-        ASSERT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+        ASSERT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
                   TransferSession::StartResult::Started);
     }
     // Feeds every block; nothing may end before the last one.
@@ -116,8 +124,8 @@ protected:
     QByteArray Identity() const
     {
         QByteArray id = (fields.user + "," + fields.model + "," + fields.serialNo).toLatin1();
-        if (App().IsTransmitter) id.prepend("T,");
-        if (App().IsSignalGenerator) id.prepend("G,");
+        if (kind == DeviceKind::Transmitter) id.prepend("T,");
+        if (kind == DeviceKind::SignalGenerator) id.prepend("G,");
         return id;
     }
     const TransferEnd& End()
@@ -130,6 +138,8 @@ protected:
     std::unique_ptr<ReceiveHandler> handler;
     std::unique_ptr<TransferSession> session;
     DeviceFields fields;
+    DeviceKind kind = DeviceKind::Locator;
+    QString kindText = "Locator";
     std::vector<TransferEnd> ends;
     QStringList events, monitor;
     std::vector<int> progress;
@@ -148,20 +158,22 @@ TEST_F(Receive, StartSendsTheRequest)
     EXPECT_EQ(dtr, (std::vector<bool>{false})) << "DTR stays low until the sender has the request out";
     EXPECT_EQ(inputClears, 1);
     const AppState& a = App();
-    EXPECT_EQ(a.TransferFromDate, "05-03-19");
-    EXPECT_EQ(a.TransferToDate, "07-03-19");
-    EXPECT_EQ(a.DataFileName, Name() + ".kdf");
-    EXPECT_TRUE(a.TransferRequested);
-    EXPECT_FALSE(a.TransferActive);
-    EXPECT_EQ(a.MonitorRxCount, 0);
+    const WriteOutRequest& target = handler->Target();
+    EXPECT_EQ(target.fromDate, "05-03-19");
+    EXPECT_TRUE(target.fileName.contains(" to 07-03-19]"));
+    EXPECT_EQ(target.fileName, Name() + ".kdf");
+    EXPECT_EQ(target.dataPath, a.DataPath);
+    EXPECT_EQ(handler->state(), ReceiveHandler::State::Requested);
+    EXPECT_EQ(handler->ReceivedCount(), 0);
     EXPECT_EQ(progress, std::vector<int>{0});
     EXPECT_TRUE(Status().tmrDLStatusFlash.isActive());
+    EXPECT_EQ(Status().TransferDevice, "Locator");
     EXPECT_TRUE(handler->InactivityTimerActive());
     EXPECT_EQ(ReadAll(a.TempFilePath), "");
     EXPECT_TRUE(QFile::exists(a.TempFilePath));
 
     // A second start while this one runs does nothing.
-    EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+    EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
               TransferSession::StartResult::Busy);
     EXPECT_EQ(sent.size(), 1u);
 }
@@ -192,11 +204,10 @@ TEST_F(Receive, FailedStartUndoesEverything)
     for (const auto& c : cases) {
         App().DataPath = c.missingFolder ? dataPath + "/gone" : dataPath;
         App().DataFileName = "previous.kdf";
-        App().TransferFromDate = "01-01-19";
         sendOk = c.sendOk;
         services.prompter.shown.clear();
         dtr.clear();
-        EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+        EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
                   TransferSession::StartResult::Failed)
             << c.name;
         // The message names the real cause.
@@ -205,9 +216,8 @@ TEST_F(Receive, FailedStartUndoesEverything)
                                                  : kTransferProblemMessage;
         EXPECT_EQ(services.prompter.Texts(), QStringList{expected}) << c.name;
         EXPECT_EQ(App().DataFileName, "previous.kdf") << c.name;
-        EXPECT_EQ(App().TransferFromDate, "01-01-19") << c.name;
-        EXPECT_FALSE(App().TransferRequested) << c.name;
-        EXPECT_FALSE(App().TransferActive) << c.name;
+        EXPECT_TRUE(handler->Target().fileName.isEmpty()) << c.name;
+        EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle) << c.name;
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive()) << c.name;
         EXPECT_FALSE(handler->InactivityTimerActive()) << c.name;
         EXPECT_FALSE(handler->Busy()) << c.name;
@@ -261,7 +271,7 @@ TEST_F(Receive, LocatorTransferInRandomChunks)
         EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
         EXPECT_FALSE(handler->InactivityTimerActive());
-        EXPECT_FALSE(App().TransferActive);
+        EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle);
         EXPECT_TRUE(services.prompter.shown.empty());
     }
 }
@@ -274,6 +284,7 @@ TEST_F(Receive, TransmitterAndSignalGeneratorKeepEveryLine)
         ResetAppState();
         App().DataPath = dir.path() + "/Data";
         App().LogFilePath = dir.path() + "/KXTLog.log";
+        kind = DeviceKind::Locator;
         ends.clear();
         if (signalGenerator)
             UseSignalGenerator();
@@ -289,7 +300,11 @@ TEST_F(Receive, TransmitterAndSignalGeneratorKeepEveryLine)
         EXPECT_TRUE(e.transmitterView);
         EXPECT_FALSE(e.buttons.exportKml);
         EXPECT_TRUE(e.buttons.exportCsv);
-        EXPECT_EQ(App().DeviceKindText, signalGenerator ? "TKW" : "EVN");
+        // The device's kind and identity follow the identity line read back.
+        ASSERT_TRUE(e.header.has_value());
+        EXPECT_EQ(e.header->kindText, signalGenerator ? "TKW" : "EVN");
+        EXPECT_EQ(e.header->kind, kind);
+        EXPECT_EQ(e.header->user, fields.user);
     }
 }
 
@@ -302,11 +317,15 @@ TEST_F(Receive, OnlyTheEndMark)
     EXPECT_TRUE(e.dataFilePath.isEmpty());
     EXPECT_EQ(services.prompter.Texts(), QStringList{"There was no data to download for this date range."});
     EXPECT_TRUE(DataFolderFiles().isEmpty());
-    // View Current and the CSV export are enabled all the same.
-    EXPECT_TRUE(e.setButtons && e.buttons.viewCurrent && e.buttons.exportCsv && e.buttons.exportKml);
+    // No file was written: View Current and the exports stay as they were, and the status says
+    // there was no data rather than that the download is complete.
+    EXPECT_FALSE(e.setButtons);
+    EXPECT_FALSE(e.openDataView);
+    EXPECT_FALSE(e.header.has_value());
     EXPECT_TRUE(e.giveControlsBack);
+    EXPECT_TRUE(e.showAnalyseTab);
     EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
-    EXPECT_EQ(Status().Text(), "File download complete");
+    EXPECT_EQ(Status().Text(), "There was no data to download for this date range.");
 }
 
 TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
@@ -340,7 +359,8 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         EXPECT_EQ(ReadAll(e.dataFilePath), "// Incomplete transfer: the device aborted the transfer.\r\n" + Identity() +
                                                  "\r\n" + c.records + "\x1A\r\n");
         EXPECT_EQ(DataFolderFiles(), QStringList{Name() + " [Incomplete].kdf"});
-        EXPECT_EQ(App().DataFileName, Name() + " [Incomplete].kdf");
+        EXPECT_EQ(QFileInfo(e.dataFilePath).fileName(), Name() + " [Incomplete].kdf");
+        EXPECT_TRUE(e.setButtons);
         EXPECT_EQ(Status().Text(), "File download aborted. Incomplete data written to file");
         // One message, naming the file that holds what arrived.
         ASSERT_EQ(services.prompter.shown.size(), 1u);
@@ -390,7 +410,7 @@ TEST_F(Receive, PowerDownKeepsWhatArrived)
         EXPECT_TRUE(e.setButtons);
         EXPECT_FALSE(e.buttons.viewCurrent || e.buttons.exportCsv || e.buttons.exportKml);
         EXPECT_TRUE(e.giveControlsBack);
-        EXPECT_FALSE(App().TransferActive || App().TransferRequested);
+        EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle);
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
         EXPECT_FALSE(handler->InactivityTimerActive());
     }
@@ -451,7 +471,7 @@ TEST_F(Receive, NulBytesAreDropped)
     QByteArray first = r1.left(8) + QByteArray(3, '\0') + r1.mid(8) + "\r\n";
     handler->Feed(QByteArray(4, '\0')); // nothing but NULs: nothing happens
     EXPECT_TRUE(monitor.isEmpty());
-    EXPECT_TRUE(App().TransferRequested);
+    EXPECT_EQ(handler->state(), ReceiveHandler::State::Requested);
     FeedAll({first, QByteArray("\0\x1A", 2)});
     EXPECT_EQ(End().outcome, TransferOutcome::Complete);
     EXPECT_EQ(ReadAll(End().dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
@@ -588,8 +608,8 @@ TEST_F(Receive, SelfTestCapture)
     int captured = 0;
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
     ASSERT_TRUE(handler->BeginSelfTestCapture(capture));
-    EXPECT_TRUE(App().SelfTestCapture);
-    EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), fields),
+    EXPECT_TRUE(handler->CapturingSelfTest());
+    EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
               TransferSession::StartResult::Busy);
 
     const QByteArray r1 = Rec("050319");
@@ -597,7 +617,7 @@ TEST_F(Receive, SelfTestCapture)
     EXPECT_EQ(captured, 0);
     handler->Feed(r1.mid(4) + "\r\n\x1Atail");
     EXPECT_EQ(captured, 1);
-    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_FALSE(handler->CapturingSelfTest());
     EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
     EXPECT_TRUE(monitor.isEmpty());
     EXPECT_TRUE(ends.empty());
@@ -616,12 +636,12 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     ASSERT_TRUE(handler->BeginSelfTestCapture("/dev/full")); // every write fails: no space left
     handler->Feed(Rec("050319") + "\r\n");
     handler->Feed(Rec("060319") + "\r\n");
-    EXPECT_TRUE(App().SelfTestCapture);
+    EXPECT_TRUE(handler->CapturingSelfTest());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(services.prompter.Saw("The self-test results could not be written to the file '/dev/full'"));
     EXPECT_TRUE(services.prompter.Saw("What was written before is kept in it"));
     handler->Feed("\x1A");
-    EXPECT_FALSE(App().SelfTestCapture);
+    EXPECT_FALSE(handler->CapturingSelfTest());
     EXPECT_EQ(captured, 0);
     EXPECT_EQ(failed, 1);
     EXPECT_TRUE(ends.empty());
@@ -645,8 +665,10 @@ TEST_F(Receive, TrimFailureIsReported)
 
 TEST_F(Receive, FailedWriteKeepsTheReceivedData)
 {
-    Start();
-    App().DataFileName = "no such folder/x.kdf";
+    // A data file name that cannot be made.
+    const WriteOutRequest target{App().TempFilePath, App().DataPath, "no such folder/x.kdf", "05-03-19",
+                                 DeviceKind::Locator, {}, {}};
+    ASSERT_TRUE(handler->BeginTransfer(target, QString::fromLatin1(Identity())));
     handler->Feed(Rec("050319") + "\r\n\x1A");
     EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
     EXPECT_TRUE(End().giveControlsBack);
@@ -666,4 +688,35 @@ TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)
     EXPECT_EQ(ends[1].dataFilePath, DataFile(Name() + " (2).kdf"));
     EXPECT_EQ(DataFolderFiles(), (QStringList{Name() + " (2).kdf", Name() + ".kdf"}));
     EXPECT_EQ(Status().Text(), "File '" + Name() + " (2).kdf' successfully opened");
+}
+
+// The link's state follows a data file's identity line as far as the line tells it.
+TEST_F(DataEnv, LinkStateTakesWhatAFileHeaderTells)
+{
+    LinkState a;
+    a.identity = {"M", "S", "U"};
+    a.kind = DeviceKind::Transmitter;
+    a.kindText = "Transmitter";
+
+    // Too few fields: the kind follows the line, the identity stays.
+    const QString shortLine = DataFile("s.kdf");
+    ASSERT_TRUE(WriteAll(shortLine, "Bob,ARQ4\r\n\x1A\r\n"));
+    const std::optional<DataFileHeader> partial = ReadDataFileHeader(shortLine);
+    ASSERT_TRUE(partial);
+    a.TakeFileHeader(*partial);
+    EXPECT_FALSE(a.Transmitter());
+    EXPECT_EQ(a.kindText, "Locator");
+    EXPECT_EQ(a.identity.user, "U");
+    EXPECT_EQ(a.identity.model, "M");
+    EXPECT_EQ(a.identity.serialNo, "S");
+
+    // A whole line: the kind, its word and the identity.
+    const QString whole = DataFile("g.kdf");
+    ASSERT_TRUE(WriteAll(whole, "// note\r\nG,Ann,TKW,00005678\r\n0503191430071A00\r\n\x1A\r\n"));
+    a.TakeFileHeader(*ReadDataFileHeader(whole));
+    EXPECT_EQ(a.kind, DeviceKind::SignalGenerator);
+    EXPECT_EQ(a.kindText, "TKW");
+    EXPECT_EQ(a.identity.user, "Ann");
+    EXPECT_EQ(a.identity.model, "TKW");
+    EXPECT_EQ(a.identity.serialNo, "00005678");
 }

@@ -50,7 +50,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(a.DataPath));
         a.LogFilePath = dir.path() + "/KXTLog.log";
         a.TempFilePath = a.DataPath + "/~tmp";
-        a.DeviceKindText = "Locator";
         kx::Status().StopTransferFlash();
         kx::Status().tmrFlashStatusMessage.stop();
         kx::Status().SetText("Ready...");

@@ -90,8 +90,7 @@ TEST_F(ExportCommand, CsvOfTransmitterAndGeneratorFilesIsNotAvailable)
     for (const QByteArray& identity : {QByteArray("T,Crew1,EVN,SN1"), QByteArray("G,Crew1,TKW,SN1")}) {
         services.dialogs.requests.clear();
         services.prompter.shown.clear();
-        // The main window's fields may still show a locator: the file's own line counts.
-        App().IsTransmitter = App().IsSignalGenerator = false;
+        // Whatever device is connected, the file's own line counts.
         Current("t.kdf", DataFile(identity, {"010219100000" "1000"}));
         services.dialogs.answers = {out() + "/t.csv", out() + "/t.csv"};
         EXPECT_FALSE(kx::ExportCurrentFileAsCsv().has_value());

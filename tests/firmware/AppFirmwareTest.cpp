@@ -34,7 +34,7 @@ protected:
         AppEndToEndTest::SetUp();
         if (HasFatalFailure()) return;
         image = kx::fwgen::SyntheticImage(299);
-        kx::SetCarriedFirmwareForTests("5255-3", image);
+        Carry("5255-3", image);
         program->Firmware().updaterTimings = {1500, 3000, 3000};
         W().hooks.endProgram = [this] { ended = true; };
         script.setInterval(1);
@@ -54,6 +54,14 @@ protected:
         SimHost& s = AddDevice(c);
         s.Call([&](kx::sim::DeviceSim& d) { loader = kx::sim::AddLoader(d, o); });
         return s;
+    }
+
+    // The program carries this image, as a build with it does: its lines, and its version among
+    // the program values the windows show.
+    static void Carry(const QString& version, const std::vector<QByteArray>& lines)
+    {
+        kx::SetCarriedFirmwareForTests(version, lines);
+        kx::App().EmbeddedFirmwareVersion = version;
     }
 
     frmFWUpdate* Updater() { return program->Firmware().Updater(); }
@@ -195,7 +203,7 @@ TEST_F(AppFirmwareTest, AboutBoxNamesTheCarriedImage)
 
 TEST_F(AppFirmwareTest, WithoutACarriedImageNothingIsOffered)
 {
-    kx::SetCarriedFirmwareForTests({}, {});
+    Carry({}, {});
     AddLocator("5255-2");
     services.prompter.answers = {Answer::Yes};
     Scan();
@@ -223,7 +231,7 @@ TEST_F(AppFirmwareTest, UnpluggedMidRunEndsWithAMessageAndAUsableWindow)
 {
     // An image larger than the pseudo-terminal holds, taken fast, so the unplug comes mid-run.
     image = kx::fwgen::SyntheticImage(2999);
-    kx::SetCarriedFirmwareForTests("5255-3", image);
+    Carry("5255-3", image);
     LoaderOptions o;
     o.charsPerSecond = 100000;
     o.unplugAfterLines = 1500;

@@ -167,7 +167,7 @@ TEST_F(CarriedImage, EveryRunLoadsTheSameLines)
 {
     const auto image = fwgen::SyntheticImage(5210);
     SetCarriedFirmwareForTests("5255-3", image);
-    EXPECT_EQ(App().EmbeddedFirmwareVersion, "5255-3");
+    EXPECT_EQ(CarriedFirmwareImage().version, "5255-3");
     EXPECT_TRUE(FirmwareImageCarried());
     for (int run = 0; run < 2; ++run) {
         FirmwareImageLines store;

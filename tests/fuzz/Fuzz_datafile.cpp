@@ -91,12 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KX_FUZZ_CHECK(ReadLines(&buf) == ref);
 
     AppState& a = App();
-    static const char* kinds[] = {"Locator", "EVN", "TKW", "Locator"};
+    static const DeviceKind kinds[] = {DeviceKind::Locator, DeviceKind::Transmitter, DeviceKind::SignalGenerator,
+                                       DeviceKind::Locator};
     static const char* fromDates[] = {"", "01-01-00", "15-06-19", "3x-1/-99"};
-    a.DeviceKindText = kinds[flags & 3];
-    a.IsTransmitter = (flags & 3) == 1;
-    a.IsSignalGenerator = (flags & 3) == 2;
-    a.TransferFromDate = fromDates[(flags >> 2) & 3];
+    const DeviceKind kind = kinds[flags & 3];
+    const QString fromDate = QString::fromLatin1(fromDates[(flags >> 2) & 3]);
     const bool incomplete = flags & 16;
 
     // Identity line and record tests on every line.
@@ -104,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& l : ref) {
         const QString s = QString::fromLatin1(l);
         (void)IsInvalidRecordLine(s);
-        (void)IsValidTransmitterRecord(s, "fuzz");
+        (void)IsValidTransmitterRecord(s, kind, "fuzz");
         (void)RecordDate(l);
     }
 
@@ -115,10 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     size_t header = 0;
     while (header < ref.size() && ref[header].startsWith("//")) ++header;
-    KX_FUZZ_CHECK(TempFileHasRecords() == (header + 1 < ref.size()));
+    KX_FUZZ_CHECK(FileHasRecords(a.TempFilePath) == (header + 1 < ref.size()));
 
-    a.DataFileName = "fuzz.kdf";
-    const WriteOutResult w = WriteDataFileFromTemp(incomplete ? QStringLiteral("fuzzed.") : QString());
+    const WriteOutResult w = WriteDataFileFromTemp(
+        {a.TempFilePath, a.DataPath, "fuzz.kdf", fromDate, kind, incomplete ? QStringLiteral("fuzzed.") : QString(), {}});
     KX_FUZZ_CHECK(w.ok);
     const QByteArray written = ReadFile(w.path);
     KX_FUZZ_CHECK(written.endsWith("\x1A\r\n"));
@@ -130,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.erase(out.begin());
     }
     // The identity line first, then every record from the From date on, in order.
-    const QDate from = RecordDate(QByteArray(a.TransferFromDate.toLatin1()).remove(5, 1).remove(2, 1));
+    const QDate from = RecordDate(QByteArray(fromDate.toLatin1()).remove(5, 1).remove(2, 1));
     const bool filter = (flags & 3) == 0 || (flags & 3) == 3;
     std::vector<QByteArray> expected;
     expected.push_back(ref.empty() ? QByteArray() : ref.front());
@@ -147,12 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The written file read as the current data file.
-    a.DataFileName = w.path.mid(a.DataPath.size() + 1);
+    a.DataFileName = w.fileName;
     (void)ReadDataFileHeader(w.path);
-    (void)DataFileHasRecords();
-    (void)GetFirstDataMonth();
-    (void)GetFirstDataMonth([](QStringView l) { return l.size() > 40; });
-    (void)GetLastDataMonth();
+    (void)FileHasRecords(CurrentDataFilePath());
+    (void)GetFirstDataMonth(w.path, kind);
+    (void)GetFirstDataMonth(w.path, kind, [](QStringView l) { return l.size() > 40; });
+    (void)GetLastDataMonth(w.path, kind);
     QFile::remove(w.path);
     QFile::remove(a.TempFilePath);
     return 0;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(PadUserName(id->user).size() == 32);
         KX_FUZZ_CHECK(CmdSetUser(id->user).size() == 35);
         // The data file is named from these fields: one file name, whatever the device sent.
-        const QString title = BuildFileTitle("DD", {id->model, id->serialNo, id->user});
+        const QString title = BuildFileTitle("DD", id->kind, {id->model, id->serialNo, id->user});
         KX_FUZZ_CHECK(!title.contains('/') && !title.contains(QChar(0)));
     }
 

@@ -91,10 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetAppState();
     AppState& a = App();
     a.DataPath = dir->path();
-    a.DeviceKindText = "Locator";
-    a.DeviceUser = "Fuzz Team";
-    a.DeviceModel = "ARQ4";
-    a.DeviceSerialNo = "00012345";
+    a.TempFilePath = a.DataPath + "/~tmp";
     services->prompter.shown.clear();
 
     std::vector<QByteArray> blocks;
@@ -123,8 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (selfTest) {
         KX_FUZZ_CHECK(handler.BeginSelfTestCapture(a.DataPath + "/capture.txt"));
     } else if (ending != 3) {
-        const auto r = session.StartTransferByDate(QDate(2000, 1, 1), QDate(2099, 12, 31),
-                                                   {"ARQ4", "00012345", "Fuzz Team"});
+        TransferSetup setup;
+        setup.shown = {"ARQ4", "00012345", "Fuzz Team"};
+        setup.kindText = "Locator";
+        setup.dataPath = a.DataPath;
+        setup.tempPath = a.TempFilePath;
+        const auto r = session.StartTransferByDate(QDate(2000, 1, 1), QDate(2099, 12, 31), setup);
         KX_FUZZ_CHECK(r == TransferSession::StartResult::Started);
         started = true;
     }

@@ -30,8 +30,8 @@ protected:
         kx::ResetAppState();
         ASSERT_TRUE(dir.isValid());
         App().LogFilePath = dir.filePath("KXTLog.log");
-        App().EmbeddedFirmwareVersion = "5255-3";
         link = std::make_unique<LinkController>(view);
+        link->carriedFirmwareVersion = [] { return QString("5255-3"); };
         UseBench(*link);
         view.userTextChanged = [this](const QString& t, int caret) { link->FilterUserName(t, caret); };
     }
@@ -62,8 +62,8 @@ TEST_F(LinkControllerTest, UserNameDoesNotDecideTheKind)
     SimConfig c = Device("ARQ4");
     c.user = "EVN TKW RQ2";
     SimHost& dev = Connect(c);
-    EXPECT_EQ(App().DeviceKindText, "Locator");
-    EXPECT_FALSE(App().IsTransmitter || App().IsSignalGenerator);
+    EXPECT_EQ(link->State().kindText, "Locator");
+    EXPECT_FALSE(link->State().Transmitter());
     EXPECT_EQ(view.user, "EVN TKW RQ2");
     EXPECT_EQ(dev.Commands(), (Commands{"#X", "#&Z", "#AE", "#FV"}));
     EXPECT_TRUE(view.alarmDepthEnabled);
@@ -77,7 +77,7 @@ TEST_F(LinkControllerTest, FirmwareCheckRunsForRq4WithTheProbePortOpen)
     link->checkFirmwareVersion = [&] {
         ++checks;
         EXPECT_EQ(view.firmware, "5255-2");
-        EXPECT_EQ(App().OfferedFirmwareVersion, "5255-3");
+        EXPECT_EQ(link->State().offeredFirmwareVersion, "5255-3");
         EXPECT_TRUE(link->Ports().probePort.IsOpen());
         EXPECT_FALSE(link->Ports().mainPort.IsOpen());
         return goOn;

@@ -40,7 +40,7 @@ TEST(ToolsSessionTest, CaptureWriteFailureIsReportedAndKeepsWhatWasWritten)
     QStringList failures;
     QObject::connect(&s, &ToolsSession::captureFailed, [&](const QString& m) { failures << m; });
     QString error;
-    ASSERT_TRUE(s.StartCapture({"ARQ4", "1", "u"}, &error)) << error.toStdString();
+    ASSERT_TRUE(s.StartCapture({"ARQ4", "1", "u"}, App().DataPath, &error)) << error.toStdString();
     const QString path = s.CapturePath();
 
     // Files may grow to 64 bytes from here on: the second block crosses the limit.
@@ -89,16 +89,16 @@ TEST(ToolsSessionTest, PasswordIsCheckedAgainstTheSetting)
     QTemporaryDir dir;
     ResetAppState();
     App().AppDataFolder = dir.path();
-    EXPECT_TRUE(CheckToolsPassword("marshfox"));
-    EXPECT_FALSE(CheckToolsPassword("Marshfox"));
-    EXPECT_FALSE(CheckToolsPassword(""));
+    EXPECT_TRUE(CheckToolsPassword("marshfox", App().AppDataFolder));
+    EXPECT_FALSE(CheckToolsPassword("Marshfox", App().AppDataFolder));
+    EXPECT_FALSE(CheckToolsPassword("", App().AppDataFolder));
     QFile f(dir.path() + "/tools.cfg");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // sha-256 of "other"
     f.write("toolspasswordhash::D9298A10D1B0735837DC4BD85DAC641B0F3CEF27A47E5D53A54F2F3F5B2FCFFA\r\n");
     f.close();
-    EXPECT_TRUE(CheckToolsPassword("other"));
-    EXPECT_FALSE(CheckToolsPassword("marshfox"));
+    EXPECT_TRUE(CheckToolsPassword("other", App().AppDataFolder));
+    EXPECT_FALSE(CheckToolsPassword("marshfox", App().AppDataFolder));
 }
 
 TEST(ToolsSessionTest, BlocksAreShownCapturedAndRead)
@@ -110,9 +110,8 @@ TEST(ToolsSessionTest, BlocksAreShownCapturedAndRead)
     services.clock.Set(QDateTime(QDate(2026, 5, 4), QTime(10, 11, 12)));
     ToolsSession s;
     QString error;
-    ASSERT_TRUE(s.StartCapture({"ARQ4", "123", "u"}, &error)) << error.toStdString();
-    EXPECT_EQ(App().DataFileName, "Troubleshoot [] [04052026101112].kdf");
-    EXPECT_EQ(App().DeviceModel, "ARQ4");
+    ASSERT_TRUE(s.StartCapture({"ARQ4", "123", "u"}, App().DataPath, &error)) << error.toStdString();
+    EXPECT_EQ(s.CapturePath(), App().DataPath + "/Troubleshoot [] [04052026101112].kdf");
 
     EXPECT_EQ(s.OnBlock(EngineeringIdentity("Survey_Team", "ARQ4", "00012345")), ToolsSession::BlockKind::Identity);
     EXPECT_EQ(s.user, "SurveyTeam");
@@ -127,14 +126,14 @@ TEST(ToolsSessionTest, BlocksAreShownCapturedAndRead)
     for (int i = 4; i <= 7; ++i) s.OnBlock("block " + QByteArray::number(i));
     EXPECT_EQ(s.monitor[0], "block 7");
     EXPECT_EQ(s.monitor[5], "#AE 04/05/26 #T10:11:12#D04/05/26");
-    const QByteArray captured = ReadAll(dir.path() + "/" + App().DataFileName);
+    const QByteArray captured = ReadAll(s.CapturePath());
     EXPECT_EQ(captured.count("\r\n"), 7);
     EXPECT_TRUE(captured.endsWith("block 6\r\nblock 7\r\n"));
 
     // A second capture in the same second never replaces the first.
     ToolsSession again;
-    ASSERT_TRUE(again.StartCapture({}, &error));
-    EXPECT_EQ(App().DataFileName, "Troubleshoot [] [04052026101112] (2).kdf");
+    ASSERT_TRUE(again.StartCapture({}, App().DataPath, &error));
+    EXPECT_EQ(again.CapturePath(), App().DataPath + "/Troubleshoot [] [04052026101112] (2).kdf");
     EXPECT_EQ(ReadAll(dir.path() + "/Troubleshoot [] [04052026101112].kdf"), captured);
 }
 

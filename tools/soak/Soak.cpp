@@ -137,8 +137,13 @@ public:
         ends.clear();
         received = 0;
         handler.SetInactivityTimeout(inactivityMs);
-        const auto r = session.StartTransferByDate(QDate(2000, 1, 1), QDate(2099, 12, 31),
-                                                   DeviceFields{view.model, view.serialNo, view.user});
+        TransferSetup setup;
+        setup.shown = DeviceFields{view.model, view.serialNo, view.user};
+        setup.kind = link.State().kind;
+        setup.kindText = link.State().kindText;
+        setup.dataPath = App().DataPath;
+        setup.tempPath = App().TempFilePath;
+        const auto r = session.StartTransferByDate(QDate(2000, 1, 1), QDate(2099, 12, 31), setup);
         if (r != TransferSession::StartResult::Started) return std::nullopt;
         if (whileRunning) whileRunning();
         if (!WaitUntil([&] { return !ends.empty(); }, kTransferWaitMs)) return std::nullopt;
@@ -188,6 +193,7 @@ public:
         services_.clock.Set(kPcNow);
         ResetAppState();
         App().DataPath = dir_.path() + "/Data";
+        App().TempFilePath = App().DataPath + "/~tmp";
         App().LogFilePath = dir_.path() + "/KXTLog.log";
         QDir().mkpath(App().DataPath);
     }
