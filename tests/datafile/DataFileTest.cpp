@@ -118,13 +118,13 @@ TEST_F(DataEnv, ReadDataFileHeaderOfAwkwardLines)
 {
     for (const auto& c : kx::test::AwkwardIdentityLines()) {
         SCOPED_TRACE(c.name);
-        App().DeviceUser = "before";
-        App().DeviceSerialNo.clear();
         const QString path = DataFile("awkward.kdf");
         ASSERT_TRUE(WriteAll(path, kx::test::FileWithIdentityLine(c.line)));
-        EXPECT_EQ(ReadDataFileHeader(path), c.identity);
-        EXPECT_EQ(App().DeviceUser, c.identity ? QString::fromLatin1(c.user) : QString("before"));
-        EXPECT_EQ(App().DeviceSerialNo, QString::fromLatin1(c.serial));
+        const std::optional<DataFileHeader> h = ReadDataFileHeader(path);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->hasIdentity, c.identity);
+        EXPECT_EQ(h->user, c.identity ? QString::fromLatin1(c.user) : QString());
+        EXPECT_EQ(h->serialNo, QString::fromLatin1(c.serial));
         EXPECT_TRUE(FileHasRecords(path));
     }
 }

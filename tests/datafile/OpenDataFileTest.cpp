@@ -221,7 +221,7 @@ TEST_F(OpenFile, AwkwardIdentityLines)
         App().DataPath = other;
         App().DataFileName = "awkward.kdf";
         services.prompter.shown.clear();
-        EXPECT_EQ(ViewCurrentFile().outcome,
+        EXPECT_EQ(ViewCurrentFile(CurrentDataFilePath()).outcome,
                   c.readable ? OpenFileResult::Outcome::Opened : OpenFileResult::Outcome::Unreadable);
     }
 }
