@@ -1,4 +1,5 @@
 #include "app/AppAssembly.h"
+#include "app/frmMain.h"
 #include "core/Startup.h"
 #include "platform/QtServices.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     }
 
     kx::AppAssembly program;
+    QObject::connect(&program.Window(), &kx::frmMain::programEnded, &app, &QCoreApplication::quit);
     program.Start();
     return app.exec();
 }

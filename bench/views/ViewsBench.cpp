@@ -41,13 +41,13 @@ QString GeneratedFile(int records)
 // Shows the window and returns once its first fill is done and the list has been painted.
 std::unique_ptr<kx::frmViewData> OpenShown(const QString& path)
 {
-    auto w = std::make_unique<kx::frmViewData>(nullptr, path, kx::DataViewHooks{});
+    auto w = std::make_unique<kx::frmViewData>(nullptr, path);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     QEventLoop loop;
     QObject::connect(w.get(), &kx::frmViewBase::filled, &loop, &QEventLoop::quit);
     w->show();
     if (!w->Ready()) loop.exec();
-    w->lvwList->viewport()->grab(); // the visible rows formatted and painted
+    w->List()->viewport()->grab(); // the visible rows formatted and painted
     return w;
 }
 
@@ -76,11 +76,11 @@ void SortLocatorView(benchmark::State& state, int column)
     QElapsedTimer first;
     first.start();
     w->Model()->SortListByColumn(column);
-    w->lvwList->viewport()->grab();
+    w->List()->viewport()->grab();
     state.counters["first_click_ms"] = double(first.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
         w->Model()->SortListByColumn(column);
-        w->lvwList->viewport()->grab();
+        w->List()->viewport()->grab();
     }
 }
 void BM_SortLocatorViewBySens(benchmark::State& state) { SortLocatorView(state, 3); }

@@ -25,21 +25,19 @@ AppAssembly::AppAssembly()
       transfer_(std::make_unique<MainTransfer>(*window_, *link_)),
       certificates_(std::make_unique<MainCertificates>(*window_, *link_, *transfer_))
 {
+    window_->SetHost(this);
     WireLink();
-    WireTransfer();
-    WireTools();
     WireMap();
     WireUpdate();
-    WireCertificates();
-    WireExport();
-    WireFirmware();
+    export_ = std::make_unique<MainExport>(*window_);
+    firmware_ = std::make_unique<MainFirmware>(*window_, *link_);
     WireCharts();
 }
 
 AppAssembly::~AppAssembly()
 {
     // Nothing reaches the controller once it is gone; the window goes last.
-    window_->hooks = {};
+    window_->SetHost(nullptr);
     delete map_;
     update_.reset();
     certificates_.reset();
@@ -55,18 +53,34 @@ void AppAssembly::Start() { window_->InitMainWindow(); }
 
 frmTools* AppAssembly::Tools() const { return tools_; }
 
+// ---- the main window's host ------------------------------------------------------------------
+
+bool AppAssembly::MainPortOpen() const { return link_->Ports().mainPort.IsOpen(); }
+bool AppAssembly::ProbePortOpen() const { return link_->Ports().probePort.IsOpen(); }
+void AppAssembly::CloseMainPort() { link_->Ports().mainPort.Close(); }
+void AppAssembly::CloseProbePort() { link_->Ports().probePort.Close(); }
+void AppAssembly::SetConnectedState(bool connected) { link_->SetConnectedState(connected); }
+bool AppAssembly::ConfirmExit() { return transfer_->ConfirmExit(); }
+
+void AppAssembly::CloseOpenFiles()
+{
+    // A self-test answer still being captured ends first; the tools window ends its capture file;
+    // the update windows have no owner, so they go with the program here.
+    certificates_->Session().EndCapture(SelfTestSession::EndReason::Closing);
+    transfer_->CloseOpenFiles();
+    if (tools_) tools_->close();
+    update_->CloseWindows();
+}
+
+void AppAssembly::OpenCommandLineFile() { transfer_->OpenFile(); }
+void AppAssembly::RequestUpdateCheck(bool automatic) { update_->RequestUpdateCheck(automatic); }
+
+// ---- wiring ----------------------------------------------------------------------------------
+
 void AppAssembly::WireLink()
 {
     frmMain& w = *window_;
     LinkController& link = *link_;
-    LinkPorts& ports = link.Ports();
-
-    MainWindowHooks& h = w.hooks;
-    h.mainPortOpen = [&ports] { return ports.mainPort.IsOpen(); };
-    h.probePortOpen = [&ports] { return ports.probePort.IsOpen(); };
-    h.closeMainPort = [&ports] { ports.mainPort.Close(); };
-    h.closeProbePort = [&ports] { ports.probePort.Close(); };
-    h.setConnectedState = [&link](bool connected) { link.SetConnectedState(connected); };
 
     // The firmware check offers the image the program carries; the About window shows the
     // device's firmware reply.
@@ -92,59 +106,19 @@ void AppAssembly::WireLink()
     });
 }
 
-void AppAssembly::WireTransfer()
-{
-    MainWindowHooks& h = window_->hooks;
-    MainTransfer& t = *transfer_;
-    h.confirmExit = [&t] { return t.ConfirmExit(); };
-    h.closeOpenFiles = [this] {
-        transfer_->CloseOpenFiles();
-        if (tools_) tools_->close(); // ends its capture file
-    };
-    h.openCommandLineFile = [&t] { t.OpenFile(); };
-}
-
-void AppAssembly::WireTools()
-{
-    window_->hooks.showTools = [this] { ShowTools(); };
-}
-
 void AppAssembly::WireUpdate()
 {
     frmMain& w = *window_;
     update_ = std::make_unique<MainUpdate>(w);
     MainUpdate& u = *update_;
-    MainWindowHooks& h = w.hooks;
-    h.requestUpdateCheck = [&u](bool automatic) { u.RequestUpdateCheck(automatic); };
-    // The update windows have no owner: they go with the program.
-    h.closeOpenFiles = [&u, before = std::move(h.closeOpenFiles)] {
-        if (before) before();
-        u.CloseWindows();
-    };
     QObject::connect(w.lblCheckUpdate, &LabelButton::clicked, &u, &MainUpdate::CheckForUpdatesManually);
     QObject::connect(w.lblChangelog, &LabelButton::clicked, &u, &MainUpdate::ShowChangeLog);
 }
 
-void AppAssembly::WireCertificates()
+bool AppAssembly::ShowTools()
 {
-    // A self-test answer still being captured ends with the program, and before the tools take
-    // the device's port.
-    MainWindowHooks& h = window_->hooks;
-    SelfTestSession& s = certificates_->Session();
-    h.closeOpenFiles = [&s, close = h.closeOpenFiles] {
-        s.EndCapture(SelfTestSession::EndReason::Closing);
-        if (close) close();
-    };
-    h.showTools = [&s, show = h.showTools] {
-        s.EndCapture(SelfTestSession::EndReason::DeviceGone);
-        if (show) show();
-    };
-}
-void AppAssembly::WireExport() { export_ = std::make_unique<MainExport>(*window_); }
-void AppAssembly::WireFirmware() { firmware_ = std::make_unique<MainFirmware>(*window_, *link_); }
-
-void AppAssembly::ShowTools()
-{
+    // A self-test answer still being captured ends before the tools take the device's port.
+    certificates_->Session().EndCapture(SelfTestSession::EndReason::DeviceGone);
     // The tools talk to the device on a port of their own: the main port closes first, the window
     // shows the device disconnected (a wrong or cancelled password included), and a transfer that
     // was running on it ends, keeping what arrived.
@@ -156,11 +130,12 @@ void AppAssembly::ShowTools()
         tools_->show();
         tools_->raise();
         tools_->activateWindow();
-        return;
+        return true;
     }
     tools_ = new frmTools(window_.get());
     // A wrong password closes the tools window, and only that.
     tools_->OpenToolsWindow(shown, link_->State().portName);
+    return true;
 }
 
 } // namespace kx

@@ -7,7 +7,11 @@
 // switches the window between connected and disconnected goes through the controller
 // (frmMain::SetConnectedState is routed to it), since only it knows a scan or connect sequence
 // under way. A pulled cable is the controller's to handle; it tells the transfer through
-// deviceLost. The engineering tools window belongs to the main window, one at a time.
+// deviceLost. The engineering tools window belongs to the main window, one at a time. The
+// assembly is the main window's host: it answers the window's questions about ports, open files
+// and the exit.
+#include "app/MainWindowHost.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -25,10 +29,10 @@ class MainLinkView;
 class MainTransfer;
 class MainUpdate;
 
-class AppAssembly {
+class AppAssembly : private MainWindowHost {
 public:
     AppAssembly();
-    ~AppAssembly();
+    ~AppAssembly() override;
     AppAssembly(const AppAssembly&) = delete;
     AppAssembly& operator=(const AppAssembly&) = delete;
 
@@ -46,15 +50,21 @@ public:
     void Start();
 
 private:
+    // MainWindowHost
+    bool MainPortOpen() const override;
+    bool ProbePortOpen() const override;
+    void CloseMainPort() override;
+    void CloseProbePort() override;
+    void SetConnectedState(bool connected) override;
+    bool ConfirmExit() override;
+    void CloseOpenFiles() override;
+    void OpenCommandLineFile() override;
+    void RequestUpdateCheck(bool automatic) override;
+    bool ShowTools() override;
+
     void WireLink();
-    void WireTransfer();
-    void WireTools();
     void WireUpdate();
-    void WireCertificates();
-    void WireExport();
     void WireCharts();
-    void WireFirmware();
-    void ShowTools();
     void WireMap();
     void ShowSurveyMap();
 

@@ -5,6 +5,8 @@
 #include "charts/frmPieByDayModeTx.h"
 #include "charts/frmPieByMonthMode2.h"
 #include "charts/frmPieTx.h"
+#include "views/frmViewData.h"
+#include "views/frmViewDataTx.h"
 
 namespace kx {
 
@@ -27,16 +29,21 @@ template <typename Window, typename Make> void ShowOnce(QWidget* owner, Make mak
 
 void AppAssembly::WireCharts()
 {
-    DataViewHooks& h = transfer_->ViewHooks();
-    h.showLocatorMonthPie = [](QWidget* owner, records::RecordStorePtr store, int month, int year) {
-        ShowOnce<frmPieByMonthMode2>(owner, [&] { return new frmPieByMonthMode2(store, year, month, owner); });
-    };
-    h.showTransmitterMonthPie = [](QWidget* owner, records::RecordStorePtr store, int month, int year) {
-        ShowOnce<frmPieTx>(owner, [&] { return new frmPieTx(store, year, month, owner); });
-    };
-    h.showTransmitterDayPie = [](QWidget* owner, records::RecordStorePtr store, QDate day) {
-        ShowOnce<frmPieByDayModeTx>(owner, [&] { return new frmPieByDayModeTx(store, day, owner); });
-    };
+    QObject::connect(transfer_.get(), &MainTransfer::dataViewMade, transfer_.get(), [](frmViewBase* view) {
+        using records::RecordStorePtr;
+        if (auto* v = qobject_cast<frmViewData*>(view)) {
+            QObject::connect(v, &frmViewData::monthPieRequested, v, [v](RecordStorePtr store, int month, int year) {
+                ShowOnce<frmPieByMonthMode2>(v, [&] { return new frmPieByMonthMode2(store, year, month, v); });
+            });
+        } else if (auto* t = qobject_cast<frmViewDataTx*>(view)) {
+            QObject::connect(t, &frmViewDataTx::monthPieRequested, t, [t](RecordStorePtr store, int month, int year) {
+                ShowOnce<frmPieTx>(t, [&] { return new frmPieTx(store, year, month, t); });
+            });
+            QObject::connect(t, &frmViewDataTx::dayPieRequested, t, [t](RecordStorePtr store, QDate day) {
+                ShowOnce<frmPieByDayModeTx>(t, [&] { return new frmPieByDayModeTx(store, day, t); });
+            });
+        }
+    });
 }
 
 } // namespace kx

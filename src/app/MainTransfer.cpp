@@ -233,18 +233,19 @@ void MainTransfer::ShowDataView(bool transmitter)
         view_ = nullptr;
         old->close();
     }
-    DataViewHooks hooks = viewHooks_;
-    hooks.setMapButtons = [this](bool enabled) {
-        w_.lblGPSPlotter->setEnabled(enabled);
-        w_.lblExportKML->setEnabled(enabled);
-    };
-    hooks.showMainWindow = [this] { w_.show(); };
-    if (transmitter) view_ = new frmViewDataTx(&w_, path, std::move(hooks));
-    else view_ = new frmViewData(&w_, path, std::move(hooks));
-    // A closed view is gone for this even before its deletion comes round.
+    if (transmitter) view_ = new frmViewDataTx(&w_, path);
+    else view_ = new frmViewData(&w_, path);
+    connect(view_, &frmViewBase::mapAvailable, this, [this](bool available) {
+        w_.lblGPSPlotter->setEnabled(available);
+        w_.lblExportKML->setEnabled(available);
+    });
+    // A closing view shows the main window again, and is gone for this even before its deletion
+    // comes round.
     connect(view_, &frmViewBase::closing, this, [this, v = view_.data()] {
+        w_.show();
         if (view_ == v) view_ = nullptr;
     });
+    emit dataViewMade(view_);
     auto* logo = new QHBoxLayout(view_->Picture1);
     logo->setContentsMargins(0, 0, 0, 0);
     logo->addWidget(new Logo(view_->Picture1));

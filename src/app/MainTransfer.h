@@ -4,7 +4,6 @@
 // what the handler and the file opening report is applied to the window's controls here, so the
 // window itself stays free of transfer code.
 #include "link/ReceiveHandler.h"
-#include "views/DataViewHooks.h"
 #include "views/frmViewBase.h"
 
 #include <QObject>
@@ -45,9 +44,11 @@ public:
 
     // The data view open now (frmViewData or frmViewDataTx), else null.
     frmViewBase* DataView() const { return view_; }
-    // What the data views call outward. The pie pictures' hooks are filled in when the program
-    // is put together; the map buttons and showing the main window again are set here.
-    DataViewHooks& ViewHooks() { return viewHooks_; }
+
+signals:
+    // A data view has been made, before it is shown: its pie pictures are tied to the charts. Its
+    // map buttons and the main window shown again when it closes are tied here.
+    void dataViewMade(kx::frmViewBase* view);
 
 private:
     // What the transfer start needs of the main port.
@@ -79,7 +80,6 @@ private:
     std::optional<QString> monitorPending_;
     // The transfer request is still going out on the main port (DTR stays low meanwhile).
     bool requestGoingOut_ = false;
-    DataViewHooks viewHooks_;
     QPointer<frmViewBase> view_;
 };
 

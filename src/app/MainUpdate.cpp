@@ -54,13 +54,9 @@ void MainUpdate::CloseWindows()
 // the installer started, and the program ends through its usual exit.
 frmUpdate::InstallStart MainUpdate::StartInstallerAndQuit(const QString& setupPath)
 {
-    MainWindowHooks& h = w_.hooks;
-    if (h.confirmExit && !h.confirmExit()) return frmUpdate::InstallStart::Kept;
+    if (!w_.ConfirmExit()) return frmUpdate::InstallStart::Kept;
     if (!Svc().shell->Start(setupPath, {})) return frmUpdate::InstallStart::Failed;
-    const auto confirm = std::move(h.confirmExit);
-    h.confirmExit = nullptr;
-    w_.ExitProgram();
-    h.confirmExit = confirm;
+    w_.ExitProgram(frmMain::ExitQuestion::AlreadyAsked);
     return frmUpdate::InstallStart::Started;
 }
 

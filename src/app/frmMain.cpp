@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +32,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 namespace kx {
 
@@ -59,13 +60,6 @@ LabelButton* Button(const QString& text, QWidget* parent, int width = 130)
     auto* b = new LabelButton(text, parent);
     b->setFixedWidth(width);
     return b;
-}
-
-bool Ask(const std::function<bool()>& question) { return question && question(); }
-
-void Run(const std::function<void()>& action)
-{
-    if (action) action();
 }
 
 // The hot keys are chords and nothing else: Ctrl+A and Shift+Ctrl+T, with no other modifier
@@ -97,14 +91,17 @@ frmMain::frmMain(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
 
-    tmrSTDLMonitor.setInterval(700);
-    tmrGeneral.setInterval(1000);
+    tmrSTDLMonitor = new QTimer(this);
+    tmrSTDLMonitor->setInterval(700);
+    tmrGeneral = new QTimer(this);
+    tmrGeneral->setInterval(1000);
     splashTimer_.setSingleShot(true);
     connect(&splashTimer_, &QTimer::timeout, this, [this] {
         if (splash_) splash_->hide();
     });
 
     BuildControls();
+    NameControls();
 
     StatusLine& status = Status();
     status.readText = [this] { return lblStatus->text(); };
@@ -200,7 +197,36 @@ void frmMain::BuildControls()
     });
     connect(lblShowLog, &LabelButton::clicked, this, &frmMain::ShowAppLog);
     connect(lblOpenImageFolder, &LabelButton::clicked, this, &frmMain::OpenImageFolder);
-    connect(lblExit, &LabelButton::clicked, this, &frmMain::ExitProgram);
+    connect(lblExit, &LabelButton::clicked, this, [this] { ExitProgram(); });
+}
+
+void frmMain::NameControls()
+{
+    // Object names are the controls' names, for accessibility tools and for tests.
+    const std::pair<QObject*, const char*> named[] = {
+        {Picture1, "Picture1"}, {lblModel, "lblModel"}, {lblSerialNo, "lblSerialNo"}, {Label14, "Label14"},
+        {shpMode, "shpMode"}, {lblMonitor, "lblMonitor"}, {lblStatus, "lblStatus"}, {lblExit, "lblExit"},
+        {tmrSTDLMonitor, "tmrSTDLMonitor"}, {tmrGeneral, "tmrGeneral"}, {tabstrip, "tabstrip"},
+        {frmConnect, "frmConnect"}, {lblrescan, "lblrescan"}, {lblDisconnect, "lblDisconnect"},
+        {cboLocators, "cboLocators"}, {cmdManagePorts, "cmdManagePorts"}, {lblSelectDevice, "lblSelectDevice"},
+        {lblOr, "lblOr"}, {Frame5, "Frame5"}, {lblOpenCertFolder, "lblOpenCertFolder"}, {Frame2, "Frame2"},
+        {lblDTPSelectRange, "lblDTPSelectRange"}, {lblDTPStart, "lblDTPStart"}, {lblDTPEnd, "lblDTPEnd"},
+        {dtpStart, "dtpStart"}, {dtpEnd, "dtpEnd"}, {lblDownloadByDate, "lblDownloadByDate"},
+        {cmdDownloadAll, "cmdDownloadAll"}, {lblDownloadAllOr, "lblDownloadAllOr"}, {lblLastDlDate, "lblLastDlDate"},
+        {lblLastDownloadDate, "lblLastDownloadDate"}, {Frame3, "Frame3"}, {MonthView1, "MonthView1"},
+        {cboTestTimes, "cboTestTimes"}, {ProgressBar1, "ProgressBar1"}, {cmdStop, "cmdStop"},
+        {lblEndError, "lblEndError"}, {Frame1, "Frame1"}, {lblAnalyse, "lblAnalyse"},
+        {lblOpenExistingFile, "lblOpenExistingFile"}, {lblExportCSV, "lblExportCSV"}, {lblExportKML, "lblExportKML"},
+        {lblGPSPlotter, "lblGPSPlotter"}, {Frame6, "Frame6"}, {lblOpenImageFolder, "lblOpenImageFolder"},
+        {frmDeviceSetup, "frmDeviceSetup"}, {lblSetDate, "lblSetDate"}, {lblSetTime, "lblSetTime"},
+        {txtUser, "txtUser"}, {lblUserChars, "lblUserChars"}, {lblSetUser, "lblSetUser"},
+        {lblAlarmZoneDepth, "lblAlarmZoneDepth"}, {cboAlarmZoneDepth, "cboAlarmZoneDepth"},
+        {lblSetAlarmZoneDepth, "lblSetAlarmZoneDepth"}, {lblFirmwareVersion, "lblFirmwareVersion"},
+        {Frame4, "Frame4"}, {lblFolderLocations, "lblFolderLocations"}, {lblChangelog, "lblChangelog"},
+        {lblCheckUpdate, "lblCheckUpdate"}, {lblAbout, "lblAbout"}, {cboLanguage, "cboLanguage"},
+        {chkAdvanced, "chkAdvanced"}, {lblShowLog, "lblShowLog"},
+    };
+    for (const auto& [control, name] : named) control->setObjectName(QString::fromLatin1(name));
 }
 
 QWidget* frmMain::BuildConnectTab()
@@ -443,8 +469,9 @@ void frmMain::InitMainWindow()
     ResetMainWindow();
     // Shown before the command-line file opens, since opening a file hides the window.
     show();
-    if (!App().CommandLine.isEmpty()) Run(hooks.openCommandLineFile);
-    if (hooks.requestUpdateCheck) hooks.requestUpdateCheck(true);
+    if (!host_) return;
+    if (!App().CommandLine.isEmpty()) host_->OpenCommandLineFile();
+    host_->RequestUpdateCheck(true);
 }
 
 void frmMain::RestartMainWindow()
@@ -496,7 +523,7 @@ void frmMain::ResetMainWindow()
 
     // The transfer's and the self-test's run-time state is the receive handler's own.
     Status().FlashPhase = false;
-    tmrGeneral.stop();
+    tmrGeneral->stop();
 
     ProgressBar1->setMaximum(kProgressMaximum);
     tabstrip->setCurrentIndex(TabConnect);
@@ -529,7 +556,7 @@ void frmMain::ResetMainWindow()
 
 void frmMain::SetConnectedState(bool connected)
 {
-    if (hooks.setConnectedState) hooks.setConnectedState(connected);
+    if (host_) host_->SetConnectedState(connected);
     else ShowConnectedState(connected, false);
 }
 
@@ -604,10 +631,7 @@ void frmMain::ShowPaths()
 
 void frmMain::ShowTools()
 {
-    if (hooks.showTools) {
-        hooks.showTools();
-        return;
-    }
+    if (host_ && host_->ShowTools()) return;
     if (!toolsPlaceholder_) {
         toolsPlaceholder_ = new QWidget(this, Qt::Window);
         toolsPlaceholder_->setAttribute(Qt::WA_DeleteOnClose);
@@ -619,18 +643,22 @@ void frmMain::ShowTools()
     toolsPlaceholder_->raise();
 }
 
-bool frmMain::ExitProgram()
+bool frmMain::ConfirmExit() { return !host_ || host_->ConfirmExit(); }
+
+bool frmMain::ExitProgram(ExitQuestion question)
 {
     if (exiting_) return true;
-    if (hooks.confirmExit && !hooks.confirmExit()) return false;
+    if (question == ExitQuestion::Ask && !ConfirmExit()) return false;
     exiting_ = true;
-    if (Ask(hooks.mainPortOpen)) Run(hooks.closeMainPort);
-    if (Ask(hooks.probePortOpen)) Run(hooks.closeProbePort);
-    Run(hooks.closeOpenFiles);
+    if (host_) {
+        if (host_->MainPortOpen()) host_->CloseMainPort();
+        if (host_->ProbePortOpen()) host_->CloseProbePort();
+        host_->CloseOpenFiles();
+    }
     Status().tmrFlashStatusMessage.stop();
     Status().tmrDLStatusFlash.stop();
-    tmrSTDLMonitor.stop();
-    tmrGeneral.stop();
+    tmrSTDLMonitor->stop();
+    tmrGeneral->stop();
     splashTimer_.stop();
     // Every other window goes with the program, unsaved settings included.
     for (QWidget* w : std::initializer_list<QWidget*>{about_, paths_, toolsPlaceholder_, splash_})
@@ -639,8 +667,7 @@ bool frmMain::ExitProgram()
             w->deleteLater();
         }
     hide();
-    if (hooks.endProgram) hooks.endProgram();
-    else QCoreApplication::quit();
+    emit programEnded();
     return true;
 }
 
@@ -684,7 +711,7 @@ void frmMain::HandleHotKey(int key, Qt::KeyboardModifiers modifiers)
 {
     switch (HotKeyOf(key, modifiers)) {
     case HotKey::Tools:
-        if (Ask(hooks.mainPortOpen)) Run(hooks.closeMainPort);
+        if (host_ && host_->MainPortOpen()) host_->CloseMainPort();
         ShowTools();
         break;
     case HotKey::About:

@@ -2,8 +2,6 @@
 
 #include "records/RecordLists.h"
 
-#include <QColor>
-
 namespace kx {
 
 using records::LocatorColumn;
@@ -13,9 +11,10 @@ std::vector<RecordListModel::Column> LocatorColumns()
 {
     const Qt::Alignment L = Qt::AlignLeft, C = Qt::AlignHCenter;
     const Qt::Alignment align[] = {L, C, C, L, C, L, L, L, C, C, L};
+    const int widthTwips[] = {2999, 1411, 1023, 1235, 1535, 2117, 2028, 1411, 1764, 1235, 1411};
     std::vector<RecordListModel::Column> out;
     for (int c = 0; c < records::kLocatorColumnCount; ++c)
-        out.push_back({records::LocatorColumnHeader(LocatorColumn(c)), align[c]});
+        out.push_back({records::LocatorColumnHeader(LocatorColumn(c)), align[c], widthTwips[c]});
     return out;
 }
 } // namespace
@@ -25,41 +24,19 @@ LocatorListModel::LocatorListModel(QObject* parent)
 {
 }
 
-std::vector<int> LocatorListModel::ColumnWidthsTwips()
+void LocatorListModel::PrepareRows(const records::RowSet& rows)
 {
-    return {2999, 1411, 1023, 1235, 1535, 2117, 2028, 1411, 1764, 1235, 1411};
+    usage_ = store_ ? records::CountLocatorUsage(*store_, rows) : records::LocatorUsage{};
 }
 
-FillSummary LocatorListModel::Fill(int day, int month, int year)
+QString LocatorListModel::CellText(int row, int column) const
 {
-    FillSummary s;
-    const records::RowSet rows = RowsToFill(day, month, year, 32, &s.day);
-    SetRows(rows, [&] { usage_ = store_ ? records::CountLocatorUsage(*store_, rows) : records::LocatorUsage{}; });
-    s.rows = rows.size();
-    if (!rows.empty()) {
-        s.firstDate = records::DateText(store_->Locator(rows[0]));
-        s.lastDate = records::DateText(store_->Locator(rows[rows.size() - 1]));
-    }
-    if (s.rows == 0) s.day = {};
-    return s;
+    return records::LocatorCellText(store_->Locator(RecordAt(row)), LocatorColumn(column), store_->GeneratorModel());
 }
 
-QVariant LocatorListModel::data(const QModelIndex& index, int role) const
+records::Rgb LocatorListModel::CellColour(int row, int column) const
 {
-    if (!store_ || !index.isValid() || index.row() >= rowCount()) return {};
-    const auto column = LocatorColumn(index.column());
-    switch (role) {
-    case Qt::DisplayRole: {
-        const records::LocatorRecord r = store_->Locator(RecordAt(index.row()));
-        return records::LocatorCellText(r, column, store_->GeneratorModel());
-    }
-    case Qt::ForegroundRole:
-        return QColor::fromRgb(records::LocatorCellColour(store_->Locator(RecordAt(index.row())), column));
-    case Qt::TextAlignmentRole:
-        return headerData(index.column(), Qt::Horizontal, role);
-    default:
-        return {};
-    }
+    return records::LocatorCellColour(store_->Locator(RecordAt(row)), LocatorColumn(column));
 }
 
 std::vector<std::uint32_t> LocatorListModel::SortRows(int column, bool descending) const

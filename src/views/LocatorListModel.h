@@ -12,21 +12,14 @@ class LocatorListModel : public RecordListModel {
 public:
     explicit LocatorListModel(QObject* parent = nullptr);
 
-    // A new snapshot; the list is empty until the next fill.
-    void SetStore(records::RecordStorePtr store) { RecordListModel::SetStore(std::move(store)); }
-
-    // FillLocatorList's choice of rows: day 0 lists every record; 32 the first day of the month
-    // (year with four digits) that has records; 1 to 31 that day.
-    FillSummary Fill(int day, int month, int year);
+    // The usage per mode of the records listed.
     const records::LocatorUsage& Usage() const { return usage_; }
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    // Widths of the columns in twips, as the window lays them out.
-    static std::vector<int> ColumnWidthsTwips();
-
 protected:
+    QString CellText(int row, int column) const override;
+    records::Rgb CellColour(int row, int column) const override;
     std::vector<std::uint32_t> SortRows(int column, bool descending) const override;
+    void PrepareRows(const records::RowSet& rows) override;
 
 private:
     records::LocatorUsage usage_;

@@ -1,5 +1,7 @@
 #include "views/RecordListModel.h"
 
+#include <QColor>
+
 namespace kx {
 
 RecordListModel::RecordListModel(std::vector<Column> columns, records::SortState initialSort, QObject* parent)
@@ -25,6 +27,24 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+QVariant RecordListModel::data(const QModelIndex& index, int role) const
+{
+    if (!store_ || !index.isValid() || index.row() >= rowCount()) return {};
+    switch (role) {
+    case Qt::DisplayRole: return CellText(index.row(), index.column());
+    case Qt::ForegroundRole: return QColor::fromRgb(CellColour(index.row(), index.column()));
+    case Qt::TextAlignmentRole: return headerData(index.column(), Qt::Horizontal, role);
+    default: return {};
+    }
+}
+
+std::vector<int> RecordListModel::ColumnWidthsTwips() const
+{
+    std::vector<int> out;
+    for (const Column& c : columns_) out.push_back(c.widthTwips);
+    return out;
+}
+
 std::uint32_t RecordListModel::RecordAt(int row) const
 {
     return rows_[PositionAt(row)];
@@ -39,23 +59,39 @@ void RecordListModel::SetStore(records::RecordStorePtr store)
     endResetModel();
 }
 
-records::RowSet RecordListModel::RowsToFill(int day, int month, int year, int firstDayCode, QDate* listed) const
+records::RowSet RecordListModel::RowsOf(DaySelection selection, QDate* listed) const
 {
     *listed = QDate();
     if (!store_) return {};
-    if (day == 0) return store_->AllRows();
-    *listed = day == firstDayCode ? store_->FirstDayInMonth(year, month) : QDate(year, month, day);
+    const QDate date = selection.date;
+    switch (selection.kind) {
+    case DaySelection::Kind::All: return store_->AllRows();
+    case DaySelection::Kind::Day: *listed = date; break;
+    case DaySelection::Kind::FirstDayOfMonth:
+        *listed = date.isValid() ? store_->FirstDayInMonth(date.year(), date.month()) : QDate();
+        break;
+    }
     return listed->isValid() ? store_->DayRows(*listed) : records::RowSet();
 }
 
-void RecordListModel::SetRows(const records::RowSet& rows, const std::function<void()>& prepare)
+FillSummary RecordListModel::Fill(DaySelection selection)
 {
+    FillSummary s;
+    const records::RowSet rows = RowsOf(selection, &s.day);
     beginResetModel();
     rows_ = rows;
     order_.clear();
-    if (prepare) prepare();
+    PrepareRows(rows_);
     if (sorted_) ApplySort();
     endResetModel();
+    s.rows = rows.size();
+    if (rows.empty()) {
+        s.day = {};
+        return s;
+    }
+    s.firstDate = LineDateText(store_->Line(rows[0]));
+    s.lastDate = LineDateText(store_->Line(rows[rows.size() - 1]));
+    return s;
 }
 
 Qt::SortOrder RecordListModel::SortListByColumn(int column)

@@ -2,7 +2,6 @@
 
 #include "records/RecordLists.h"
 
-#include <QColor>
 #include <QLocale>
 
 namespace kx {
@@ -12,9 +11,10 @@ using records::TxColumn;
 namespace {
 std::vector<RecordListModel::Column> TxColumns()
 {
+    const int widthTwips[] = {1600, 800, 1000, 1440, 1440, 700, 1000, 1000, 1440, 1000, 800, 750};
     std::vector<RecordListModel::Column> out;
     for (int c = 0; c < records::kTxColumnCount; ++c)
-        out.push_back({records::TxColumnHeader(TxColumn(c)), c == 0 ? Qt::AlignLeft : Qt::AlignHCenter});
+        out.push_back({records::TxColumnHeader(TxColumn(c)), c == 0 ? Qt::AlignLeft : Qt::AlignHCenter, widthTwips[c]});
     return out;
 }
 
@@ -30,48 +30,24 @@ QChar DecimalPoint()
 // shows the newest first.
 TxListModel::TxListModel(QObject* parent) : RecordListModel(TxColumns(), records::SortState(0, false), parent) {}
 
-std::vector<int> TxListModel::ColumnWidthsTwips()
+void TxListModel::PrepareRows(const records::RowSet& rows)
 {
-    return {1600, 800, 1000, 1440, 1440, 700, 1000, 1000, 1440, 1000, 800, 750};
-}
-
-FillSummary TxListModel::Fill(int day, int month, int year)
-{
-    FillSummary s;
-    const records::RowSet rows = RowsToFill(day, month, year, 33, &s.day);
-    SetRows(rows, [&] {
-        records::TxFill fill;
-        if (store_) fill = records::FillTransmitterRows(*store_, rows);
-        states_ = std::move(fill.states);
-        times_ = fill.times;
-    });
-    s.rows = rows.size();
-    if (!rows.empty()) {
-        s.firstDate = LineDateText(store_->Line(rows[0]));
-        s.lastDate = LineDateText(store_->Line(rows[rows.size() - 1]));
-    }
-    if (s.rows == 0) s.day = {};
-    return s;
+    records::TxFill fill;
+    if (store_) fill = records::FillTransmitterRows(*store_, rows);
+    states_ = std::move(fill.states);
+    times_ = fill.times;
 }
 
 const records::TxRowState& TxListModel::StateAt(int row) const { return states_[PositionAt(row)]; }
 
-QVariant TxListModel::data(const QModelIndex& index, int role) const
+QString TxListModel::CellText(int row, int column) const
 {
-    if (!store_ || !index.isValid() || index.row() >= rowCount()) return {};
-    const auto column = TxColumn(index.column());
-    switch (role) {
-    case Qt::DisplayRole:
-        return records::TxCellText(store_->Transmitter(RecordAt(index.row())), StateAt(index.row()), column,
-                                   DecimalPoint());
-    case Qt::ForegroundRole:
-        return QColor::fromRgb(
-            records::TxCellColour(store_->Transmitter(RecordAt(index.row())), StateAt(index.row()), column));
-    case Qt::TextAlignmentRole:
-        return headerData(index.column(), Qt::Horizontal, role);
-    default:
-        return {};
-    }
+    return records::TxCellText(store_->Transmitter(RecordAt(row)), StateAt(row), TxColumn(column), DecimalPoint());
+}
+
+records::Rgb TxListModel::CellColour(int row, int column) const
+{
+    return records::TxCellColour(store_->Transmitter(RecordAt(row)), StateAt(row), TxColumn(column));
 }
 
 std::vector<std::uint32_t> TxListModel::SortRows(int column, bool descending) const

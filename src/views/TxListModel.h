@@ -14,23 +14,19 @@ class TxListModel : public RecordListModel {
 public:
     explicit TxListModel(QObject* parent = nullptr);
 
-    void SetStore(records::RecordStorePtr store) { RecordListModel::SetStore(std::move(store)); }
-
-    // decode_data's choice of rows: day 0 lists every record; 33 the first day of the month (year
-    // with four digits) that has records; 1 to 31 that day.
-    FillSummary Fill(int day, int month, int year);
+    // What a shown row takes from the rows before it, and the time Connected, Induced and Null
+    // over the records listed, as the last fill worked them out.
+    const records::TxRowState& StateAt(int row) const;
     const records::ModeTimes& Times() const { return times_; }
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    static std::vector<int> ColumnWidthsTwips();
-
 protected:
+    // The row states and the mode times of the rows listed.
+    void PrepareRows(const records::RowSet& rows) override;
     std::vector<std::uint32_t> SortRows(int column, bool descending) const override;
+    QString CellText(int row, int column) const override;
+    records::Rgb CellColour(int row, int column) const override;
 
 private:
-    const records::TxRowState& StateAt(int row) const;
-
     std::vector<records::TxRowState> states_; // per listed row, in file order
     records::ModeTimes times_;
 };

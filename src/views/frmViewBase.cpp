@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -66,8 +67,9 @@ void PiePicture::mouseReleaseEvent(QMouseEvent* e)
 
 // ---- window ----------------------------------------------------------------------------------
 
-frmViewBase::frmViewBase(QWidget* owner, const QString& path, const QString& caption, QSize sizeTwips)
-    : QWidget(owner, Qt::Window), path_(path)
+frmViewBase::frmViewBase(QWidget* owner, const QString& path, const QString& caption, QSize sizeTwips,
+                         Positions positions)
+    : QWidget(owner, Qt::Window), path_(path), positions_(positions)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
@@ -80,9 +82,27 @@ frmViewBase::frmViewBase(QWidget* owner, const QString& path, const QString& cap
 
 frmViewBase::~frmViewBase() = default;
 
-void frmViewBase::BuildFrame(QTableView* list, const std::vector<QWidget*>& rightColumn)
+void frmViewBase::BuildWindow(RecordListModel* model, const ControlNames& names, const std::vector<QWidget*>& ownFrames,
+                              const QString& filterTitle)
 {
-    list_ = list;
+    BuildList(model, names.list);
+    BuildInfoFrame(names.identity);
+    Picture1 = new QWidget(this);
+    Picture1->setFixedHeight(61);
+    std::vector<QWidget*> right{Picture1, Frame4, Frame3};
+    right.insert(right.end(), ownFrames.begin(), ownFrames.end());
+    right.push_back(BuildFilterFrame(names, filterTitle));
+    LayOut(right);
+
+    // Nothing to choose or show until the file is read.
+    calendar_->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{options_[0], options_[1], pie_}) w->setEnabled(false);
+    ShowListOrNoData(false);
+    lblNoData->hide();
+}
+
+void frmViewBase::LayOut(const std::vector<QWidget*>& rightColumn)
+{
     lblNoData = new QLabel("No Data for this Selection", this);
     QFont big = lblNoData->font();
     big.setPointSize(18);
@@ -101,7 +121,7 @@ void frmViewBase::BuildFrame(QTableView* list, const std::vector<QWidget*>& righ
     auto* left = new QGridLayout;
     left->addWidget(lblNoData, 0, 0, Qt::AlignCenter);
     left->addWidget(prgLoad, 0, 0, Qt::AlignCenter);
-    left->addWidget(list, 0, 0);
+    left->addWidget(list_, 0, 0);
     prgLoad->setMinimumWidth(Px(4095));
 
     auto* right = new QVBoxLayout;
@@ -120,11 +140,14 @@ void frmViewBase::BuildFrame(QTableView* list, const std::vector<QWidget*>& righ
     h->addWidget(column);
 }
 
-QTableView* frmViewBase::BuildList(RecordListModel* model, const std::vector<int>& widthsTwips)
+void frmViewBase::BuildList(RecordListModel* model, const char* name)
 {
     // A table without row headers or grid, selecting whole rows: a report-style list. Unlike a
     // tree view it keeps nothing per row, so millions of rows cost nothing until they are shown.
+    model_ = model;
     auto* list = new QTableView(this);
+    list_ = list;
+    list->setObjectName(QString::fromLatin1(name));
     list->setModel(model);
     list->setShowGrid(false);
     list->setWordWrap(false);
@@ -143,11 +166,9 @@ QTableView* frmViewBase::BuildList(RecordListModel* model, const std::vector<int
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    widths_ = widthsTwips;
-    for (size_t c = 0; c < widthsTwips.size(); ++c) header->resizeSection(int(c), Px(widthsTwips[c]));
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this, list, model](int column) { SortListByColumn(list, model, column); });
-    return list;
+    widths_ = model->ColumnWidthsTwips();
+    for (size_t c = 0; c < widths_.size(); ++c) header->resizeSection(int(c), Px(widths_[c]));
+    connect(header, &QHeaderView::sectionClicked, this, &frmViewBase::SortListByColumn);
 }
 
 void frmViewBase::FitColumns()
@@ -166,67 +187,72 @@ void frmViewBase::FitColumns()
     }
 }
 
-QGroupBox* frmViewBase::BuildInfoFrame(QLabel*& user, QLabel*& model, QLabel*& serial)
+void frmViewBase::BuildInfoFrame(const std::array<const char*, 3>& names)
 {
-    auto* frame = new QGroupBox("Locator Information", this);
-    auto* g = new QGridLayout(frame);
-    user = new QLabel(frame);
-    model = new QLabel(frame);
-    serial = new QLabel(frame);
+    Frame4 = new QGroupBox("Locator Information", this);
+    Frame4->setObjectName("Frame4");
+    auto* g = new QGridLayout(Frame4);
     const char* captions[] = {"User", "Model", "Serial No."};
-    QLabel* values[] = {user, model, serial};
     for (int i = 0; i < 3; ++i) {
-        g->addWidget(new QLabel(captions[i], frame), i, 0);
-        values[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        g->addWidget(values[i], i, 1);
+        QLabel*& value = identity_[size_t(i)];
+        value = new QLabel(Frame4);
+        value->setObjectName(QString::fromLatin1(names[size_t(i)]));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        g->addWidget(new QLabel(captions[i], Frame4), i, 0);
+        g->addWidget(value, i, 1);
     }
     g->setColumnStretch(1, 1);
     g->setVerticalSpacing(2);
-    return frame;
 }
 
-QGroupBox* frmViewBase::BuildUsageFrame(const QStringList& rows, std::vector<UsageLabels>& labels)
+void frmViewBase::BuildUsageFrame(std::initializer_list<UsageRow> rows)
 {
-    auto* frame = new QGroupBox("Usage Time", this);
+    Frame3 = new QGroupBox("Usage Time", this);
+    Frame3->setObjectName("Frame3");
+    QGroupBox* frame = Frame3;
     auto* g = new QGridLayout(frame);
     g->setVerticalSpacing(2);
-    labels.clear();
-    for (int r = 0; r < rows.size(); ++r) {
-        auto* caption = new QLabel(rows[r], frame);
+    usage_.clear();
+    for (const UsageRow& spec : rows) {
+        const int r = int(usage_.size());
+        auto* caption = new QLabel(spec.caption, frame);
         UsageLabels row{};
         for (int c = 0; c < 3; ++c) {
             row[size_t(c)] = new QLabel(frame);
             row[size_t(c)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row[size_t(c)]->setObjectName(QString::fromLatin1(spec.labels[size_t(c)]));
             g->addWidget(row[size_t(c)], r, c + 1);
         }
-        if (r == rows.size() - 1) {
+        if (r == int(rows.size()) - 1) {
             QFont bold = caption->font();
             bold.setBold(true);
             caption->setFont(bold);
             for (QLabel* l : row) l->setFont(bold);
         }
         g->addWidget(caption, r, 0);
-        labels.push_back(row);
+        usage_.push_back(row);
     }
     g->setColumnStretch(0, 1);
-    return frame;
 }
 
-QGroupBox* frmViewBase::BuildFilterFrame(const QString& title, std::array<QRadioButton*, 2>& options,
-                                         QCalendarWidget*& calendar, PiePicture*& pie)
+QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QString& title)
 {
     auto* frame = new QGroupBox(title, this);
+    frame->setObjectName(QString::fromLatin1(names.filterFrame));
     auto* g = new QGridLayout(frame);
-    options[0] = new QRadioButton(frame);
-    options[1] = new QRadioButton(frame);
-    options[0]->setChecked(true);
-    g->addWidget(new QLabel("All:", frame), 0, 0);
-    g->addWidget(options[0], 0, 1);
-    g->addWidget(new QLabel("Day:", frame), 1, 0);
-    g->addWidget(options[1], 1, 1);
-    pie = new PiePicture(frame);
-    g->addWidget(pie, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
-    calendar = new QCalendarWidget(frame);
+    const char* captions[] = {"All:", "Day:"};
+    for (int i = 0; i < 2; ++i) {
+        options_[size_t(i)] = new QRadioButton(frame);
+        options_[size_t(i)]->setObjectName(QString::fromLatin1(names.options));
+        g->addWidget(new QLabel(captions[i], frame), i, 0);
+        g->addWidget(options_[size_t(i)], i, 1);
+    }
+    options_[0]->setChecked(true);
+    pie_ = new PiePicture(frame);
+    pie_->setObjectName(QString::fromLatin1(names.pie));
+    g->addWidget(pie_, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    QCalendarWidget* calendar = calendar_ = new QCalendarWidget(frame);
+    calendar->setObjectName(QString::fromLatin1(names.calendar));
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->setFirstDayOfWeek(Qt::Monday);
@@ -234,7 +260,29 @@ QGroupBox* frmViewBase::BuildFilterFrame(const QString& title, std::array<QRadio
     g->addWidget(calendar, 0, 2, 4, 1, Qt::AlignRight | Qt::AlignTop);
     g->setColumnStretch(2, 1);
     g->setRowStretch(3, 1);
+
+    // toggled, not clicked: the keyboard and accessibility tools switch the view as the mouse
+    // does. The option that goes off says so too; only the one that comes on acts.
+    for (ViewMode mode : {ViewMode::All, ViewMode::Day})
+        connect(options_[size_t(mode)], &QRadioButton::toggled, this, [this, mode](bool on) {
+            if (on) SelectViewMode(mode);
+        });
+    connect(calendar, &QCalendarWidget::clicked, this, &frmViewBase::ShowDay);
+    connect(calendar, &QCalendarWidget::activated, this, &frmViewBase::ShowDay);
+    connect(calendar, &QCalendarWidget::currentPageChanged, this, &frmViewBase::ChangeViewMonth);
     return frame;
+}
+
+void frmViewBase::RefreshMapButtons()
+{
+    // Data that can carry positions says so once it is read.
+    if (positions_ == Positions::Never) emit mapAvailable(false);
+    else if (ready_) emit mapAvailable(store_ && store_->AnyPosition());
+}
+
+void frmViewBase::SetUsageRow(std::size_t row, std::int64_t seconds, bool leadingBlank)
+{
+    SetUsageLabels(usage_[row], seconds, leadingBlank);
 }
 
 void frmViewBase::ShowListOrNoData(bool rows)
@@ -244,14 +292,107 @@ void frmViewBase::ShowListOrNoData(bool rows)
     if (rows) FitColumns();
 }
 
-void frmViewBase::SortListByColumn(QTableView* list, RecordListModel* model, int column)
+void frmViewBase::SortListByColumn(int column)
 {
     if (!ready_) return;
     setCursor(Qt::WaitCursor);
-    const Qt::SortOrder order = model->SortListByColumn(column);
-    list->horizontalHeader()->setSortIndicatorShown(true);
-    list->horizontalHeader()->setSortIndicator(column, order);
+    const Qt::SortOrder order = model_->SortListByColumn(column);
+    list_->horizontalHeader()->setSortIndicatorShown(true);
+    list_->horizontalHeader()->setSortIndicator(column, order);
     unsetCursor();
+}
+
+// ---- the flow from the options and the calendar to the list ----------------------------------
+
+void frmViewBase::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (opened_) return;
+    opened_ = true;
+    OpenView();
+}
+
+void frmViewBase::OpenView()
+{
+    mode_ = ViewMode::All;
+    calendar_->setEnabled(false);
+    RefreshMapButtons();
+    LoadStore([this](records::RecordStorePtr store) { Opened(std::move(store)); });
+}
+
+void frmViewBase::Opened(records::RecordStorePtr store)
+{
+    store_ = std::move(store);
+    model_->SetStore(store_);
+    if (store_) {
+        identity_[0]->setText(store_->User());
+        identity_[1]->setText(store_->Model());
+        identity_[2]->setText(store_->SerialNo());
+        ShowFileDetails(*store_);
+    }
+    {
+        const QSignalBlocker block(calendar_);
+        if (store_ && store_->HasDays()) MarkRecordDays(*calendar_, store_->FirstDate(), store_->LastDate(), store_->Days());
+        else MarkRecordDays(*calendar_, {}, {}, {});
+        // Held within the months of the file.
+        if (const QDate start = CalendarStart(); start.isValid()) calendar_->setSelectedDate(start);
+        viewYear_ = calendar_->yearShown();
+        viewMonth_ = calendar_->monthShown();
+        options_[size_t(ViewMode::All)]->setChecked(true);
+    }
+    const bool any = store_ && !store_->Empty();
+    for (QWidget* w : std::initializer_list<QWidget*>{options_[0], options_[1], pie_}) w->setEnabled(any);
+    calendar_->setEnabled(false);
+    ready_ = true;
+    FillList(DaySelection::All());
+}
+
+void frmViewBase::FillList(DaySelection selection)
+{
+    shown_ = model_->Fill(selection);
+    RefreshMapButtons();
+    setWindowTitle(ShowingCaption(shown_.firstDate, shown_.lastDate));
+    ShowUsage();
+    if (shown_.day.isValid()) {
+        // The day listed is the day selected; it lies on the page shown, so no month change follows.
+        const QSignalBlocker block(calendar_);
+        calendar_->setSelectedDate(shown_.day);
+        viewYear_ = calendar_->yearShown();
+        viewMonth_ = calendar_->monthShown();
+    }
+    ShowListOrNoData(shown_.rows > 0);
+    emit filled();
+}
+
+void frmViewBase::ShowDay(const QDate& clicked)
+{
+    if (mode_ != ViewMode::Day || !ready_ || !clicked.isValid()) return;
+    FillList(DaySelection::Day(clicked));
+}
+
+void frmViewBase::SelectViewMode(ViewMode mode)
+{
+    if (!ready_) return;
+    {
+        const QSignalBlocker block0(options_[0]), block1(options_[1]);
+        options_[size_t(mode)]->setChecked(true);
+    }
+    mode_ = mode;
+    if (mode == ViewMode::Day) {
+        FillList(DaySelection::FirstDayOf(calendar_->yearShown(), calendar_->monthShown()));
+        calendar_->setEnabled(DayCalendarEnabled());
+    } else {
+        FillList(DaySelection::All());
+        calendar_->setEnabled(false);
+    }
+}
+
+void frmViewBase::ChangeViewMonth(int year, int month)
+{
+    if (year == viewYear_ && month == viewMonth_) return;
+    viewYear_ = year;
+    viewMonth_ = month;
+    if (mode_ == ViewMode::Day && ready_) FillList(DaySelection::FirstDayOf(year, month));
 }
 
 void frmViewBase::StartLoad(BackgroundLoad::Work load, std::function<void()> done)
@@ -306,7 +447,6 @@ void frmViewBase::closeEvent(QCloseEvent* e)
 {
     if (!closed_) {
         closed_ = true;
-        OnClose();
         emit closing();
     }
     e->accept();

@@ -2,6 +2,7 @@
 // The bench of the end-to-end tests on the real main window: the program's assembly with its
 // frmMain (offscreen) in a fresh HOME, simulated devices on pseudo-terminals, and the user's
 // clicks and typing. Suites derive from AppEndToEndTest.
+#include "common/Controls.h"
 #include "common/TempHome.h"
 #include "link/LinkEndToEnd.h"
 
@@ -64,6 +65,13 @@ protected:
     void Scan() override { Click(W().lblrescan); }
 
     kx::frmMain& W() { return program->Window(); }
+    // One of the window's own controls, by name.
+    template <class T>
+    T* Control(const char* name)
+    {
+        return kx::test::Named<T>(W(), name);
+    }
+    QString StatusShown() { return Control<QLabel>("lblStatus")->text(); }
     QColor StatusColour() { return W().StatusColour(); }
     QColor Lamp() { return W().shpMode->fillColor(); }
 

@@ -73,7 +73,7 @@ TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
     ASSERT_GE(from, 0);
     EXPECT_EQ(statusHistory.mid(from), expectedStatus);
     EXPECT_EQ(statusColours.mid(from), (QList<QColor>{kRed, kRed, kRed, kRed, kRed, kDarkGrey, kDarkGrey}));
-    EXPECT_EQ(W().lblStatus->text(), "Using port number " + locator.Path());
+    EXPECT_EQ(StatusShown(), "Using port number " + locator.Path());
 
     frmMain& w = W();
     EXPECT_EQ(w.lblModel->text(), "ARQ4");
@@ -84,7 +84,7 @@ TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
     EXPECT_EQ(w.lblFirmwareVersion->text(), "5255-3");
     ExpectConnectedWindow();
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabTransfer);
-    EXPECT_TRUE(OwnEnabled(w.Frame2));
+    EXPECT_TRUE(OwnEnabled(Control<QGroupBox>("Frame2")));
     EXPECT_TRUE(OwnEnabled(w.lblExportKML));
     EXPECT_TRUE(OwnEnabled(w.lblAlarmZoneDepth));
     EXPECT_TRUE(OwnEnabled(w.cboAlarmZoneDepth));
@@ -120,7 +120,7 @@ TEST_F(AppLinkTest, DecliningTheFirstDeviceTakesTheSecond)
     EXPECT_EQ(tx.Commands(), Commands{"#X"});
     EXPECT_EQ(loc.Commands(), (Commands{"#X", "#&Z", "#AE", "#FV"}));
     EXPECT_EQ(Link().State().portName, loc.Path());
-    EXPECT_EQ(W().lblStatus->text(), "Using port number " + loc.Path());
+    EXPECT_EQ(StatusShown(), "Using port number " + loc.Path());
     EXPECT_EQ(Link().State().kindText, "Locator");
     EXPECT_NE(Link().State().kind, kx::DeviceKind::Transmitter);
     EXPECT_EQ(W().lblModel->text(), "ERQ4");
@@ -232,15 +232,16 @@ TEST_F(AppLinkTest, NoDataModelKeepsTransferControlsDisabled)
 {
     Connect(Device("ARQ4ND"));
     EXPECT_TRUE(Link().State().noDataDevice);
-    for (QWidget* off : std::initializer_list<QWidget*>{W().Frame2, W().lblDTPSelectRange, W().lblDTPStart,
-                                                        W().lblDTPEnd, W().dtpStart, W().dtpEnd})
+    for (QWidget* off : std::initializer_list<QWidget*>{Control<QGroupBox>("Frame2"), Control<QLabel>("lblDTPSelectRange"),
+                                                        Control<QLabel>("lblDTPStart"), Control<QLabel>("lblDTPEnd"),
+                                                        W().dtpStart, W().dtpEnd})
         EXPECT_FALSE(OwnEnabled(off));
     EXPECT_FALSE(W().lblDownloadByDate->isEnabled());
     NextRow();
     // The next Scan forgets the flag.
     Connect(Device("ARQ4"));
     EXPECT_FALSE(Link().State().noDataDevice);
-    EXPECT_TRUE(OwnEnabled(W().Frame2));
+    EXPECT_TRUE(OwnEnabled(Control<QGroupBox>("Frame2")));
     EXPECT_TRUE(W().lblDownloadByDate->isEnabled());
 }
 
@@ -311,7 +312,7 @@ TEST_F(AppLinkTest, SettingsButtonsSendExactBytes)
 
     Click(w.lblSetDate);
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabDeviceConfig);
-    EXPECT_EQ(w.lblStatus->text(), "Setting Date");
+    EXPECT_EQ(StatusShown(), "Setting Date");
     Click(w.lblSetTime);
     TypeUser("New User");
     EXPECT_EQ(w.txtUser->text(), "New User");
@@ -324,7 +325,7 @@ TEST_F(AppLinkTest, SettingsButtonsSendExactBytes)
     const Commands expected = {"#DS05/03/24", "#TS12:00:30", "#FTNew User" + QByteArray(24, ' '), "#&H3", "#&H0"};
     ASSERT_TRUE(WaitFor([&] { return dev.Commands().size() >= expected.size(); }));
     EXPECT_EQ(dev.Commands(), expected);
-    ASSERT_TRUE(WaitFor([&] { return w.lblStatus->text() == "Alarm Zone Depth set"; }));
+    ASSERT_TRUE(WaitFor([&] { return StatusShown() == "Alarm Zone Depth set"; }));
     for (const char* s : {"Setting Date", "Date set", "Setting time", "Time set", "Setting User", "User Set",
                           "Setting Alarm Zone Depth"})
         EXPECT_TRUE(statusHistory.contains(s)) << s;
@@ -341,7 +342,7 @@ TEST_F(AppLinkTest, SettingsButtonsSendExactBytes)
     w.cboAlarmZoneDepth->setCurrentIndex(4);
     Click(w.lblSetAlarmZoneDepth);
     EXPECT_EQ(Shown(), QStringList{"Alarm Zone can only be temporarily disabled from the locator"});
-    EXPECT_EQ(w.lblStatus->text(), "Setting Alarm Zone Depth");
+    EXPECT_EQ(StatusShown(), "Setting Alarm Zone Depth");
     w.cboAlarmZoneDepth->setCurrentIndex(-1);
     Click(w.lblSetAlarmZoneDepth);
     TypeUser("");
@@ -405,7 +406,7 @@ TEST_F(AppLinkTest, UnplugWhileConnected)
                                   " was lost.\r\n\r\nPlease reconnect it and click Scan.");
     ExpectDisconnectedWindow();
     ExpectDataFileButtonsOff();
-    EXPECT_TRUE(W().lblStatus->text().isEmpty());
+    EXPECT_TRUE(StatusShown().isEmpty());
     // The device commands are out of reach, and the next Scan finds nothing.
     services.prompter.answers = {Answer::No};
     Scan();
@@ -437,7 +438,7 @@ TEST_F(AppLinkTest, ExitClosesTheMainPort)
 {
     Connect(Device());
     bool ended = false;
-    W().hooks.endProgram = [&] { ended = true; };
+    QObject::connect(&W(), &kx::frmMain::programEnded, &W(), [&] { ended = true; });
     ASSERT_TRUE(W().ExitProgram());
     EXPECT_TRUE(ended);
     EXPECT_FALSE(Link().Ports().mainPort.IsOpen());

@@ -208,7 +208,7 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_TRUE(ControlsReleased(true));
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabAnalyse);
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(w.lblStatus->text(), "File '" + name + "' successfully opened");
+    EXPECT_EQ(StatusShown(), "File '" + name + "' successfully opened");
     EXPECT_TRUE(statusHistory.contains("File download complete"));
     EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
     EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
@@ -391,14 +391,14 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     EXPECT_EQ(Shown()[1], "The connection to the Locator on port " + dev.Path() +
                               " was lost.\r\n\r\nThe transfer did not finish.\r\n\r\n" + SavedText(end) +
                               "\r\n\r\nPlease reconnect it and click Scan.");
-    EXPECT_EQ(W().lblStatus->text(), "File download stopped. Incomplete data written to file");
+    EXPECT_EQ(StatusShown(), "File download stopped. Incomplete data written to file");
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
 
     // The window is usable: the kept file can be viewed, and Scan finds the device plugged in again.
     Click(W().lblAnalyse);
-    EXPECT_EQ(W().lblStatus->text(), "File '" + App().DataFileName + "' successfully opened");
+    EXPECT_EQ(StatusShown(), "File '" + App().DataFileName + "' successfully opened");
     NextRow();
     Connect(Device());
     ExpectConnectedWindow();
@@ -417,7 +417,7 @@ TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
     ExpectIncompleteFile(end, "nothing more arrived from the device.", p);
     EXPECT_EQ(Shown().last(),
               "The device stopped sending data for 1 seconds before the transfer finished.\r\n\r\n" + SavedText(end));
-    EXPECT_EQ(W().lblStatus->text(), "File download stopped. Incomplete data written to file");
+    EXPECT_EQ(StatusShown(), "File download stopped. Incomplete data written to file");
     // Still connected: everything is back, and Scan works again.
     EXPECT_TRUE(ControlsReleased(true));
     ExpectConnectedWindow();
@@ -444,7 +444,7 @@ TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
     const TransferEnd& end = ends[0];
     EXPECT_EQ(end.outcome, TransferOutcome::PowerDown);
     ExpectIncompleteFile(end, "the device powered down.", p);
-    EXPECT_EQ(W().lblStatus->text(), "The Locator has powered down. Any downloads may not have completed.");
+    EXPECT_EQ(StatusShown(), "The Locator has powered down. Any downloads may not have completed.");
     EXPECT_EQ(StatusColour(), kxtest::kRed);
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
@@ -469,7 +469,7 @@ TEST_F(AppTransferTest, AbortMidRecordNamesTheFileThatHoldsWhatArrived)
     ExpectIncompleteFile(end, "the device aborted the transfer.", p);
     EXPECT_FALSE(ReadAll(end.dataFilePath).contains("ABORT"));
     EXPECT_EQ(Shown(), QStringList{"The device aborted the transfer.\r\n\r\n" + SavedText(end)});
-    EXPECT_EQ(W().lblStatus->text(), "File download aborted. Incomplete data written to file");
+    EXPECT_EQ(StatusShown(), "File download aborted. Incomplete data written to file");
     ExpectConnectedWindow();
 }
 
@@ -576,7 +576,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     // Cancelled: the status line is cleared and nothing else changes.
     services.dialogs.answers = {std::nullopt};
     Click(w.lblOpenExistingFile);
-    EXPECT_TRUE(w.lblStatus->text().isEmpty());
+    EXPECT_TRUE(StatusShown().isEmpty());
     EXPECT_EQ(App().DataPath, dataPath);
     ASSERT_EQ(services.dialogs.requests.size(), 1u);
     EXPECT_EQ(services.dialogs.requests[0].initDir, dataPath);
@@ -588,7 +588,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     services.dialogs.answers = {empty};
     Click(w.lblOpenExistingFile);
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
-    EXPECT_EQ(w.lblStatus->text(), "Choose a file...");
+    EXPECT_EQ(StatusShown(), "Choose a file...");
     EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
     EXPECT_EQ(w.lblModel->text(), "ARQ4");
 
@@ -599,7 +599,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_FALSE(Link().Ports().mainPort.IsOpen());
     EXPECT_EQ(Link().CurrentPhase(), kxtest::Phase::Idle);
     EXPECT_EQ(Lamp(), kxtest::kDisconnectedLamp);
-    EXPECT_EQ(w.lblStatus->text(), "File 'Site A.kdf' successfully opened");
+    EXPECT_EQ(StatusShown(), "File 'Site A.kdf' successfully opened");
     EXPECT_EQ(w.ProgressBar1->value(), 0);
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(w.lblModel->text(), "BRQ4");
@@ -620,7 +620,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     Connect(Device());
     EXPECT_EQ(w.lblModel->text(), "ARQ4");
     Click(w.lblAnalyse);
-    EXPECT_EQ(w.lblStatus->text(), "File 'Site A.kdf' successfully opened");
+    EXPECT_EQ(StatusShown(), "File 'Site A.kdf' successfully opened");
     EXPECT_EQ(w.lblModel->text(), "BRQ4");
     EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
     EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
@@ -650,7 +650,7 @@ TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
     ASSERT_TRUE(program->Transfer().DataView());
     EXPECT_EQ(program->Transfer().DataView()->FilePath(), App().DataPath + "/Cmd.kdf");
     EXPECT_FALSE(W().isVisible()); // until the data view closes
-    EXPECT_EQ(W().lblStatus->text(), "File 'Cmd.kdf' successfully opened");
+    EXPECT_EQ(StatusShown(), "File 'Cmd.kdf' successfully opened");
     EXPECT_EQ(W().lblSerialNo->text(), "00055555");
     EXPECT_EQ(W().txtUser->text(), "Field Crew");
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
@@ -759,7 +759,7 @@ TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)
     Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
     ASSERT_TRUE(WaitReceived(p.cut));
     bool ended = false;
-    W().hooks.endProgram = [&] { ended = true; };
+    QObject::connect(&W(), &kx::frmMain::programEnded, &W(), [&] { ended = true; });
 
     services.prompter.answers = {Answer::No};
     EXPECT_FALSE(W().ExitProgram());

@@ -26,7 +26,6 @@ protected:
         QString error;
         ASSERT_TRUE(InitProgramValues({}, &error)) << error.toStdString();
         w = std::make_unique<frmMain>();
-        w->hooks.endProgram = [] {};
         w->InitMainWindow();
     }
     static void Unload() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

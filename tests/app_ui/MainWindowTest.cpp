@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "common/Controls.h"
+
 #include "core/AppLog.h"
 #include "core/MakerDetails.h"
 #include "core/Startup.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -56,13 +59,20 @@ namespace kx {
 // Its own setting, whatever its parents' (a control on a disabled tab is disabled through the tab).
 bool OwnEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
 
-class MainWindowTest : public ::testing::Test {
+// The fixture is the window's host: two ports that are open or not, and a record of what the
+// window asks for.
+class MainWindowTest : public ::testing::Test, public MainWindowHost {
 protected:
     test::FreshUser user;
     TestServices svc;
     bool mainOpen = false;
     bool probeOpen = false;
     QStringList calls;
+    // Unset: no port owner (the window only switches its controls), the exit goes on, and the
+    // program has no tools window.
+    std::function<void(bool connected)> setConnectedState;
+    std::function<bool()> confirmExit;
+    std::function<void()> showTools;
     std::unique_ptr<frmMain> w;
 
     void Start(const QString& commandLine = {})
@@ -70,22 +80,45 @@ protected:
         QString error;
         ASSERT_TRUE(InitProgramValues(commandLine, &error)) << error.toStdString();
         w = std::make_unique<frmMain>();
-        MainWindowHooks& h = w->hooks;
-        h.mainPortOpen = [this] { return mainOpen; };
-        h.probePortOpen = [this] { return probeOpen; };
-        h.closeMainPort = [this] {
-            mainOpen = false;
-            calls << "closeMainPort";
-        };
-        h.closeProbePort = [this] {
-            probeOpen = false;
-            calls << "closeProbePort";
-        };
-        h.closeOpenFiles = [this] { calls << "closeOpenFiles"; };
-        h.openCommandLineFile = [this] { calls << "open " + App().CommandLine; };
-        h.requestUpdateCheck = [this](bool automatic) { calls << QString("update %1").arg(automatic); };
-        h.endProgram = [this] { calls << "end"; };
+        w->SetHost(this);
+        QObject::connect(w.get(), &frmMain::programEnded, w.get(), [this] { calls << "end"; });
         w->InitMainWindow();
+    }
+
+    // MainWindowHost
+    bool MainPortOpen() const override { return mainOpen; }
+    bool ProbePortOpen() const override { return probeOpen; }
+    void CloseMainPort() override
+    {
+        mainOpen = false;
+        calls << "closeMainPort";
+    }
+    void CloseProbePort() override
+    {
+        probeOpen = false;
+        calls << "closeProbePort";
+    }
+    void SetConnectedState(bool connected) override
+    {
+        if (setConnectedState) setConnectedState(connected);
+        else w->ShowConnectedState(connected, false);
+    }
+    bool ConfirmExit() override { return !confirmExit || confirmExit(); }
+    void CloseOpenFiles() override { calls << "closeOpenFiles"; }
+    void OpenCommandLineFile() override { calls << "open " + App().CommandLine; }
+    void RequestUpdateCheck(bool automatic) override { calls << QString("update %1").arg(automatic); }
+    bool ShowTools() override
+    {
+        if (!showTools) return false;
+        showTools();
+        return true;
+    }
+
+    // One of the window's own controls, by name.
+    template <class T>
+    T* Control(const char* name)
+    {
+        return test::Named<T>(*w, name);
     }
 
     // Connected as the scan and the main port opening leave it.
@@ -100,7 +133,7 @@ protected:
         w->lblSerialNo->setText("12345678");
         w->txtUser->setText("Joe Bloggs");
         w->lblMonitor->setText("block");
-        w->lblStatus->setText("Using port number 1");
+        Control<QLabel>("lblStatus")->setText("Using port number 1");
         calls.clear();
     }
 
@@ -133,8 +166,8 @@ TEST_F(MainWindowTest, StartUpLeavesTheWindowDisconnected)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->shpMode->fillColor(), QColor(255, 0, 0));
     EXPECT_EQ(w->lblUserChars->text(), "-32 left-");
-    EXPECT_EQ(w->lblStatus->text(), "Ready...");
-    EXPECT_EQ(w->lblStatus->toolTip(), "Shows the current activity status of the");
+    EXPECT_EQ(Control<QLabel>("lblStatus")->text(), "Ready...");
+    EXPECT_EQ(Control<QLabel>("lblStatus")->toolTip(), "Shows the current activity status of the");
 
     ASSERT_EQ(w->tabstrip->count(), 5);
     const QStringList captions = {"Connect", "Transfer", "Analyse", "Device Config", "Settings"};
@@ -149,14 +182,17 @@ TEST_F(MainWindowTest, StartUpLeavesTheWindowDisconnected)
     for (QWidget* off : std::initializer_list<QWidget*>{w->lblDisconnect, w->lblDownloadByDate, w->lblSetDate,
                                                         w->lblSetTime, w->lblSetUser, w->txtUser, w->cmdDownloadAll,
                                                         w->lblAnalyse, w->lblExportCSV, w->lblExportKML,
-                                                        w->lblGPSPlotter, w->cboTestTimes, w->lblShowLog})
+                                                        w->lblGPSPlotter, w->cboTestTimes,
+                                                        Control<LabelButton>("lblShowLog")})
         EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
-    for (QWidget* on : std::initializer_list<QWidget*>{w->dtpStart, w->dtpEnd, w->lblDTPStart, w->lblDTPEnd,
-                                                       w->lblDTPSelectRange, w->lblLastDlDate, w->lblOpenExistingFile})
+    for (QWidget* on : std::initializer_list<QWidget*>{w->dtpStart, w->dtpEnd, Control<QLabel>("lblDTPStart"),
+                                                       Control<QLabel>("lblDTPEnd"), Control<QLabel>("lblDTPSelectRange"),
+                                                       Control<QLabel>("lblLastDlDate"), w->lblOpenExistingFile})
         EXPECT_TRUE(OwnEnabled(on));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{w->cmdDownloadAll, w->lblDownloadAllOr, w->lblLastDlDate,
-                                                           w->lblLastDownloadDate, w->cboLocators, w->cmdManagePorts,
-                                                           w->cmdStop, w->lblShowLog})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             w->cmdDownloadAll, Control<QLabel>("lblDownloadAllOr"), Control<QLabel>("lblLastDlDate"),
+             Control<QLabel>("lblLastDownloadDate"), Control<QComboBox>("cboLocators"),
+             Control<QPushButton>("cmdManagePorts"), Control<QPushButton>("cmdStop"), Control<LabelButton>("lblShowLog")})
         EXPECT_TRUE(hidden->isHidden());
 
     const QDate today = svc.clock.Now().date();
@@ -167,9 +203,9 @@ TEST_F(MainWindowTest, StartUpLeavesTheWindowDisconnected)
     EXPECT_EQ(w->ProgressBar1->maximum(), 165000);
     EXPECT_EQ(w->cboTestTimes->placeholderText(), "Choose a time...");
     EXPECT_EQ(w->txtUser->maxLength(), 32);
-    EXPECT_FALSE(w->tmrGeneral.isActive());
-    EXPECT_FALSE(w->tmrSTDLMonitor.isActive());
-    EXPECT_EQ(w->tmrSTDLMonitor.interval(), 700);
+    EXPECT_FALSE(Control<QTimer>("tmrGeneral")->isActive());
+    EXPECT_FALSE(Control<QTimer>("tmrSTDLMonitor")->isActive());
+    EXPECT_EQ(Control<QTimer>("tmrSTDLMonitor")->interval(), 700);
     EXPECT_EQ(MainWindow(), w.get());
     EXPECT_TRUE(calls.filter("close").isEmpty());
 }
@@ -191,7 +227,7 @@ TEST_F(MainWindowTest, DisconnectGoesToThePortsOwnerWhichClearsTheDevice)
     Connect();
     // The owner of the ports closes them and hands the window's part back.
     QList<bool> asked;
-    w->hooks.setConnectedState = [&](bool connected) {
+    setConnectedState = [&](bool connected) {
         asked << connected;
         w->ShowConnectedState(connected, !connected);
     };
@@ -199,7 +235,7 @@ TEST_F(MainWindowTest, DisconnectGoesToThePortsOwnerWhichClearsTheDevice)
     EXPECT_EQ(asked, QList<bool>{false});
     EXPECT_EQ(w->shpMode->fillColor(), QColor(192, 0, 0));
     EXPECT_EQ(w->lblUserChars->text(), "- 32 -");
-    for (QLabel* l : {w->lblModel, w->lblSerialNo, w->lblMonitor, w->lblStatus}) EXPECT_TRUE(l->text().isEmpty());
+    for (QLabel* l : {w->lblModel, w->lblSerialNo, w->lblMonitor, Control<QLabel>("lblStatus")}) EXPECT_TRUE(l->text().isEmpty());
     EXPECT_TRUE(w->txtUser->text().isEmpty());
     EXPECT_FALSE(w->tabstrip->isTabEnabled(frmMain::TabTransfer));
     EXPECT_FALSE(w->tabstrip->isTabEnabled(frmMain::TabDeviceConfig));
@@ -218,11 +254,12 @@ TEST_F(MainWindowTest, TransferControlsFollowTheNoDataFlag)
 {
     Start();
     w->EnableTransferControls(false);
-    for (QWidget* c : std::initializer_list<QWidget*>{w->Frame2, w->lblDTPSelectRange, w->lblDTPStart, w->lblDTPEnd,
-                                                      w->dtpStart, w->dtpEnd, w->lblLastDlDate})
+    for (QWidget* c : std::initializer_list<QWidget*>{Control<QGroupBox>("Frame2"), Control<QLabel>("lblDTPSelectRange"),
+                                                      Control<QLabel>("lblDTPStart"), Control<QLabel>("lblDTPEnd"),
+                                                      w->dtpStart, w->dtpEnd, Control<QLabel>("lblLastDlDate")})
         EXPECT_FALSE(OwnEnabled(c));
     w->EnableTransferControls(true);
-    EXPECT_TRUE(OwnEnabled(w->Frame2));
+    EXPECT_TRUE(OwnEnabled(Control<QGroupBox>("Frame2")));
     EXPECT_TRUE(OwnEnabled(w->dtpEnd));
 }
 
@@ -309,7 +346,7 @@ TEST_F(MainWindowTest, ShiftCtrlTClosesTheMainPortAndOpensTheTools)
     Start();
     Connect();
     int toolsShown = 0;
-    w->hooks.showTools = [&] { ++toolsShown; };
+    showTools = [&] { ++toolsShown; };
     Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(toolsShown, 1);
     EXPECT_EQ(calls, QStringList{"closeMainPort"});
@@ -330,7 +367,7 @@ TEST_F(MainWindowTest, OnlyTheExactChordsAreHotKeys)
     Start();
     Connect();
     int toolsShown = 0;
-    w->hooks.showTools = [&] { ++toolsShown; };
+    showTools = [&] { ++toolsShown; };
     w->activateWindow();
     w->tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
     w->txtUser->clear();
@@ -381,30 +418,54 @@ TEST_F(MainWindowTest, WithoutAToolsWindowAPlaceholderOpens)
 TEST_F(MainWindowTest, AdvancedBoxShowsTheLogButton)
 {
     Start();
-    EXPECT_EQ(w->chkAdvanced->toolTip(), "Make extra Advanced options visible");
-    w->chkAdvanced->setChecked(true);
-    EXPECT_FALSE(w->lblShowLog->isHidden());
-    EXPECT_TRUE(OwnEnabled(w->lblShowLog));
+    QCheckBox* chkAdvanced = Control<QCheckBox>("chkAdvanced");
+    LabelButton* lblShowLog = Control<LabelButton>("lblShowLog");
+    EXPECT_EQ(chkAdvanced->toolTip(), "Make extra Advanced options visible");
+    chkAdvanced->setChecked(true);
+    EXPECT_FALSE(lblShowLog->isHidden());
+    EXPECT_TRUE(OwnEnabled(lblShowLog));
     w->tabstrip->setCurrentIndex(frmMain::TabSettings);
-    QTest::mouseClick(w->lblShowLog, Qt::LeftButton);
+    QTest::mouseClick(lblShowLog, Qt::LeftButton);
     EXPECT_TRUE(svc.shell.opened.empty()) << "nothing logged yet";
     EXPECT_TRUE(svc.prompter.Saw("has nothing in it yet"));
     ASSERT_TRUE(WriteLog("something"));
-    QTest::mouseClick(w->lblShowLog, Qt::LeftButton);
+    QTest::mouseClick(lblShowLog, Qt::LeftButton);
     ASSERT_EQ(svc.shell.opened.size(), 1u);
     EXPECT_EQ(svc.shell.opened[0], App().LogFilePath);
-    w->chkAdvanced->setChecked(false);
-    EXPECT_TRUE(w->lblShowLog->isHidden());
-    EXPECT_FALSE(OwnEnabled(w->lblShowLog));
+    chkAdvanced->setChecked(false);
+    EXPECT_TRUE(lblShowLog->isHidden());
+    EXPECT_FALSE(OwnEnabled(lblShowLog));
+}
+
+// The Advanced box acts on toggled: code, the keyboard and accessibility tools show and hide the
+// log button as the mouse does.
+TEST_F(MainWindowTest, AdvancedBoxWorksWithoutTheMouse)
+{
+    Start();
+    w->show();
+    w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    QCheckBox* chkAdvanced = Control<QCheckBox>("chkAdvanced");
+    LabelButton* lblShowLog = Control<LabelButton>("lblShowLog");
+    for (test::Switch way : test::kSwitches) {
+        SCOPED_TRACE(test::SwitchName(way));
+        test::SwitchButton(chkAdvanced, way);
+        EXPECT_TRUE(chkAdvanced->isChecked());
+        EXPECT_FALSE(lblShowLog->isHidden());
+        EXPECT_TRUE(OwnEnabled(lblShowLog));
+        test::SwitchButton(chkAdvanced, way);
+        EXPECT_FALSE(chkAdvanced->isChecked());
+        EXPECT_TRUE(lblShowLog->isHidden());
+        EXPECT_FALSE(OwnEnabled(lblShowLog));
+    }
 }
 
 TEST_F(MainWindowTest, RangeCaptionSwitchesDebugModeOn)
 {
     Start();
     EXPECT_FALSE(App().DebugMode);
-    QTest::mouseClick(w->Label14, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("Label14"), Qt::LeftButton);
     EXPECT_TRUE(App().DebugMode);
-    QTest::mouseClick(w->Label14, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("Label14"), Qt::LeftButton);
     EXPECT_TRUE(App().DebugMode);
 }
 
@@ -413,7 +474,7 @@ TEST_F(MainWindowTest, WhatCannotBeOpenedIsToldToTheUser)
 {
     Start();
     ASSERT_TRUE(WriteLog("something"));
-    w->chkAdvanced->setChecked(true);
+    Control<QCheckBox>("chkAdvanced")->setChecked(true);
     struct Row {
         const char* name;
         LabelButton* button;
@@ -426,8 +487,8 @@ TEST_F(MainWindowTest, WhatCannotBeOpenedIsToldToTheUser)
     for (LabelButton* b : aboutButtons)
         if (b->text() == "Support") supportButton = b;
     ASSERT_NE(supportButton, nullptr);
-    const std::vector<Row> rows = {{"image folder", w->lblOpenImageFolder, frmMain::TabAnalyse, App().ImagesPath},
-                                   {"log", w->lblShowLog, frmMain::TabSettings, App().LogFilePath},
+    const std::vector<Row> rows = {{"image folder", Control<LabelButton>("lblOpenImageFolder"), frmMain::TabAnalyse, App().ImagesPath},
+                                   {"log", Control<LabelButton>("lblShowLog"), frmMain::TabSettings, App().LogFilePath},
                                    {"support page", supportButton, -1, Maker().supportPage}};
     // No desktop program to open anything.
     svc.shell.result = false;
@@ -446,7 +507,7 @@ TEST_F(MainWindowTest, WhatCannotBeOpenedIsToldToTheUser)
     svc.prompter.shown.clear();
     ASSERT_TRUE(QDir(App().ImagesPath).removeRecursively());
     w->tabstrip->setCurrentIndex(frmMain::TabAnalyse);
-    QTest::mouseClick(w->lblOpenImageFolder, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("lblOpenImageFolder"), Qt::LeftButton);
     EXPECT_TRUE(svc.shell.opened.empty());
     EXPECT_TRUE(svc.prompter.Saw("'" + App().ImagesPath + "' cannot be opened: it does not exist."));
 }
@@ -466,14 +527,14 @@ TEST_F(MainWindowTest, ButtonsOpenTheImageFolderAboutAndFolderSettings)
 {
     Start();
     w->tabstrip->setCurrentIndex(frmMain::TabAnalyse);
-    QTest::mouseClick(w->lblOpenImageFolder, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("lblOpenImageFolder"), Qt::LeftButton);
     ASSERT_EQ(svc.shell.opened.size(), 1u);
     EXPECT_EQ(svc.shell.opened[0], App().ImagesPath);
 
     w->tabstrip->setCurrentIndex(frmMain::TabSettings);
-    QTest::mouseClick(w->lblAbout, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("lblAbout"), Qt::LeftButton);
     ASSERT_NE(w->AboutWindow(), nullptr);
-    QTest::mouseClick(w->lblFolderLocations, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("lblFolderLocations"), Qt::LeftButton);
     ASSERT_NE(w->PathsWindow(), nullptr);
     EXPECT_TRUE(w->PathsWindow()->isVisible());
     EXPECT_EQ(w->PathsWindow()->parentWidget(), w.get());
@@ -483,8 +544,8 @@ TEST_F(MainWindowTest, StatusLineWritesIntoTheWindow)
 {
     Start();
     Status().SetText("Port found...");
-    EXPECT_EQ(w->lblStatus->text(), "Port found...");
-    w->lblStatus->setText("Checking com port 3...");
+    EXPECT_EQ(Control<QLabel>("lblStatus")->text(), "Port found...");
+    Control<QLabel>("lblStatus")->setText("Checking com port 3...");
     EXPECT_EQ(Status().Text(), "Checking com port 3...");
 }
 
@@ -492,7 +553,7 @@ TEST_F(MainWindowTest, ExitClosesThePortsAndFilesAndEndsTheProgram)
 {
     Start();
     Connect();
-    QTest::mouseClick(w->lblExit, Qt::LeftButton);
+    QTest::mouseClick(Control<LabelButton>("lblExit"), Qt::LeftButton);
     EXPECT_EQ(calls, QStringList({"closeMainPort", "closeOpenFiles", "end"}));
     EXPECT_FALSE(w->isVisible());
 }
@@ -511,7 +572,7 @@ TEST_F(MainWindowTest, AnUnconfirmedExitKeepsEverythingOpen)
     Start();
     Connect();
     int asked = 0;
-    w->hooks.confirmExit = [&] {
+    confirmExit = [&] {
         ++asked;
         return false;
     };

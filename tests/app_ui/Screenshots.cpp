@@ -25,7 +25,6 @@ int main(int argc, char** argv)
         return 1;
     }
     kx::frmMain w;
-    w.hooks.endProgram = [] {};
     w.InitMainWindow();
     // The Transfer and Device Config tabs open once a device is connected; open them to show them.
     w.tabstrip->setTabEnabled(kx::frmMain::TabTransfer, true);

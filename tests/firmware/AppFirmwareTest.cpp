@@ -36,7 +36,7 @@ protected:
         image = kx::fwgen::SyntheticImage(299);
         Carry("5255-3", image);
         program->Firmware().updaterTimings = {1500, 3000, 3000};
-        W().hooks.endProgram = [this] { ended = true; };
+        QObject::connect(&W(), &kx::frmMain::programEnded, &W(), [this] { ended = true; });
         script.setInterval(1);
         QObject::connect(&script, &QTimer::timeout, [this] { Step(); });
     }

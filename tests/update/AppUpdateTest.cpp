@@ -6,6 +6,7 @@
 
 #include "app/AppAssembly.h"
 #include "app/MainUpdate.h"
+#include "app/MainWindowHost.h"
 #include "app/frmMain.h"
 #include "platform/LabelButton.h"
 #include "core/AppState.h"
@@ -40,6 +41,32 @@ public:
     }
 };
 
+// The program's own host for the main window, except that the exit is refused, as a transfer under
+// way refuses it when the user says so.
+class RefusingExit : public kx::MainWindowHost {
+public:
+    explicit RefusingExit(kx::MainWindowHost& program) : program_(program) {}
+    int asked = 0;
+
+    bool ConfirmExit() override
+    {
+        ++asked;
+        return false;
+    }
+    bool MainPortOpen() const override { return program_.MainPortOpen(); }
+    bool ProbePortOpen() const override { return program_.ProbePortOpen(); }
+    void CloseMainPort() override { program_.CloseMainPort(); }
+    void CloseProbePort() override { program_.CloseProbePort(); }
+    void SetConnectedState(bool connected) override { program_.SetConnectedState(connected); }
+    void CloseOpenFiles() override { program_.CloseOpenFiles(); }
+    void OpenCommandLineFile() override { program_.OpenCommandLineFile(); }
+    void RequestUpdateCheck(bool automatic) override { program_.RequestUpdateCheck(automatic); }
+    bool ShowTools() override { return program_.ShowTools(); }
+
+private:
+    kx::MainWindowHost& program_;
+};
+
 class AppUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,7 +97,7 @@ protected:
             if (e->type() == QEvent::Show) order << "shown";
         };
         W().installEventFilter(&recorder);
-        W().hooks.endProgram = [this] { order << "end"; };
+        QObject::connect(&W(), &kx::frmMain::programEnded, &W(), [this] { order << "end"; });
         QObject::connect(&Check().WebRequest1, &kx::WebRequest::GetRequestComplete, &Check(),
                          [this](const QString& id, qint64, const QString& value) { order << "reply " + id + " " + value; });
         program->Start();
@@ -182,10 +209,11 @@ TEST_F(AppUpdateTest, InstallingEndsTheProgramThroughItsUsualExit)
     EXPECT_EQ(u->parentWidget(), nullptr);
     EXPECT_EQ(u->lblDate->text(), "Release : 15/01/27");
     size_t startedAtEnd = 0;
-    W().hooks.endProgram = [&] {
+    QObject::disconnect(&W(), &kx::frmMain::programEnded, nullptr, nullptr);
+    QObject::connect(&W(), &kx::frmMain::programEnded, &W(), [&] {
         order << "end";
         startedAtEnd = services.shell.started.size();
-    };
+    });
     QTest::mouseClick(u->lblDownload, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return order.contains("end"); }));
     ASSERT_EQ(services.shell.started.size(), 1u);
@@ -231,15 +259,15 @@ TEST_F(AppUpdateTest, KeepingTheProgramRunningStartsNoInstaller)
         kx::frmUpdate* u = program->Update().UpdateWindow();
         return u && u->lblVersion->text() == "Version : 1.1.0";
     }));
-    int asked = 0;
-    W().hooks.confirmExit = [&] { // as a transfer under way asks
-        ++asked;
-        return false;
-    };
+    kx::MainWindowHost* own = W().Host();
+    ASSERT_TRUE(own);
+    RefusingExit refusing(*own);
+    W().SetHost(&refusing);
     kx::frmUpdate* u = program->Update().UpdateWindow();
     QTest::mouseClick(u->lblDownload, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return u->lblDownload->isEnabled(); }));
-    EXPECT_EQ(asked, 1);
+    W().SetHost(own);
+    EXPECT_EQ(refusing.asked, 1);
     EXPECT_TRUE(services.shell.started.empty());
     EXPECT_FALSE(order.contains("end"));
     EXPECT_TRUE(W().isVisible());

@@ -4,6 +4,7 @@
 #include "app_link/AppEndToEnd.h"
 
 #include "app/MainTransfer.h"
+#include "common/Controls.h"
 #include "common/Files.h"
 #include "link/ReceiveHandler.h"
 #include "views/LocatorListModel.h"
@@ -79,7 +80,7 @@ TEST_F(AppViewsTest, ALocatorTransferEndsInTheLocatorView)
     ASSERT_TRUE(v);
     EXPECT_EQ(v->FilePath(), App().DataPath + "/" + App().DataFileName);
     EXPECT_EQ(v->Model()->rowCount(), 6000);
-    EXPECT_EQ(v->lblModel->text(), "ARQ4");
+    EXPECT_EQ(kx::test::Named<QLabel>(*v, "lblModel")->text(), "ARQ4");
     EXPECT_TRUE(v->isVisible());
     EXPECT_TRUE(W().isVisible()); // a transfer leaves the main window up
     EXPECT_EQ(v->parentWidget(), &W());
@@ -105,7 +106,7 @@ TEST_F(AppViewsTest, ATransmitterTransferEndsInTheTransmitterView)
     frmViewDataTx* v = WaitView<frmViewDataTx>();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->Model()->rowCount(), 800);
-    EXPECT_EQ(v->lblModelTx->text(), "EVN");
+    EXPECT_EQ(kx::test::Named<QLabel>(*v, "lblModelTx")->text(), "EVN");
     EXPECT_FALSE(kxtest::OwnEnabled(W().lblGPSPlotter));
     EXPECT_FALSE(kxtest::OwnEnabled(W().lblExportKML));
 }
@@ -153,7 +154,7 @@ TEST_F(AppViewsTest, TheCommandLineFileOpensItsView)
     StartProgram("\"Cmd.kdf\"");
     frmViewDataTx* t = WaitView<frmViewDataTx>();
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->lblUserTx->text(), "Field Crew");
+    EXPECT_EQ(kx::test::Named<QLabel>(*t, "lblUserTx")->text(), "Field Crew");
     EXPECT_EQ(t->Model()->rowCount(), 20);
     EXPECT_FALSE(W().isVisible());
 }

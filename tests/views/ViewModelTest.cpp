@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+using kx::DaySelection;
 using kx::FillSummary;
 using kx::LocatorListModel;
 using kx::TxListModel;
@@ -59,7 +60,7 @@ TEST(LocatorListModel, AllListsEveryRecordAndDayListsOneDay)
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.columnCount(), 11);
 
-    FillSummary all = m.Fill(0, 0, 0);
+    FillSummary all = m.Fill(DaySelection::All());
     EXPECT_EQ(m.rowCount(), 20000);
     EXPECT_EQ(all.rows, 20000u);
     EXPECT_EQ(all.firstDate, "29/03/24");
@@ -71,7 +72,7 @@ TEST(LocatorListModel, AllListsEveryRecordAndDayListsOneDay)
 
     // Every day of the file: its own records, in file order.
     for (const auto& [day, count] : days) {
-        const FillSummary s = m.Fill(day.day(), day.month(), day.year());
+        const FillSummary s = m.Fill(DaySelection::Day(day));
         EXPECT_EQ(m.rowCount(), count) << day.toString().toStdString();
         EXPECT_EQ(s.day, day);
         EXPECT_EQ(s.firstDate, day.toString("dd/MM/yy"));
@@ -80,19 +81,24 @@ TEST(LocatorListModel, AllListsEveryRecordAndDayListsOneDay)
         for (int r : {0, count - 1}) EXPECT_TRUE(Cell(m, r, 0).startsWith(day.toString("dd/MM/yy")));
     }
 
-    // 32: the first day of the month that has records.
+    // The first day of the month that has records.
     const auto april = std::find_if(days.begin(), days.end(), [](auto& d) { return d.first.month() == 4; });
     ASSERT_NE(april, days.end());
     const QDate firstApril = april->first;
-    FillSummary s = m.Fill(32, 4, 2024);
+    FillSummary s = m.Fill(DaySelection::FirstDayOf(2024, 4));
     EXPECT_EQ(s.day, firstApril);
     EXPECT_EQ(m.rowCount(), days.at(firstApril));
 
     // A month or day without records lists nothing.
-    for (auto [d, mo, y] : {std::tuple(32, 1, 2024), std::tuple(32, 4, 2023), std::tuple(26, 3, 2024),
-                            std::tuple(31, 2, 2024)}) {
-        s = m.Fill(d, mo, y);
-        EXPECT_EQ(m.rowCount(), 0) << d << "/" << mo << "/" << y;
+    const std::pair<const char*, DaySelection> none[] = {
+        {"first day of 1/2024", DaySelection::FirstDayOf(2024, 1)},
+        {"first day of 4/2023", DaySelection::FirstDayOf(2023, 4)},
+        {"26/3/2024", DaySelection::Day(QDate(2024, 3, 26))},
+        {"31/2/2024", DaySelection::Day(QDate(2024, 2, 31))},
+    };
+    for (const auto& [name, selection] : none) {
+        s = m.Fill(selection);
+        EXPECT_EQ(m.rowCount(), 0) << name;
         EXPECT_EQ(s.rows, 0u);
         EXPECT_TRUE(s.firstDate.isEmpty());
         EXPECT_FALSE(s.day.isValid());
@@ -107,10 +113,10 @@ TEST(LocatorListModel, SameMonthOfAnotherYearIsAnotherMonth)
                            Loc("120314", "090001"), Loc("120314", "090002"), Loc("150314", "090000")};
     LocatorListModel m;
     m.SetStore(StoreOf("A,ERQ4,1", records));
-    FillSummary s = m.Fill(32, 3, 2014);
+    FillSummary s = m.Fill(DaySelection::FirstDayOf(2014, 3));
     EXPECT_EQ(s.day, QDate(2014, 3, 12));
     EXPECT_EQ(m.rowCount(), 3);
-    s = m.Fill(32, 3, 2013);
+    s = m.Fill(DaySelection::FirstDayOf(2013, 3));
     EXPECT_EQ(s.day, QDate(2013, 3, 5));
     EXPECT_EQ(m.rowCount(), 2);
 }
@@ -122,7 +128,7 @@ TEST(LocatorListModel, RowsShowTheirOwnRecord)
                            Loc("010324", "080003", '0')};
     LocatorListModel m;
     m.SetStore(StoreOf("A,ERQ4,1", records));
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     ASSERT_EQ(m.rowCount(), 4);
     EXPECT_EQ(Column(m, 2), (QStringList{"R", "", "P", "P"}));
     EXPECT_EQ(Colour(m, 0, 2), QColor(139, 186, 0));
@@ -154,7 +160,7 @@ TEST(LocatorListModel, HeaderClicksSortByTypedKeysToggleAndStayStable)
     const LocatorFile f;
     LocatorListModel m;
     m.SetStore(f.store);
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     const int n = m.rowCount();
     const int sens = 3;
     auto sensKeys = [&] {
@@ -209,7 +215,7 @@ TEST(LocatorListModel, HeaderClicksSortByTypedKeysToggleAndStayStable)
 
     // A later fill (a day of the Day view) keeps the sort in force.
     const QDate day = f.perDay().begin()->first;
-    m.Fill(day.day(), day.month(), day.year());
+    m.Fill(DaySelection::Day(day));
     ASSERT_GT(m.rowCount(), 1);
     EXPECT_GT(m.RecordAt(0), m.RecordAt(1));
     EXPECT_EQ(m.SortColumn(), 0);
@@ -222,7 +228,7 @@ TEST(LocatorListModel, DatesSortAsDatesAcrossYears)
                            Loc("311223", "100000")};
     LocatorListModel m;
     m.SetStore(StoreOf("A,ERQ4,1", records));
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     m.SortListByColumn(0);
     EXPECT_EQ(Column(m, 0), (QStringList{"31/12/23   10:00:00", "31/12/23   23:59:59", "02/01/24   00:00:00",
                                          "01/02/24   12:00:00"}));
@@ -234,12 +240,12 @@ TEST(LocatorListModel, AShorterLoadShowsNothingOfALongerOne)
     const Lines five = kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 6, 2), QTime(9, 0)));
     LocatorListModel m;
     m.SetStore(StoreOf("A,ERQ4,1", eight));
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     m.SortListByColumn(3);
     EXPECT_EQ(m.rowCount(), 8);
     m.SetStore(StoreOf("A,ERQ4,1", five));
     EXPECT_EQ(m.rowCount(), 0);
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     EXPECT_EQ(m.rowCount(), 5);
     for (int r = 0; r < 5; ++r) EXPECT_TRUE(Cell(m, r, 0).startsWith("02/06/24")) << r;
     EXPECT_EQ(m.Usage().Total(), 5);
@@ -249,14 +255,14 @@ TEST(LocatorListModel, NoRecordsNoRows)
 {
     LocatorListModel m;
     m.SetStore(StoreOf("A,ERQ4,1", {"too short", "also-not-a-record-because-of-the-comma,,,,,,,,,,"}));
-    const FillSummary s = m.Fill(0, 0, 0);
+    const FillSummary s = m.Fill(DaySelection::All());
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(s.rows, 0u);
     EXPECT_EQ(kx::ShowingCaption(s.firstDate, s.lastDate), "View Data - Showing:    -  ");
     EXPECT_EQ(m.SortListByColumn(0), Qt::AscendingOrder); // nothing to sort, nothing breaks
     // Without any store at all.
     LocatorListModel none;
-    EXPECT_EQ(none.Fill(32, 3, 2024).rows, 0u);
+    EXPECT_EQ(none.Fill(DaySelection::FirstDayOf(2024, 3)).rows, 0u);
 }
 
 // ---- transmitter -------------------------------------------------------------------------------
@@ -271,7 +277,7 @@ TEST(TxListModel, AllAndDayListsWithTheirModeTimes)
     TxListModel m;
     m.SetStore(StoreOf("T,Bob,EVN,00001234", records));
     EXPECT_EQ(m.columnCount(), 12);
-    FillSummary s = m.Fill(0, 0, 0);
+    FillSummary s = m.Fill(DaySelection::All());
     EXPECT_EQ(m.rowCount(), 5);
     EXPECT_EQ(s.firstDate, "01/03/23");
     EXPECT_EQ(s.lastDate, "02/03/23");
@@ -282,18 +288,18 @@ TEST(TxListModel, AllAndDayListsWithTheirModeTimes)
     EXPECT_EQ(Cell(m, 1, 3), "Battery State");
     EXPECT_EQ(Cell(m, 3, 7), "Induced");
 
-    s = m.Fill(33, 3, 2023);
+    s = m.Fill(DaySelection::FirstDayOf(2023, 3));
     EXPECT_EQ(s.day, QDate(2023, 3, 1));
     EXPECT_EQ(m.rowCount(), 3);
     EXPECT_EQ(m.Times().connected, 3600);
     EXPECT_EQ(m.Times().induced, 0);
 
-    s = m.Fill(2, 3, 2023);
+    s = m.Fill(DaySelection::Day(QDate(2023, 3, 2)));
     EXPECT_EQ(m.rowCount(), 2);
     EXPECT_EQ(m.Times().connected, 0);
     EXPECT_EQ(m.Times().induced, 1800);
 
-    s = m.Fill(33, 4, 2023);
+    s = m.Fill(DaySelection::FirstDayOf(2023, 4));
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.Times().Total(), 0);
     EXPECT_EQ(kx::ShowingCaption(s.firstDate, s.lastDate), "View Data - Showing:    -  ");
@@ -304,7 +310,7 @@ TEST(TxListModel, SortedRowsKeepWhatTheyCarryFromTheRowsBefore)
     const Lines records = kx::sim::GenerateTransmitterRecords(3000, QDateTime(QDate(2024, 2, 1), QTime(8, 0)), 3);
     TxListModel m;
     m.SetStore(StoreOf("T,Bob,EVN,00001234", records));
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     const int n = m.rowCount();
     ASSERT_EQ(n, 3000);
     // The texts of each record in file order.
@@ -338,7 +344,7 @@ TEST(TxListModel, VoltsFollowTheUsersDecimalSeparator)
     m.SetStore(StoreOf("T,Bob,EVN,00001234", records));
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    m.Fill(0, 0, 0);
+    m.Fill(DaySelection::All());
     EXPECT_EQ(Cell(m, 0, 11), "2,00V");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     EXPECT_EQ(Cell(m, 0, 11), "2.00V");

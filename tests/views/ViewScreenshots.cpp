@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     kx::gen::WriteDataFile(dir.path() + "/tx.kdf", o);
 
     // On the heap: the windows free themselves when closed, which quitting does.
-    auto& loc = *new kx::frmViewData(nullptr, dir.path() + "/loc.kdf", {});
-    auto& tx = *new kx::frmViewDataTx(nullptr, dir.path() + "/tx.kdf", {});
+    auto& loc = *new kx::frmViewData(nullptr, dir.path() + "/loc.kdf");
+    auto& tx = *new kx::frmViewDataTx(nullptr, dir.path() + "/tx.kdf");
     PutLogo(loc);
     PutLogo(tx);
     loc.show();
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!loc.Ready() || !tx.Ready()) return;
         poll.stop();
-        loc.optView[1]->click();
+        loc.Option(kx::ViewMode::Day)->click();
         QTimer::singleShot(300, [&] {
             save(&loc, "data-view-locator");
             save(&tx, "data-view-transmitter");

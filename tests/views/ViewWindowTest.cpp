@@ -1,7 +1,9 @@
 // The two data view windows offscreen on generated files: what they list in the All and Day
 // views, the calendar's range and bold days, month changes, the usage labels, header-click
-// sorting, the pie pictures' hooks, files without records and files that cannot be read.
+// sorting, the pie pictures' signals, files without records and files that cannot be read.
 #include "views/ViewTestSupport.h"
+
+#include "common/Controls.h"
 
 #include "core/AppState.h"
 #include "platform/CalendarMarks.h"
@@ -25,9 +27,10 @@
 
 #include <memory>
 
-using kx::DataViewHooks;
 using kx::frmViewData;
 using kx::frmViewDataTx;
+using kx::ViewMode;
+using kx::test::Named;
 using kx::records::RecordStorePtr;
 using kxtest::Lines;
 using kxtest::Loc;
@@ -59,38 +62,50 @@ protected:
         return path;
     }
 
-    DataViewHooks Hooks()
+    // Notes what a window says outward: the map buttons, its closing (the main window shown
+    // again) and the pies it asks for.
+    void Listen(kx::frmViewBase* w)
     {
-        DataViewHooks h;
-        h.setMapButtons = [this](bool on) { mapButtons.push_back(on); };
-        h.showMainWindow = [this] { ++mainShown; };
-        h.showLocatorMonthPie = [this](QWidget* owner, RecordStorePtr s, int m, int y) {
-            pies.push_back({"locator month", m, y, {}, owner, s});
-        };
-        h.showTransmitterMonthPie = [this](QWidget* owner, RecordStorePtr s, int m, int y) {
-            pies.push_back({"tx month", m, y, {}, owner, s});
-        };
-        h.showTransmitterDayPie = [this](QWidget* owner, RecordStorePtr s, QDate d) {
-            pies.push_back({"tx day", 0, 0, d, owner, s});
-        };
-        return h;
+        QObject::connect(w, &kx::frmViewBase::mapAvailable, w, [this](bool on) { mapButtons.push_back(on); });
+        QObject::connect(w, &kx::frmViewBase::closing, w, [this] { ++mainShown; });
+        if (auto* loc = qobject_cast<frmViewData*>(w))
+            QObject::connect(loc, &frmViewData::monthPieRequested, loc, [this, loc](RecordStorePtr s, int m, int y) {
+                pies.push_back({"locator month", m, y, {}, loc, s});
+            });
+        if (auto* tx = qobject_cast<frmViewDataTx*>(w)) {
+            QObject::connect(tx, &frmViewDataTx::monthPieRequested, tx, [this, tx](RecordStorePtr s, int m, int y) {
+                pies.push_back({"tx month", m, y, {}, tx, s});
+            });
+            QObject::connect(tx, &frmViewDataTx::dayPieRequested, tx, [this, tx](RecordStorePtr s, QDate d) {
+                pies.push_back({"tx day", 0, 0, d, tx, s});
+            });
+        }
+    }
+    template <class W>
+    W* Make(const QString& path)
+    {
+        auto* w = new W(nullptr, path);
+        Listen(w);
+        return w;
     }
 
     // Shows the window and waits for its first fill.
     template <class W>
     W* Open(const QString& path)
     {
-        auto* w = new W(nullptr, path, Hooks());
+        auto* w = Make<W>(path);
         windows.emplace_back(w);
         w->show();
         EXPECT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 30000));
         return w;
     }
 
-    static QStringList Labels(std::initializer_list<QLabel*> labels)
+    // The texts of a window's labels, by their names.
+    static QStringList Labels(const QWidget& window, std::initializer_list<const char*> names)
     {
         QStringList out;
-        for (QLabel* l : labels) out << l->text();
+        for (const char* name : names)
+            if (auto* l = Named<QLabel>(window, name)) out << l->text();
         return out;
     }
     static void ClickHeader(QTableView* list, int column)
@@ -123,22 +138,22 @@ TEST_F(ViewWindowTest, LocatorViewAllDayAndMonths)
 
     // All: every record, the calendar disabled and marked, the identity and the usage shown.
     EXPECT_EQ(w->Model()->rowCount(), 30000);
-    EXPECT_TRUE(w->lvwList->isVisible());
+    EXPECT_TRUE(w->List()->isVisible());
     EXPECT_FALSE(w->lblNoData->isVisible());
     EXPECT_EQ(w->windowTitle(), "View Data - Showing:  27/03/24  -  " + last.toString("dd/MM/yy"));
-    EXPECT_EQ(Labels({w->lblUser, w->lblModel, w->lblSerialNo}), (QStringList{"Survey Team", "ARQ4", "10012345"}));
-    EXPECT_EQ(Labels({w->lblUsageTimeHours, w->lblUsageTimeMins, w->lblUsageTimeSecs}),
+    EXPECT_EQ(Labels(*w, {"lblUser", "lblModel", "lblSerialNo"}), (QStringList{"Survey Team", "ARQ4", "10012345"}));
+    EXPECT_EQ(Labels(*w, {"lblUsageTimeHours", "lblUsageTimeMins", "lblUsageTimeSecs"}),
               (QStringList{"8 Hrs", "20 Mins", "0 Secs"})); // 30000 s
-    EXPECT_TRUE(w->optView[0]->isChecked());
-    EXPECT_FALSE(w->MonthView1->isEnabled());
-    EXPECT_EQ(kx::BoldDays(*w->MonthView1), store->Days());
-    EXPECT_EQ(w->MonthView1->minimumDate(), QDate(first.year(), first.month(), 1));
-    EXPECT_EQ(w->MonthView1->maximumDate(), QDate(last.year(), last.month(), last.daysInMonth()));
+    EXPECT_TRUE(w->Option(ViewMode::All)->isChecked());
+    EXPECT_FALSE(w->Calendar()->isEnabled());
+    EXPECT_EQ(kx::BoldDays(*w->Calendar()), store->Days());
+    EXPECT_EQ(w->Calendar()->minimumDate(), QDate(first.year(), first.month(), 1));
+    EXPECT_EQ(w->Calendar()->maximumDate(), QDate(last.year(), last.month(), last.daysInMonth()));
     EXPECT_EQ(mapButtons.back(), store->AnyPosition());
     EXPECT_EQ(w->lblModeKeyGenLetter->text(), "T");
 
     // The pie from All: no month of its own.
-    QTest::mouseClick(w->picPieChartShow, Qt::LeftButton);
+    QTest::mouseClick(w->Pie(), Qt::LeftButton);
     ASSERT_EQ(pies.size(), 1u);
     EXPECT_EQ(pies[0].kind, "locator month");
     EXPECT_EQ(pies[0].month, 0);
@@ -147,50 +162,92 @@ TEST_F(ViewWindowTest, LocatorViewAllDayAndMonths)
 
     // Day: the calendar started on today held in range (the file's last month); its first day
     // with records is listed and selected.
-    QTest::mouseClick(w->optView[1], Qt::LeftButton);
+    QTest::mouseClick(w->Option(ViewMode::Day), Qt::LeftButton);
     EXPECT_TRUE(w->DayMode());
-    EXPECT_TRUE(w->MonthView1->isEnabled());
+    EXPECT_TRUE(w->Calendar()->isEnabled());
     const QDate lastMonthFirstDay = store->FirstDayInMonth(last.year(), last.month());
     EXPECT_EQ(w->ShownDay(), lastMonthFirstDay);
-    EXPECT_EQ(w->MonthView1->selectedDate(), lastMonthFirstDay);
+    EXPECT_EQ(w->Calendar()->selectedDate(), lastMonthFirstDay);
     EXPECT_EQ(w->Model()->rowCount(), int(store->DayRows(lastMonthFirstDay).size()));
     EXPECT_EQ(w->windowTitle(), "View Data - Showing:  " + lastMonthFirstDay.toString("dd/MM/yy") + "  -  " +
                                     lastMonthFirstDay.toString("dd/MM/yy"));
 
     // A click on another bold day lists that day (the calendar turns to its month).
     const QDate another = store->Days()[1];
-    emit w->MonthView1->clicked(another);
+    emit w->Calendar()->clicked(another);
     EXPECT_EQ(w->ShownDay(), another);
     EXPECT_EQ(w->Model()->rowCount(), int(store->DayRows(another).size()));
     // The pie from Day: the month listed.
-    QTest::mouseClick(w->picPieChartShow, Qt::LeftButton);
+    QTest::mouseClick(w->Pie(), Qt::LeftButton);
     ASSERT_EQ(pies.size(), 2u);
     EXPECT_EQ(std::pair(pies[1].month, pies[1].year), std::pair(another.month(), another.year()));
 
     // Paging lists the first day with records of the month turned to.
-    EXPECT_EQ(std::pair(w->MonthView1->yearShown(), w->MonthView1->monthShown()), std::pair(another.year(), another.month()));
-    w->MonthView1->setCurrentPage(last.year(), last.month());
+    EXPECT_EQ(std::pair(w->Calendar()->yearShown(), w->Calendar()->monthShown()), std::pair(another.year(), another.month()));
+    w->Calendar()->setCurrentPage(last.year(), last.month());
     EXPECT_EQ(w->ShownDay(), lastMonthFirstDay);
-    w->MonthView1->setCurrentPage(first.year(), first.month());
+    w->Calendar()->setCurrentPage(first.year(), first.month());
     EXPECT_EQ(w->ShownDay(), first);
     // A day without records: nothing listed, the label instead.
-    emit w->MonthView1->clicked(QDate(first.year(), first.month(), 1));
+    emit w->Calendar()->clicked(QDate(first.year(), first.month(), 1));
     EXPECT_EQ(w->Model()->rowCount(), 0);
-    EXPECT_FALSE(w->lvwList->isVisible());
+    EXPECT_FALSE(w->List()->isVisible());
     EXPECT_TRUE(w->lblNoData->isVisible());
     EXPECT_EQ(w->windowTitle(), "View Data - Showing:    -  ");
-    EXPECT_EQ(Labels({w->lblUsageTimeHours, w->lblUsageTimeMins, w->lblUsageTimeSecs}),
+    EXPECT_EQ(Labels(*w, {"lblUsageTimeHours", "lblUsageTimeMins", "lblUsageTimeSecs"}),
               (QStringList{"0 Hrs", "0 Mins", "0 Secs"}));
 
     // Back to All: every record again, the calendar disabled.
-    QTest::mouseClick(w->optView[0], Qt::LeftButton);
+    QTest::mouseClick(w->Option(ViewMode::All), Qt::LeftButton);
     EXPECT_FALSE(w->DayMode());
     EXPECT_EQ(w->Model()->rowCount(), 30000);
-    EXPECT_FALSE(w->MonthView1->isEnabled());
+    EXPECT_FALSE(w->Calendar()->isEnabled());
 
     // Closing shows the main window again.
     w->close();
     EXPECT_EQ(mainShown, 1);
+}
+
+// The All and Day options act on toggled, so code, the keyboard and accessibility tools switch the
+// view as the mouse does; the option that goes off does not fill the list a second time.
+TEST_F(ViewWindowTest, OptionsSwitchTheViewWithoutTheMouse)
+{
+    const QString locator = Write("loc.kdf", kxtest::DataFileBytes("A,ERQ4,1", {Loc("010324", "080000"),
+                                                                              Loc("010324", "080001"),
+                                                                              Loc("020324", "080000")}));
+    const QString transmitter = Write("tx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010324", "080000", '0'),
+                                                                                    Tx("010324", "090000", 'F'),
+                                                                                    Tx("020324", "100000", '0')}));
+    for (kx::test::Switch way : kx::test::kSwitches) {
+        for (const bool tx : {false, true}) {
+            SCOPED_TRACE(std::string(tx ? "transmitter view, " : "locator view, ") + kx::test::SwitchName(way));
+            kx::frmViewBase* w = tx ? static_cast<kx::frmViewBase*>(Open<frmViewDataTx>(transmitter))
+                                    : Open<frmViewData>(locator);
+            ASSERT_TRUE(w->Ready());
+            const QAbstractItemModel* list = w->List()->model();
+            ASSERT_EQ(list->rowCount(), 3);
+            int fills = 0;
+            QObject::connect(w, &kx::frmViewBase::filled, w, [&] { ++fills; });
+
+            // Day: the first day with records of the calendar's month (March 2024).
+            kx::test::SwitchButton(w->Option(ViewMode::Day), way);
+            EXPECT_TRUE(w->Option(ViewMode::Day)->isChecked());
+            EXPECT_FALSE(w->Option(ViewMode::All)->isChecked());
+            EXPECT_TRUE(w->DayMode());
+            EXPECT_EQ(w->ShownDay(), QDate(2024, 3, 1));
+            EXPECT_EQ(list->rowCount(), 2);
+            EXPECT_TRUE(w->Calendar()->isEnabled());
+            EXPECT_EQ(fills, 1);
+
+            // Back to All.
+            kx::test::SwitchButton(w->Option(ViewMode::All), way);
+            EXPECT_TRUE(w->Option(ViewMode::All)->isChecked());
+            EXPECT_FALSE(w->DayMode());
+            EXPECT_EQ(list->rowCount(), 3);
+            EXPECT_FALSE(w->Calendar()->isEnabled());
+            EXPECT_EQ(fills, 2);
+        }
+    }
 }
 
 TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
@@ -198,27 +255,27 @@ TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
     kx::gen::GenOptions o;
     o.records = 5000;
     frmViewData* w = Open<frmViewData>(Generate("loc.kdf", o));
-    QHeaderView* h = w->lvwList->horizontalHeader();
-    ClickHeader(w->lvwList, 3); // "Sens %"
+    QHeaderView* h = w->List()->horizontalHeader();
+    ClickHeader(w->List(), 3); // "Sens %"
     EXPECT_EQ(w->Model()->SortColumn(), 3);
     EXPECT_EQ(h->sortIndicatorSection(), 3);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_LE(w->Model()->index(0, 3).data().toString().toInt(), w->Model()->index(4999, 3).data().toString().toInt());
-    ClickHeader(w->lvwList, 3);
+    ClickHeader(w->List(), 3);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_GE(w->Model()->index(0, 3).data().toString().toInt(), w->Model()->index(4999, 3).data().toString().toInt());
 
     // The transmitter list shows its Date as sorted ascending from the start.
     o.kind = kx::gen::FileKind::Transmitter;
     frmViewDataTx* t = Open<frmViewDataTx>(Generate("tx.kdf", o));
-    QHeaderView* th = t->lvwListTx->horizontalHeader();
+    QHeaderView* th = t->List()->horizontalHeader();
     EXPECT_TRUE(th->isSortIndicatorShown());
     EXPECT_EQ(th->sortIndicatorSection(), 0);
     EXPECT_EQ(th->sortIndicatorOrder(), Qt::AscendingOrder);
-    ClickHeader(t->lvwListTx, 0);
+    ClickHeader(t->List(), 0);
     EXPECT_EQ(th->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(t->Model()->RecordAt(0), 4999u);
-    ClickHeader(t->lvwListTx, 5); // "Power"
+    ClickHeader(t->List(), 5); // "Power"
     EXPECT_EQ(th->sortIndicatorSection(), 5);
     EXPECT_EQ(th->sortIndicatorOrder(), Qt::AscendingOrder);
 }
@@ -230,12 +287,12 @@ TEST_F(ViewWindowTest, SameMonthOfAnotherYearIsAMonthChange)
     frmViewData* w = Open<frmViewData>(Write("years.kdf", kxtest::DataFileBytes("A,ARQ2,1", records)));
     EXPECT_EQ(w->lblModeKeyGenLetter->text(), "G");
     EXPECT_EQ(w->lblModeKeyGenWord->text(), "Generator");
-    QTest::mouseClick(w->optView[1], Qt::LeftButton);
+    QTest::mouseClick(w->Option(ViewMode::Day), Qt::LeftButton);
     EXPECT_EQ(w->ShownDay(), QDate(2014, 3, 12)); // the calendar starts on the last month
-    w->MonthView1->setCurrentPage(2013, 3);
+    w->Calendar()->setCurrentPage(2013, 3);
     EXPECT_EQ(w->ShownDay(), QDate(2013, 3, 5));
     EXPECT_EQ(w->Model()->rowCount(), 2);
-    EXPECT_EQ(Labels({w->lblPowerTotalHours, w->lblPowerTotalMins, w->lblPowerTotalSecs}),
+    EXPECT_EQ(Labels(*w, {"lblPowerTotalHours", "lblPowerTotalMins", "lblPowerTotalSecs"}),
               (QStringList{"0 Hrs", "0 Mins", "2 Secs"}));
 }
 
@@ -248,11 +305,11 @@ TEST_F(ViewWindowTest, ImpossibleDatesAndDisorderKeepTheCalendarRight)
     frmViewData* w = Open<frmViewData>(Generate("odd.kdf", o));
     const RecordStorePtr s = w->Store();
     EXPECT_EQ(w->Model()->rowCount(), 8000); // the records dated 31/02 are listed in All
-    const std::vector<QDate> bold = kx::BoldDays(*w->MonthView1);
+    const std::vector<QDate> bold = kx::BoldDays(*w->Calendar());
     EXPECT_EQ(bold, s->Days());
     for (const QDate& d : bold) EXPECT_FALSE(d.month() == 3 && d.day() <= 3 && !s->HasRecordsOn(d));
-    EXPECT_LE(w->MonthView1->minimumDate(), bold.front());
-    EXPECT_GE(w->MonthView1->maximumDate(), bold.back());
+    EXPECT_LE(w->Calendar()->minimumDate(), bold.front());
+    EXPECT_GE(w->Calendar()->maximumDate(), bold.back());
 }
 
 TEST_F(ViewWindowTest, TransmitterViewAllDayAndPies)
@@ -265,48 +322,48 @@ TEST_F(ViewWindowTest, TransmitterViewAllDayAndPies)
     const RecordStorePtr store = w->Store();
     const QDate first = store->FirstDate();
     EXPECT_EQ(w->Model()->rowCount(), 6000);
-    EXPECT_EQ(Labels({w->lblUserTx, w->lblModelTx, w->lblSerialTx}), (QStringList{"Survey Team", "EVN", "10012345"}));
+    EXPECT_EQ(Labels(*w, {"lblUserTx", "lblModelTx", "lblSerialTx"}), (QStringList{"Survey Team", "EVN", "10012345"}));
     EXPECT_TRUE(w->windowTitle().startsWith("View Data - Showing:  10/02/24  -  "));
-    EXPECT_EQ(std::pair(w->MonthView1Tx->yearShown(), w->MonthView1Tx->monthShown()), std::pair(2024, 2));
-    EXPECT_EQ(w->MonthView1Tx->selectedDate(), QDate(2024, 2, 1));
+    EXPECT_EQ(std::pair(w->Calendar()->yearShown(), w->Calendar()->monthShown()), std::pair(2024, 2));
+    EXPECT_EQ(w->Calendar()->selectedDate(), QDate(2024, 2, 1));
     EXPECT_EQ(first, QDate(2024, 2, 10));
-    EXPECT_FALSE(w->MonthView1Tx->isEnabled());
-    EXPECT_EQ(kx::BoldDays(*w->MonthView1Tx), store->Days());
+    EXPECT_FALSE(w->Calendar()->isEnabled());
+    EXPECT_EQ(kx::BoldDays(*w->Calendar()), store->Days());
     EXPECT_FALSE(mapButtons.empty());
     EXPECT_EQ(std::count(mapButtons.begin(), mapButtons.end(), true), 0);
     const kx::records::ModeTimes& t = w->Model()->Times();
     const auto hms = kx::records::SplitDuration(t.Total());
-    EXPECT_EQ(Labels({w->lblTotalHoursTx, w->lblTotalMinsTx, w->lblTotalSecsTx}),
+    EXPECT_EQ(Labels(*w, {"lblTotalHoursTx", "lblTotalMinsTx", "lblTotalSecsTx"}),
               (QStringList{" " + QString::number(hms.hours) + " Hrs", " " + QString::number(hms.mins) + " Mins",
                            " " + QString::number(hms.secs) + " Secs"}));
 
     // Month pie from All: the calendar's month, though the calendar is disabled.
-    QTest::mouseClick(w->Picture2, Qt::LeftButton);
+    QTest::mouseClick(w->Pie(), Qt::LeftButton);
     ASSERT_EQ(pies.size(), 1u);
     EXPECT_EQ(pies[0].kind, "tx month");
     EXPECT_EQ(std::pair(pies[0].month, pies[0].year), std::pair(2, 2024));
 
     // Day: the first day with records of the shown month, selected.
-    QTest::mouseClick(w->optViewTx[1], Qt::LeftButton);
-    EXPECT_TRUE(w->MonthView1Tx->isEnabled());
+    QTest::mouseClick(w->Option(ViewMode::Day), Qt::LeftButton);
+    EXPECT_TRUE(w->Calendar()->isEnabled());
     EXPECT_EQ(w->ShownDay(), QDate(2024, 2, 10));
-    EXPECT_EQ(w->MonthView1Tx->selectedDate(), QDate(2024, 2, 10));
+    EXPECT_EQ(w->Calendar()->selectedDate(), QDate(2024, 2, 10));
     EXPECT_EQ(w->Model()->rowCount(), int(store->DayRows(QDate(2024, 2, 10)).size()));
     // The next month: its first day with records; the calendar still reaches back.
-    w->MonthView1Tx->setCurrentPage(2024, 3);
+    w->Calendar()->setCurrentPage(2024, 3);
     const QDate march = store->FirstDayInMonth(2024, 3);
     ASSERT_TRUE(march.isValid());
     EXPECT_EQ(w->ShownDay(), march);
-    EXPECT_EQ(w->MonthView1Tx->minimumDate(), QDate(2024, 2, 1));
+    EXPECT_EQ(w->Calendar()->minimumDate(), QDate(2024, 2, 1));
     // Day pie: the day listed, four-digit year.
-    QTest::mouseClick(w->Picture2, Qt::LeftButton);
+    QTest::mouseClick(w->Pie(), Qt::LeftButton);
     ASSERT_EQ(pies.size(), 2u);
     EXPECT_EQ(pies[1].kind, "tx day");
     EXPECT_EQ(pies[1].day, march);
 
-    QTest::mouseClick(w->optViewTx[0], Qt::LeftButton);
+    QTest::mouseClick(w->Option(ViewMode::All), Qt::LeftButton);
     EXPECT_EQ(w->Model()->rowCount(), 6000);
-    EXPECT_FALSE(w->MonthView1Tx->isEnabled());
+    EXPECT_FALSE(w->Calendar()->isEnabled());
     w->close();
     EXPECT_EQ(mainShown, 1);
 }
@@ -314,18 +371,18 @@ TEST_F(ViewWindowTest, TransmitterViewAllDayAndPies)
 TEST_F(ViewWindowTest, FilesWithoutRecordsShowNoData)
 {
     frmViewData* loc = Open<frmViewData>(Write("none.kdf", kxtest::DataFileBytes("A,ERQ4,1", {"short", "x,y"})));
-    EXPECT_FALSE(loc->lvwList->isVisible());
+    EXPECT_FALSE(loc->List()->isVisible());
     EXPECT_TRUE(loc->lblNoData->isVisible());
     EXPECT_EQ(loc->lblNoData->text(), "No Data for this Selection");
     EXPECT_EQ(loc->windowTitle(), "View Data - Showing:    -  ");
-    EXPECT_FALSE(loc->optView[1]->isEnabled());
-    EXPECT_FALSE(loc->MonthView1->isEnabled());
-    EXPECT_TRUE(kx::BoldDays(*loc->MonthView1).empty());
+    EXPECT_FALSE(loc->Option(ViewMode::Day)->isEnabled());
+    EXPECT_FALSE(loc->Calendar()->isEnabled());
+    EXPECT_TRUE(kx::BoldDays(*loc->Calendar()).empty());
 
     frmViewDataTx* tx = Open<frmViewDataTx>(Write("nonetx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {"0101"})));
     EXPECT_TRUE(tx->lblNoData->isVisible());
     EXPECT_EQ(tx->windowTitle(), "View Data - Showing:    -  ");
-    EXPECT_EQ(tx->lblTotalSecsTx->text(), " 0 Secs");
+    EXPECT_EQ(Named<QLabel>(*tx, "lblTotalSecsTx")->text(), " 0 Secs");
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
@@ -347,7 +404,7 @@ TEST_F(ViewWindowTest, ShowingAgainDoesNotRefill)
     w->hide();
     w->show();
     EXPECT_EQ(fills, 0);
-    EXPECT_EQ(Labels({w->lblConTotalHoursTx, w->lblConTotalMinsTx, w->lblContotalSecsTx}),
+    EXPECT_EQ(Labels(*w, {"lblConTotalHoursTx", "lblConTotalMinsTx", "lblContotalSecsTx"}),
               (QStringList{" 0 Hrs", " 60 Mins", " 0 Secs"}));
 }
 
@@ -355,21 +412,21 @@ TEST_F(ViewWindowTest, ALargeFileLoadsBesideTheWindow)
 {
     kx::gen::GenOptions o;
     o.records = 300000;
-    auto* w = new frmViewData(nullptr, Generate("big.kdf", o), Hooks());
+    auto* w = Make<frmViewData>(Generate("big.kdf", o));
     windows.emplace_back(w);
     w->show();
     // show() returns at once: the file is read on another thread while the window waits busy.
     EXPECT_FALSE(w->Ready());
-    EXPECT_FALSE(w->lvwList->isVisible());
+    EXPECT_FALSE(w->List()->isVisible());
     EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
-    EXPECT_FALSE(w->optView[1]->isEnabled());
+    EXPECT_FALSE(w->Option(ViewMode::Day)->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 60000));
     EXPECT_EQ(w->Model()->rowCount(), 300000);
     EXPECT_FALSE(w->prgLoad->isVisible());
     EXPECT_NE(w->cursor().shape(), Qt::BusyCursor);
 
     // A window closed while it reads its file just goes.
-    QPointer<frmViewData> gone = new frmViewData(nullptr, dir.path() + "/big.kdf", Hooks());
+    QPointer<frmViewData> gone = Make<frmViewData>(dir.path() + "/big.kdf");
     gone->show();
     gone->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000) || !gone->isVisible());
@@ -386,9 +443,9 @@ TEST_F(ViewWindowTest, RejectedLinesAreLoggedOncePerOpening)
     frmViewData* w = Open<frmViewData>(Generate("bad.kdf", o));
     EXPECT_EQ(w->Model()->rowCount(), 1000);
     // Days, months and sorting read the snapshot: nothing more is logged.
-    QTest::mouseClick(w->optView[1], Qt::LeftButton);
-    QTest::mouseClick(w->optView[0], Qt::LeftButton);
-    ClickHeader(w->lvwList, 0);
+    QTest::mouseClick(w->Option(ViewMode::Day), Qt::LeftButton);
+    QTest::mouseClick(w->Option(ViewMode::All), Qt::LeftButton);
+    ClickHeader(w->List(), 0);
     const QStringList lines = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].contains("10 lines of")) << lines[0].toStdString();
