@@ -110,8 +110,10 @@ void frmUsageChart::SaveChartImage()
     const DeviceFields fields{store_ ? store_->Model() : QString(), store_ ? store_->SerialNo() : QString(),
                               store_ ? store_->User() : QString()};
     const QString name = BuildFileTitle(kind_, fields) + ".jpg";
+    // The dialog asks nothing about replacing: the name may still gain ".jpg" here, and the
+    // question is asked once, about the file that is written.
     const std::optional<QString> chosen =
-        Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, a.ImagesPath + name, "jpg (*.jpg)");
+        Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", Overwrite::CallerAsks);
     if (!chosen || chosen->isEmpty()) return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += ".jpg";
