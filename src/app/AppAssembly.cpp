@@ -13,6 +13,7 @@
 #include "link/LinkController.h"
 #include "link/frmTools.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -49,7 +50,13 @@ AppAssembly::~AppAssembly()
     window_.reset();
 }
 
-void AppAssembly::Start() { window_->InitMainWindow(); }
+void AppAssembly::Start()
+{
+    // The program ends through Exit or the main window's close only. The main window hides while
+    // a data view is open, and a box or dialog closing then is no last window closing.
+    QApplication::setQuitOnLastWindowClosed(false);
+    window_->InitMainWindow();
+}
 
 frmTools* AppAssembly::Tools() const { return tools_; }
 

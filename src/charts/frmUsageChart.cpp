@@ -112,8 +112,10 @@ void frmUsageChart::SaveChartImage()
                               store_ ? store_->User() : QString()};
     const DeviceKind device = store_ ? store_->Header().kind : DeviceKind::Locator;
     const QString name = BuildFileTitle(kind_, device, fields, dates) + ".jpg";
+    // The dialog asks nothing about replacing: the name may still gain ".jpg" here, and the
+    // question is asked once, about the file that is written.
     const std::optional<QString> chosen =
-        Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, a.ImagesPath + name, "jpg (*.jpg)");
+        Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", Overwrite::CallerAsks);
     if (!chosen || chosen->isEmpty()) return;
     QString path = *chosen;
     if (QFileInfo(path).suffix().isEmpty()) path += ".jpg";

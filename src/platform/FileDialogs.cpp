@@ -18,9 +18,10 @@ std::optional<QString> ScriptedFileDialogs::OpenFile(const QString& title, const
 }
 
 std::optional<QString> ScriptedFileDialogs::SaveFile(const QString& title, const QString& initDir,
-                                                     const QString& fileName, const QString& filter)
+                                                     const QString& fileName, const QString& filter,
+                                                     Overwrite overwrite)
 {
-    requests.push_back({"save", title, initDir, fileName, filter});
+    requests.push_back({"save", title, initDir, fileName, filter, overwrite});
     return Next();
 }
 

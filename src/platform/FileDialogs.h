@@ -7,13 +7,19 @@
 
 namespace kx {
 
+// Who asks before an existing file is replaced: the save dialog, or the caller after it (a caller
+// that may still change the name, say by adding an extension, asks about the name it will write).
+enum class Overwrite { DialogAsks, CallerAsks };
+
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual std::optional<QString> OpenFile(const QString& title, const QString& initDir,
                                             const QString& filter) = 0;
+    // initDir is the folder the dialog opens in; fileName the name it proposes there (a bare name).
     virtual std::optional<QString> SaveFile(const QString& title, const QString& initDir,
-                                            const QString& fileName, const QString& filter) = 0;
+                                            const QString& fileName, const QString& filter,
+                                            Overwrite overwrite = Overwrite::DialogAsks) = 0;
     virtual std::optional<QString> ChooseFolder(const QString& title, const QString& initDir) = 0;
 };
 
@@ -22,6 +28,7 @@ class ScriptedFileDialogs : public FileDialogs {
 public:
     struct Request {
         QString kind, title, initDir, fileName, filter;
+        Overwrite overwrite = Overwrite::DialogAsks;
     };
     std::deque<std::optional<QString>> answers;
     std::vector<Request> requests;
@@ -29,7 +36,8 @@ public:
     std::optional<QString> OpenFile(const QString& title, const QString& initDir,
                                     const QString& filter) override;
     std::optional<QString> SaveFile(const QString& title, const QString& initDir,
-                                    const QString& fileName, const QString& filter) override;
+                                    const QString& fileName, const QString& filter,
+                                    Overwrite overwrite = Overwrite::DialogAsks) override;
     std::optional<QString> ChooseFolder(const QString& title, const QString& initDir) override;
 
 private:

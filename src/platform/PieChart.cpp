@@ -12,6 +12,8 @@ namespace {
 
 QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
+constexpr double kPull = 0.1; // a pulled-out slice moves a tenth of the radius
+
 QPointF OnCircle(const QPointF& centre, double radius, double deg)
 {
     const double rad = qDegreesToRadians(deg);
@@ -53,15 +55,21 @@ double LegendWidth(const PieChartData& data, const std::vector<PieSliceLayout>& 
     return w + 16;
 }
 
+// The part of the chart for the pie and its labels: under the title, left of the legend.
+QRectF PieArea(const QRectF& area, const PieChartData& data)
+{
+    const double titleHeight = TitleHeight(data);
+    const double legendWidth = LegendWidth(data, LayoutPie(data));
+    return QRectF(area.left() + 6, area.top() + titleHeight + 6, area.width() - legendWidth - 18,
+                  area.height() - titleHeight - 12);
+}
+
 } // namespace
 
 PieGeometry PieGeometryIn(const QRectF& area, const PieChartData& data)
 {
     const QFontMetricsF fm(TextFont());
-    const double titleHeight = TitleHeight(data);
-    const double legendWidth = LegendWidth(data, LayoutPie(data));
-    const QRectF pieArea(area.left() + 6, area.top() + titleHeight + 6, area.width() - legendWidth - 18,
-                         area.height() - titleHeight - 12);
+    const QRectF pieArea = PieArea(area, data);
     const double labelRoom = fm.height() * 2 + 20;
     double labelWidth = 0;
     for (const PieSliceLayout& l : LayoutPie(data)) labelWidth = std::max(labelWidth, fm.horizontalAdvance(l.label));
@@ -69,6 +77,18 @@ PieGeometry PieGeometryIn(const QRectF& area, const PieChartData& data)
     g.radius = std::max(10.0, std::min(pieArea.width() - 2 * labelWidth - 24, pieArea.height() - 2 * labelRoom) / 2);
     g.centre = pieArea.center();
     return g;
+}
+
+std::vector<QRectF> PieLabelRects(const QRectF& area, const PieChartData& data)
+{
+    const QFontMetricsF fm(TextFont());
+    const std::vector<PieSliceLayout> layout = LayoutPie(data);
+    std::vector<QSizeF> sizes;
+    sizes.reserve(layout.size());
+    // One pixel more each way for the dark edge drawn under the text.
+    for (const PieSliceLayout& l : layout) sizes.emplace_back(fm.horizontalAdvance(l.label) + 1, fm.height() + 1);
+    const PieGeometry g = PieGeometryIn(area, data);
+    return PlacePieLabels(layout, sizes, g.centre, g.radius, g.radius * kPull, PieArea(area, data));
 }
 
 void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
@@ -115,7 +135,7 @@ void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
     const PieGeometry g = PieGeometryIn(area, data);
     const QPointF centre = g.centre;
     const double radius = g.radius;
-    const double pull = radius * 0.1;
+    const double pull = radius * kPull;
     for (const PieSliceLayout& l : layout) {
         const PieSlice& s = data.slices[l.slice];
         const double mid = l.startDeg + l.spanDeg / 2;
@@ -128,19 +148,18 @@ void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
         p.setPen(QPen(QColor(64, 64, 64), 1));
         p.setBrush(Rgb(s.colour));
         p.drawPath(path);
+    }
 
-        // Label outside, on the slice's middle line.
-        p.setPen(fore);
-        const QPointF anchor = OnCircle(c, radius + 8, mid);
-        const double w = fm.horizontalAdvance(l.label);
-        const double cosMid = std::cos(qDegreesToRadians(mid));
-        const double x = cosMid >= 0 ? anchor.x() : anchor.x() - w;
-        const double sinMid = std::sin(qDegreesToRadians(mid));
-        const double y = sinMid >= 0 ? anchor.y() - 2 : anchor.y() + fm.ascent();
+    // Labels outside, by their slices, drawn over the whole pie.
+    const std::vector<QRectF> labels = PieLabelRects(area, data);
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const QRectF& r = labels[k];
+        if (r.isEmpty()) continue;
+        const QPointF base(r.left(), r.top() + fm.ascent());
         p.setPen(QColor(64, 64, 64));
-        p.drawText(QPointF(x + 1, y + 1), l.label);
+        p.drawText(base + QPointF(1, 1), layout[k].label);
         p.setPen(fore);
-        p.drawText(QPointF(x, y), l.label);
+        p.drawText(base, layout[k].label);
     }
     p.restore();
 }

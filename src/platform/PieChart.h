@@ -20,6 +20,11 @@ struct PieGeometry {
 };
 PieGeometry PieGeometryIn(const QRectF& area, const PieChartData& data);
 
+// The boxes of the slices' percent labels in a chart of the given area, one per entry of
+// LayoutPie(data): none covers another, all lie beside the pie and left of the legend (an empty
+// box for a label left out for lack of room).
+std::vector<QRectF> PieLabelRects(const QRectF& area, const PieChartData& data);
+
 // Draws the chart into the rectangle.
 void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data);
 // The chart drawn on an image of the given size (white where the chart has no background).

@@ -1,6 +1,9 @@
 #pragma once
 // What a pie chart shows, as plain data, and where its slices go: computed without pixels, so the
 // window and the saved image are drawn from the same numbers and tests need no rendering.
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -39,5 +42,14 @@ struct PieSliceLayout {
 // The slices that are drawn: only values above zero, in their order, starting at twelve o'clock
 // and going clockwise. Percentages are rounded by largest remainder so that they add up to 100.
 std::vector<PieSliceLayout> LayoutPie(const PieChartData& data);
+
+// Where the slices' labels go, one box per entry of the layout, each of the given size. A label
+// sits just outside its slice, on the slice's side of the pie (right or left of the centre). Labels
+// that would cover one another move apart along their side as little as they can, keeping clear
+// of the pie, and every box stays inside bounds. When a side cannot hold all its labels, the
+// smallest slices' labels are left out there (an empty box) rather than drawn over others.
+// pull is how far a pulled-out slice moves from the centre.
+std::vector<QRectF> PlacePieLabels(const std::vector<PieSliceLayout>& layout, const std::vector<QSizeF>& sizes,
+                                   const QPointF& centre, double radius, double pull, const QRectF& bounds);
 
 } // namespace kx

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -12,7 +13,19 @@
 namespace kx {
 
 namespace {
-QWidget* ActiveParent() { return QApplication::activeWindow(); }
+// The window a box or dialog belongs to: the active one, else the modal one, else any window of
+// the program on screen. Just after a dialog closes no window may be active yet (the desktop
+// hands the focus back later), and a box without owner would then open on its own.
+QWidget* ActiveParent()
+{
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen) return w;
+    }
+    return nullptr;
+}
 
 QString TitleOr(const QString& title)
 {
@@ -69,10 +82,14 @@ std::optional<QString> QtFileDialogs::OpenFile(const QString& title, const QStri
 }
 
 std::optional<QString> QtFileDialogs::SaveFile(const QString& title, const QString& initDir,
-                                               const QString& fileName, const QString& filter)
+                                               const QString& fileName, const QString& filter,
+                                               Overwrite overwrite)
 {
-    QString start = fileName.isEmpty() ? initDir : initDir + "/" + fileName;
-    QString f = QFileDialog::getSaveFileName(ActiveParent(), title, start, filter);
+    // The dialog takes its folder and proposed name as one path.
+    const QString start = fileName.isEmpty() ? initDir : QDir(initDir).filePath(fileName);
+    const QFileDialog::Options options =
+        overwrite == Overwrite::CallerAsks ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
+    QString f = QFileDialog::getSaveFileName(ActiveParent(), title, start, filter, nullptr, options);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The real platform services over Qt's dialogs and desktop services.
+// The real platform services over Qt's dialogs and desktop services. Every box and dialog gets
+// an owner window where the program shows one: a box without owner is a window of its own.
 #include "platform/Services.h"
 
 class QWidget;
@@ -18,7 +19,8 @@ public:
     std::optional<QString> OpenFile(const QString& title, const QString& initDir,
                                     const QString& filter) override;
     std::optional<QString> SaveFile(const QString& title, const QString& initDir,
-                                    const QString& fileName, const QString& filter) override;
+                                    const QString& fileName, const QString& filter,
+                                    Overwrite overwrite = Overwrite::DialogAsks) override;
     std::optional<QString> ChooseFolder(const QString& title, const QString& initDir) override;
 };
 

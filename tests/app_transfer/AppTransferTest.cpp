@@ -248,7 +248,7 @@ TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
     Transfer(emptyFrom, emptyTo);
     ASSERT_TRUE(WaitEnd());
     EXPECT_EQ(ends[0].outcome, TransferOutcome::NoData);
-    EXPECT_EQ(W().lblStatus->text(), noData);
+    EXPECT_EQ(StatusShown(), noData);
     EXPECT_FALSE(statusHistory.contains("File download complete"));
     EXPECT_EQ(Shown(), QStringList{noData});
     EXPECT_EQ(AnalyseButtons(), before);
@@ -270,13 +270,13 @@ TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
     Transfer(emptyFrom, emptyTo);
     ASSERT_TRUE(WaitEnd(3));
     EXPECT_EQ(ends[2].outcome, TransferOutcome::NoData);
-    EXPECT_EQ(W().lblStatus->text(), noData);
+    EXPECT_EQ(StatusShown(), noData);
     EXPECT_EQ(Shown(), QStringList{noData});
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(kx::CurrentDataFilePath(), written);
     EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(written).fileName()});
     Click(W().lblAnalyse);
-    EXPECT_EQ(W().lblStatus->text(), "File '" + QFileInfo(written).fileName() + "' successfully opened");
+    EXPECT_EQ(StatusShown(), "File '" + QFileInfo(written).fileName() + "' successfully opened");
     ASSERT_TRUE(program->Transfer().DataView());
     EXPECT_EQ(program->Transfer().DataView()->FilePath(), written);
 }

@@ -5,10 +5,12 @@
 #include "charts/frmPieByMonthMode2.h"
 #include "charts/frmPieTx.h"
 #include "common/Files.h"
+#include "common/RealDialogs.h"
 #include "core/AppState.h"
 #include "platform/Services.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -76,8 +78,12 @@ TEST_F(ChartWindows, LocatorMonthOpensDayAndSavesImages)
     services.dialogs.answers.push_back(App().ImagesPath + "day image");
     day->SaveChartImage();
     ASSERT_EQ(services.dialogs.requests.size(), 1u);
+    // The dialog gets the images folder and the proposed name apart, and leaves the question about
+    // replacing a file to the window, which asks it once.
+    EXPECT_EQ(services.dialogs.requests[0].initDir, App().ImagesPath);
     const QString proposed = services.dialogs.requests[0].fileName;
-    EXPECT_TRUE(proposed.startsWith(App().ImagesPath)) << proposed.toStdString();
+    EXPECT_FALSE(proposed.contains('/')) << proposed.toStdString();
+    EXPECT_EQ(services.dialogs.requests[0].overwrite, Overwrite::CallerAsks);
     EXPECT_TRUE(proposed.contains(QString("[on %1-%2-%3]").arg(first.day(), 2, 10, QChar('0')).arg(first.month()).arg(first.year() % 100, 2, 10, QChar('0'))))
         << proposed.toStdString();
     EXPECT_TRUE(proposed.endsWith("[Day].jpg"));
@@ -150,4 +156,43 @@ TEST_F(ChartWindows, OpenImageFolderAndExit)
     QTest::mouseClick(month->lblExit, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()); // closed and gone: the next opening draws anew
+}
+
+// With the real save dialog: it opens in the images folder with the proposed name, and replacing
+// an image asks one question, not the dialog's and the window's both.
+TEST_F(ChartWindows, TheRealSaveDialogOpensInTheImagesFolderAndAsksOnceToReplace)
+{
+    auto store = Generated(gen::FileKind::Locator, 3000);
+    frmPieByMonthMode2 month(store, 0, 0, nullptr);
+    month.show();
+    month.SaveChartImage(); // the name the window proposes, through the scripted dialog
+    ASSERT_EQ(services.dialogs.requests.size(), 1u);
+    const QString name = services.dialogs.requests[0].fileName;
+    test::RealDialogServices real;
+    test::DialogAnswerer user;
+    auto canonical = [](const QString& path) { return QFileInfo(path).canonicalFilePath().toStdString(); };
+    const std::string folder = canonical(App().ImagesPath);
+
+    month.SaveChartImage(); // cancelled: nothing written
+    ASSERT_EQ(user.seen.size(), 1u);
+    const auto& dialog = user.seen[0];
+    EXPECT_TRUE(dialog.fileDialog);
+    EXPECT_EQ(dialog.title, "Save Graph as an Image");
+    EXPECT_EQ(canonical(dialog.directory), folder);
+    ASSERT_EQ(dialog.selected.size(), 1);
+    const QFileInfo proposed(dialog.selected[0]);
+    EXPECT_EQ(canonical(proposed.absolutePath()), folder);
+    EXPECT_EQ(proposed.fileName().toStdString(), name.toStdString());
+    EXPECT_TRUE(name.contains("[All]") && name.endsWith(".jpg")) << name.toStdString();
+    EXPECT_TRUE(QDir(App().ImagesPath).entryList(QDir::Files).isEmpty());
+
+    // The proposed name taken while an image of that name is there: one question, then replaced.
+    const QString path = proposed.absoluteFilePath();
+    ASSERT_TRUE(test::WriteAll(path, "old"));
+    user.steps = {test::DialogAnswerer::AcceptProposed(), test::DialogAnswerer::Press(QMessageBox::Yes)};
+    month.SaveChartImage();
+    ASSERT_EQ(user.seen.size(), 3u);
+    EXPECT_EQ(user.Boxes(), 1);
+    EXPECT_TRUE(user.seen[2].text.contains("already exists")) << user.seen[2].text.toStdString();
+    EXPECT_EQ(QImageReader(path).format(), "jpeg");
 }

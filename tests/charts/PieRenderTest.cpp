@@ -1,10 +1,13 @@
 #include "platform/PieChart.h"
 
 #include <QImage>
+#include <QLineF>
 #include <QTemporaryDir>
 #include <QImageReader>
 #include <QtMath>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kx;
 
@@ -44,4 +47,61 @@ TEST(PieRender, SavesAJpegWholeOrNotAtAll)
     EXPECT_EQ(reader.read().size(), QSize(400, 300));
     EXPECT_FALSE(chart.SaveToFile(dir.path() + "/missing folder/pie.jpg", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Awkward value sets: the labels of small neighbouring slices never cover one another, stay inside
+// the chart and off the pie, each on its slice's side.
+TEST(PieRender, LabelsNeverCoverEachOther)
+{
+    const struct {
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {
+        {"two 1 % slices after 98 %", {98, 1, 1}},
+        {"two 1 % slices before 98 %", {1, 1, 98}},
+        {"tiny neighbours between halves", {49, 1, 1, 49}},
+        {"tiny neighbours at three o'clock", {24, 1, 1, 74}},
+        {"twelve 1 % slices", {88, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"1 % slices between others", {30, 1, 1, 30, 1, 1, 36}},
+        {"half-percent slices", {99, 0.5, 0.5}},
+        {"four modes, one tiny", {60, 39, 0.6, 0.4}},
+    };
+    const QSize sizes[] = {{417, 337}, {600, 500}, {300, 260}};
+    for (const auto& c : cases) {
+        for (bool legend : {false, true}) {
+            PieChartData d;
+            d.caption = "Locator BRQ4, Serial no. 00099999\r\nUsage by Mode for February 2024";
+            d.showLegend = legend;
+            d.legendTitle = "Mode";
+            for (std::size_t i = 0; i < c.values.size(); ++i)
+                d.slices.push_back({QString("Mode %1").arg(i), c.values[i], 0x102030u * static_cast<unsigned>(i + 1), i == 0});
+            for (const QSize& size : sizes) {
+                const QRectF area(QPointF(0, 0), QSizeF(size));
+                const auto layout = LayoutPie(d);
+                const auto labels = PieLabelRects(area, d);
+                const PieGeometry g = PieGeometryIn(area, d);
+                const std::string where = std::string(c.name) + (legend ? ", legend, " : ", ") +
+                                          std::to_string(size.width()) + "x" + std::to_string(size.height());
+                ASSERT_EQ(labels.size(), layout.size()) << where;
+                for (std::size_t i = 0; i < labels.size(); ++i) {
+                    const QRectF& r = labels[i];
+                    ASSERT_FALSE(r.isEmpty()) << where << ": label " << i << " left out";
+                    EXPECT_TRUE(area.contains(r)) << where << ": label " << i;
+                    // Outside the pie: its nearest point is at least a radius from the centre.
+                    const QPointF nearest(std::clamp(g.centre.x(), r.left(), r.right()),
+                                          std::clamp(g.centre.y(), r.top(), r.bottom()));
+                    EXPECT_GE(QLineF(g.centre, nearest).length(), g.radius) << where << ": label " << i;
+                    // On its slice's side of the centre.
+                    const double mid = qDegreesToRadians(layout[i].startDeg + layout[i].spanDeg / 2);
+                    if (std::cos(mid) > 1e-9) {
+                        EXPECT_GE(r.left(), g.centre.x()) << where << ": label " << i;
+                    } else if (std::cos(mid) < -1e-9) {
+                        EXPECT_LE(r.right(), g.centre.x()) << where << ": label " << i;
+                    }
+                    for (std::size_t j = i + 1; j < labels.size(); ++j)
+                        EXPECT_FALSE(r.intersects(labels[j])) << where << ": labels " << i << " and " << j;
+                }
+            }
+        }
+    }
 }

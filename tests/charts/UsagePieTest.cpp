@@ -203,12 +203,12 @@ TEST(TransmitterPies, DayAndMonthPiesAgreeWithTheDataViewOnMissedPowerOffs)
         records::ModeTimes expected;
     } days[] = {{1, {5400, 600, 0}}, {2, {0, 0, 1800}}, {3, {60, 0, 0}}};
     for (const auto& d : days) {
-        view.Fill(d.day, 3, 2023);
+        view.Fill(DaySelection::Day(QDate(2023, 3, d.day)));
         EXPECT_EQ(view.Times(), d.expected) << "view, day " << d.day;
         EXPECT_EQ(PieTimes(TxDayPie(*store, QDate(2023, 3, d.day))), d.expected) << "day pie, day " << d.day;
     }
     const records::ModeTimes month{5460, 600, 1800};
-    view.Fill(0, 0, 0); // the whole file: March alone
+    view.Fill(DaySelection::All()); // the whole file: March alone
     EXPECT_EQ(view.Times(), month);
     EXPECT_EQ(PieTimes(TxMonthPie(*store, 2023, 3)), month);
 }
