@@ -132,7 +132,7 @@ TEST_F(AppLifetime, BoxesAndDialogsClosingLeaveTheProgramRunning)
         view->close();
         EXPECT_TRUE(W().isVisible());
         quitsBeforeExit = watch.quits;
-        Click(W().lblExit);
+        Click(kx::test::Named<kx::LabelButton>(W(), "lblExit"));
     });
     EXPECT_EQ(quitsWhileOpen, 0);
     EXPECT_EQ(quitsBeforeExit, 0);
@@ -163,7 +163,7 @@ TEST_F(AppLifetime, ExitAndTheMainWindowsCloseEndTheProgram)
                 EXPECT_FALSE(W().isVisible());
             }
             quitsBefore = watch.quits;
-            if (c.exitButton) Click(W().lblExit);
+            if (c.exitButton) Click(kx::test::Named<kx::LabelButton>(W(), "lblExit"));
             else W().close();
         });
         EXPECT_EQ(quitsBefore, 0) << c.name;
