@@ -43,6 +43,9 @@ protected:
     void RunProgram(const std::function<void()>& scenario)
     {
         bool done = false;
+        // As main() wires it: the main window says when the program ends.
+        const QMetaObject::Connection ends =
+            QObject::connect(&W(), &kx::frmMain::programEnded, qApp, [] { QCoreApplication::quit(); });
         QTimer::singleShot(0, qApp, [&] {
             scenario();
             done = true;
@@ -53,6 +56,7 @@ protected:
         QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
         guard.start(60000);
         const int rc = QApplication::exec();
+        QObject::disconnect(ends);
         EXPECT_TRUE(done);
         EXPECT_NE(rc, 99) << "the program did not end";
     }
