@@ -183,7 +183,6 @@ void frmMap::OpenOnFirstMonth()
     if (!first.isValid()) {
         MarkSurveyDays();
         FillSurveyList(QDate());
-        lblShowingFor->setText("No positions in this data file.");
         GenerateMap(surveys_.surveys.front());
         return;
     }
@@ -264,7 +263,9 @@ void frmMap::GenerateMap(const Survey& survey)
     if (!index_) return;
     const SurveyIndex& index = *index_;
     lblModelSerial->setText("Model: " + index.model + "    Serial: " + index.serialNo);
-    lblShowingFor->setText("Start: " + TimeText(survey.start) + "  End: " + TimeText(survey.end));
+    // A file without any position says so rather than showing an empty survey's times.
+    lblShowingFor->setText(index.Empty() ? QStringLiteral("No positions in this data file.")
+                                         : "Start: " + TimeText(survey.start) + "  End: " + TimeText(survey.end));
     lblSurveyLength->setText(SurveyLengthText(survey));
     // A day without positions writes an empty survey, so the page never shows an older one.
     const std::vector<PositionRecord> points =

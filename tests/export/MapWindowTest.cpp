@@ -130,6 +130,34 @@ TEST_F(MapWindow, FileWithoutPositionsAndAChangedFile)
     EXPECT_EQ(Script().count("{lat: "), 3);
 }
 
+// A file without a single position says so, and keeps saying so when a day is clicked.
+TEST_F(MapWindow, FileWithoutPositionsSaysSo)
+{
+    const struct {
+        const char* name;
+        QStringList records;
+    } cases[] = {
+        {"no-position forms", {Rec("170518", "100000", "00000000000000000000000"),
+                               Rec("170518", "100001", "0000.00000N00000.00000E"),
+                               Rec("170518", "100002", "0000000000X00000000000X")}},
+        {"records without the position columns", {Rec("170518", "100000", London()).left(48)}},
+        {"positions not written in full",
+         {Rec("170518", "100000", kxtest::Gps("51", "30.0000", 'N', "000", "15.000000", 'W'))}},
+        {"identity line alone", {}},
+    };
+    for (const auto& c : cases) {
+        WriteDataFile(c.records);
+        frmMap w;
+        w.LoadSurveyMap();
+        ASSERT_TRUE(Loaded(w)) << c.name;
+        EXPECT_TRUE(w.lblShowingFor->isVisible()) << c.name;
+        EXPECT_EQ(w.lblShowingFor->text().toStdString(), "No positions in this data file.") << c.name;
+        EXPECT_TRUE(Script().contains("center: null")) << c.name;
+        w.SelectSurveyDay(QDate(2018, 5, 17));
+        EXPECT_EQ(w.lblShowingFor->text().toStdString(), "No positions in this data file.") << c.name;
+    }
+}
+
 // The snapshot a data view holds of the current file is taken as it is, not read again; one that
 // no longer matches the file's size is not taken.
 TEST_F(MapWindow, TakesTheDataViewsSnapshot)
