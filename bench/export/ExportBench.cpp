@@ -9,7 +9,7 @@
 //                                                 (lat,lon,date,time in UTC) for other converters
 #include "DataGen.h"
 #include "export/CsvExport.h"
-#include "export/LogToKml.h"
+#include "export/KmlWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,12 +42,12 @@ bool WritePositions(const QString& dataFile, const QString& out)
     QFile in(dataFile);
     if (!in.open(QIODevice::ReadOnly)) return false;
     kx::LogData data;
-    kx::LogToKml::ParseLogStream(in, data);
+    kx::ParseLogStream(in, data);
     QFile f(out);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray buf = "lat,lon,date,time\n";
     for (const kx::LogRecord& r : data.Records) {
-        const QByteArray iso = kx::LogToKml::IsoUtcTimestamp(r.DateTime()); // yyyy-mm-ddThh:nn:ss.000Z
+        const QByteArray iso = kx::IsoUtcTimestamp(r.DateTime()); // yyyy-mm-ddThh:nn:ss.000Z
         buf += QByteArray::number(r.Lat, 'f', 7) + ',' + QByteArray::number(r.Lon, 'f', 7) + ',' +
                iso.left(10).replace('-', '/') + ',' + iso.mid(11, 8) + '\n';
         if (buf.size() > (1 << 20)) {
@@ -88,8 +88,7 @@ void BM_KmlExport(benchmark::State& state)
     const QString in = BenchFile();
     QTemporaryDir out;
     for (auto _ : state) {
-        kx::LogToKml writer;
-        const kx::ExportOutcome o = writer.LogFileToKmlFile(in, out.filePath("kml/out.kml"));
+        const kx::ExportOutcome o = kx::LogFileToKmlFile(in, out.filePath("kml/out.kml"));
         if (!o.ok) state.SkipWithError(qPrintable(o.error));
         state.counters["positions"] = double(o.written);
     }
@@ -112,8 +111,7 @@ int main(int argc, char** argv)
         if (argv[1][2] == 'c') {
             o = kx::WriteLocatorCsv(in, out);
         } else {
-            kx::LogToKml writer;
-            o = writer.LogFileToKmlFile(in, out);
+            o = kx::LogFileToKmlFile(in, out);
         }
         if (!o.ok) std::fprintf(stderr, "%s\n", qPrintable(o.error));
         return o.ok ? 0 : 1;

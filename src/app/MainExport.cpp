@@ -1,9 +1,11 @@
 #include "app/MainExport.h"
 
 #include "app/frmMain.h"
-#include "platform/LabelButton.h"
+#include "core/AppState.h"
+#include "datafile/DataFile.h"
 #include "export/CsvExport.h"
 #include "export/KmlExport.h"
+#include "platform/LabelButton.h"
 
 #include <QGuiApplication>
 #include <QProgressDialog>
@@ -29,16 +31,26 @@ MainExport::~MainExport()
 
 QProgressDialog* MainExport::Progress() const { return progress_; }
 
+namespace {
+
+// The current data file as the main window holds it, and the folder the dialog opens in.
+ExportRequest CurrentFileRequest(const QString& folder)
+{
+    return ExportRequest{CurrentDataFilePath(), App().DataFileName, folder};
+}
+
+} // namespace
+
 void MainExport::ExportCsv()
 {
     if (Running()) return progress_->raise();
-    if (auto task = ExportCurrentFileAsCsv()) Run(std::move(*task));
+    if (auto task = ExportCurrentFileAsCsv(CurrentFileRequest(App().CSVPath))) Run(std::move(*task));
 }
 
 void MainExport::ExportKml()
 {
     if (Running()) return progress_->raise();
-    if (auto task = ExportCurrentFileAsKml()) Run(std::move(*task));
+    if (auto task = ExportCurrentFileAsKml(CurrentFileRequest(App().KMLPath))) Run(std::move(*task));
 }
 
 void MainExport::Run(ExportTask task)

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's exports: "Export current as CSV" and "Export current as KML". The commands
-// (export/) ask for the folder and prepare the work; it runs here on a worker thread with a
-// progress window, so the main window stays responsive during a long export, and the outcome is
-// told when it ends. One export at a time.
+// (export/) are given the current data file and folders from the program's state, ask for the
+// folder and prepare the work; it runs here on a worker thread with a progress window, so the
+// main window stays responsive during a long export, and the outcome is told when it ends. One
+// export at a time.
 #include "export/CsvKmlJob.h"
 
 #include <QObject>

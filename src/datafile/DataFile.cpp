@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "datafile/DataFileReader.h"
+#include "records/LineTest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -99,33 +100,9 @@ bool FileHasRecords(const QString& path)
     return in.Lines().ReadHeaderLine(header) && !in.Lines().AtEnd();
 }
 
-namespace {
-template <typename Ch> bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
-template <typename Ch> bool IsUpperHex(Ch c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
-
-template <typename View> int InvalidRecordLine(View line)
-{
-    if (line.size() < 32) return 1;
-    for (auto c : line) {
-        const bool ok = IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '+' ||
-                        c == '-' || c == '.';
-        if (!ok) return 1;
-    }
-    return 0;
-}
-
-template <typename View> bool TransmitterRecordLine(View line)
-{
-    bool ok = line.size() == 16;
-    for (qsizetype i = 0; ok && i < 16; ++i) ok = i < 12 ? IsDigit(line[i]) : IsUpperHex(line[i]);
-    return ok;
-}
-} // namespace
-
-int IsInvalidRecordLine(QStringView line) { return InvalidRecordLine(line); }
-int IsInvalidRecordLine(QByteArrayView line) { return InvalidRecordLine(line); }
-
-bool IsTransmitterRecordLine(QByteArrayView line) { return TransmitterRecordLine(line); }
+// The line tests live with the records (header-only, so the container needs no records library).
+int IsInvalidRecordLine(QStringView line) { return records::IsLocatorRecordLine(line) ? 0 : 1; }
+int IsInvalidRecordLine(QByteArrayView line) { return records::IsLocatorRecordLine(line) ? 0 : 1; }
 
 namespace {
 struct InvalidTally {
@@ -184,7 +161,7 @@ InvalidRecordReport::~InvalidRecordReport()
 bool IsValidTransmitterRecord(QStringView line, DeviceKind kind, const QString& context)
 {
     if (kind == DeviceKind::Locator) return false;
-    const bool ok = TransmitterRecordLine(line);
+    const bool ok = records::IsTransmitterRecordLine(line);
     if (!ok) CountInvalid(line, context);
     return ok;
 }

@@ -58,8 +58,9 @@ std::optional<DataFileHeader> ReadDataFileHeader(const QString& path);
 // At least one line follows the identity line (the end mark never counts).
 bool FileHasRecords(const QString& path);
 
-// The locator line test: 1 when the line is shorter than 32 characters or holds a character other
-// than 0-9, A-Z, a-z, "+", "-" and "."; otherwise 0.
+// The locator line test (records::IsLocatorRecordLine) for this container's own readers: 1 when
+// the line is shorter than 32 characters or holds a character other than 0-9, A-Z, a-z, "+", "-"
+// and "."; otherwise 0.
 int IsInvalidRecordLine(QStringView line);
 int IsInvalidRecordLine(QByteArrayView line); // the same test on the file's Latin-1 bytes
 
@@ -69,10 +70,6 @@ int IsInvalidRecordLine(QByteArrayView line); // the same test on the file's Lat
 // context + " - " + first line + " was detected as invalid." and, when more failed,
 // " (n more invalid lines in this reading)" before the full stop.
 bool IsValidTransmitterRecord(QStringView line, DeviceKind kind, const QString& context);
-
-// The transmitter line test alone (16 characters: 12 decimal digits, 4 upper-case hexadecimal
-// digits), without the kind check and without logging, for readers that log a count per load.
-bool IsTransmitterRecordLine(QByteArrayView line);
 
 // One reading of a file: while a report is open the failed transmitter lines are only counted,
 // and closing the outermost one writes the summary. Failed lines met outside any report are

@@ -1,12 +1,13 @@
 #include "export/CsvExport.h"
 
-#include "core/AppState.h"
 #include "core/NumberFormat.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "export/CsvKmlRecord.h"
 #include "platform/Services.h"
+#include "records/LineTest.h"
 #include "records/LocatorRecord.h"
+#include "records/RecordFields.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,9 +57,10 @@ void AppendCsvField(std::string& out, QByteArrayView field)
 
 namespace {
 
-// The degrees field from the degree characters as written and the minutes as a number.
-void AppendDegreesText(std::string& out, QByteArrayView degrees, double m, bool longitude)
+// The degrees field from the degree characters as written and the minutes as read.
+void AppendDegreesText(std::string& out, QByteArrayView degrees, const records::LeadNumber& minutes, bool longitude)
 {
+    const double m = minutes.ToDouble();
     const auto fraction = [&out, m] {
         const QByteArray f = FormatPlain(m / 60.0); // below 1: "0.5020575"
         out.append(f.startsWith("0.") ? f.constData() + 1 : f.constData());
@@ -71,14 +73,14 @@ void AppendDegreesText(std::string& out, QByteArrayView degrees, double m, bool 
     }
     out.append(degrees.data(), size_t(degrees.size()));
     if (m != 0) fraction();
-    else if (LeadingNumber(degrees) == 0) out.push_back('0');
+    else if (records::ReadLeadNumber(degrees).ToDouble() == 0) out.push_back('0');
 }
 
 } // namespace
 
 void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView minutes, bool longitude)
 {
-    AppendDegreesText(out, degrees, LeadingNumber(minutes), longitude);
+    AppendDegreesText(out, degrees, records::ReadLeadNumber(minutes), longitude);
 }
 
 QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longitude)
@@ -90,18 +92,17 @@ QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longi
 
 bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
 {
-    if (!IsRecordLine(line) || RecordStamp(line) < 0) return false;
-    const char freq = line[13], measurement = line[19];
-    if (!IsDigit(freq) || !IsDigit(measurement)) return false;
-    const bool type2 = line.size() > 48;
-    const QByteArrayView latDegrees = Cols(line, 33, 2), lonDegrees = Cols(line, 44, 3);
-    double latMinutes = 0, lonMinutes = 0;
+    if (!records::IsLocatorRecordLine(line) || records::DecodeDateTime(line).Stamp() < 0) return false;
+    const int freq = records::DecodeFrequency(line[13]);
+    const char measurement = line[19];
+    if (freq < 0 || !IsDigit(measurement)) return false;
+    const bool type2 = records::LocatorRecordType(line) == 2;
+    const records::GpsField gps = records::DecodeGpsField(line);
+    records::PositionReading lat, lon;
     if (type2) {
-        latMinutes = LeadingNumber(Cols(line, 35, 8));
-        lonMinutes = LeadingNumber(Cols(line, 47, 8));
-        const double latDeg = LeadingNumber(latDegrees), lonDeg = LeadingNumber(lonDegrees);
-        const auto sound = [](double d, double m, double limit) { return d >= 0 && m >= 0 && m < 60 && d + m / 60.0 <= limit; };
-        if (!sound(latDeg, latMinutes, 90) || !sound(lonDeg, lonMinutes, 180)) return false;
+        lat = gps.latitude.Read();
+        lon = gps.longitude.Read();
+        if (!lat.inRange || !lon.inRange) return false;
     }
 
     static const auto kFreq = [] {
@@ -125,15 +126,15 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
     };
     out.append(p, 2).append(1, '/').append(p + 2, 2).append(1, '/').append(p + 4, 2).append(1, ',');
     out.append(p + 6, 2).append(1, ':').append(p + 8, 2).append(1, ':').append(p + 10, 2).append(1, ',');
-    switch (line[12]) {
-    case '0': out.push_back('P'); break;
-    case '1': out.push_back('R'); break;
-    case '2': out.push_back(generatorModel ? 'G' : 'T'); break;
-    case '3': out.push_back('A'); break;
+    switch (records::DecodeMode(line[12])) {
+    case records::LocatorMode::Power: out.push_back('P'); break;
+    case records::LocatorMode::Radio: out.push_back('R'); break;
+    case records::LocatorMode::Transmitter: out.push_back(generatorModel ? 'G' : 'T'); break;
+    case records::LocatorMode::AllScan: out.push_back('A'); break;
     default: break; // no mode of its own
     }
     out.push_back(',');
-    const QByteArray& f = kFreq[type2 ? 1 : 0][freq - '0'];
+    const QByteArray& f = kFreq[type2 ? 1 : 0][freq];
     out.append(f.constData(), size_t(f.size())).push_back(',');
     raw(15, 2);
     raw(17, 3);
@@ -148,10 +149,10 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
     raw(30, 2);
     raw(32, 1);
     if (type2) {
-        AppendDegreesText(out, latDegrees, latMinutes, false);
+        AppendDegreesText(out, gps.latitude.DegreeText(), lat.minutes, false);
         out.push_back(',');
         raw(43, 1);
-        AppendDegreesText(out, lonDegrees, lonMinutes, true);
+        AppendDegreesText(out, gps.longitude.DegreeText(), lon.minutes, true);
         out.push_back(',');
         raw(55, 1);
         raw(56, 1);
@@ -246,22 +247,20 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
     return outcome;
 }
 
-void WriteTransmitterCsv()
+void WriteTransmitterCsv(const ExportRequest& request)
 {
-    const AppState& a = App();
-    if (!Svc().dialogs->SaveFile(QString(), a.CSVPath, "." + a.DataFileName + ".csv", kCsvFilter)) return;
+    if (!Svc().dialogs->SaveFile(QString(), request.folder, "." + request.dataFileName + ".csv", kCsvFilter)) return;
     Svc().prompter->Message("Not currently available for the Transmitter/TKW in this version. Available soon.");
 }
 
-std::optional<ExportTask> ExportCurrentFileAsCsv()
+std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request)
 {
-    const AppState& a = App();
-    const QString dataName = a.DataFileName;
-    const auto chosen = Svc().dialogs->SaveFile(QString(), a.CSVPath, dataName + ".csv", kCsvFilter);
+    const QString dataName = request.dataFileName;
+    const auto chosen = Svc().dialogs->SaveFile(QString(), request.folder, dataName + ".csv", kCsvFilter);
     if (!chosen) return std::nullopt;
     // Only the folder of the choice counts: the export is named after the data file.
     const QString folder = QFileInfo(*chosen).absolutePath() + "/";
-    const QString dataFile = CurrentDataFilePath();
+    const QString dataFile = request.dataFile;
 
     // The kind comes from the file's own identity line.
     {
@@ -270,7 +269,7 @@ std::optional<ExportTask> ExportCurrentFileAsCsv()
         if (in.IsOpen() && in.Lines().ReadHeaderLine(header)) {
             const DataFileHeader h = ParseDataFileHeader(header);
             if (h.isTransmitter || h.isSignalGenerator) {
-                WriteTransmitterCsv();
+                WriteTransmitterCsv(request);
                 return std::nullopt;
             }
         }
@@ -282,16 +281,7 @@ std::optional<ExportTask> ExportCurrentFileAsCsv()
     task.work = [dataFile, target = task.target](const ExportProgress& progress) {
         return WriteLocatorCsv(dataFile, target, progress);
     };
-    task.report = [folder](const ExportOutcome& o) {
-        if (o.cancelled) return;
-        if (!o.ok) {
-            Svc().prompter->Message("The CSV file was not saved.\r\n" + o.error, {}, Icon::Warning);
-            return;
-        }
-        Svc().prompter->Message("CSV file succesfully saved to:\r\n" + QDir::toNativeSeparators(folder) +
-                                    SkippedLinesNote(o.skipped),
-                                {}, Icon::Information);
-    };
+    task.report = [folder](const ExportOutcome& o) { TellExportOutcome(o, QStringLiteral("CSV"), folder); };
     return task;
 }
 

@@ -40,10 +40,10 @@ bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row);
 // counted in `skipped`.
 ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, const ExportProgress& progress = {});
 
-// The "Export current as CSV" command: asks for the folder and prepares the export of the current
-// data file, named after it; nothing when the dialog is cancelled or the file is a transmitter's
-// or signal generator's (WriteTransmitterCsv says so).
-std::optional<ExportTask> ExportCurrentFileAsCsv();
-void WriteTransmitterCsv();
+// The "Export current as CSV" command: asks for the folder and prepares the export of the
+// request's data file, named after it; nothing when the dialog is cancelled or the file is a
+// transmitter's or signal generator's (WriteTransmitterCsv says so).
+std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request);
+void WriteTransmitterCsv(const ExportRequest& request);
 
 } // namespace kx

@@ -1,5 +1,9 @@
 #include "export/CsvKmlJob.h"
 
+#include "platform/Services.h"
+
+#include <QDir>
+
 #include <exception>
 
 namespace kx {
@@ -10,6 +14,18 @@ QString SkippedLinesNote(long long skipped)
     return "\r\n\r\n" + QString::number(skipped) +
            (skipped == 1 ? QStringLiteral(" record line could not be read and was left out.")
                          : QStringLiteral(" record lines could not be read and were left out."));
+}
+
+void TellExportOutcome(const ExportOutcome& o, const QString& kind, const QString& savedTo)
+{
+    if (o.cancelled) return;
+    if (!o.ok) {
+        Svc().prompter->Message("The " + kind + " file was not saved.\r\n" + o.error, {}, Icon::Warning);
+        return;
+    }
+    Svc().prompter->Message(kind + " file succesfully saved to:\r\n" + QDir::toNativeSeparators(savedTo) +
+                                SkippedLinesNote(o.skipped),
+                            {}, Icon::Information);
 }
 
 ExportJob::ExportJob(std::function<ExportOutcome(const ExportProgress&)> work, QObject* parent)

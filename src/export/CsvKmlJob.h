@@ -1,6 +1,7 @@
 #pragma once
-// What the CSV and KML exports share: their outcome, their progress callback, the task a command
-// hands to the window, and the job that runs a task's work on a worker thread.
+// What the CSV and KML exports share: the request a command is given, their outcome, their
+// progress callback, the task a command hands to the window, and the job that runs a task's work
+// on a worker thread.
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -10,6 +11,13 @@
 #include <memory>
 
 namespace kx {
+
+// What an export command needs of the program's state; the assembly fills it in.
+struct ExportRequest {
+    QString dataFile;     // the current data file
+    QString dataFileName; // its name as the program holds it: the export is named after it
+    QString folder;       // where the save dialog opens (the CSV or KML folder)
+};
 
 struct ExportOutcome {
     bool ok = false;
@@ -21,6 +29,10 @@ struct ExportOutcome {
 
 // What the success message adds when record lines were left out; empty when none were.
 QString SkippedLinesNote(long long skipped);
+
+// Tells the user how an export of `kind` ("CSV", "KML") ended: nothing when cancelled, why it was
+// not saved, or where it was saved with the note on skipped lines.
+void TellExportOutcome(const ExportOutcome& outcome, const QString& kind, const QString& savedTo);
 
 // Called now and then with 0 to 100; answering false stops the export (nothing is written).
 using ExportProgress = std::function<bool(int percent)>;

@@ -1,8 +1,6 @@
 #include "export/CsvKmlRecord.h"
 
-#include "datafile/DataFile.h"
 #include "records/LocatorRecord.h"
-#include "records/RecordText.h"
 
 #include <QString>
 
@@ -60,56 +58,6 @@ bool BlockLines::Next(QByteArrayView& line)
     }
 }
 
-bool IsRecordLine(QByteArrayView line) { return IsInvalidRecordLine(line) == 0; }
-
-std::int64_t RecordStamp(QByteArrayView line)
-{
-    if (line.size() < 12) return -1;
-    using records::TwoDigits;
-    const int days = records::DayNumber(TwoDigits(line, 0), TwoDigits(line, 2), TwoDigits(line, 4));
-    const int hour = TwoDigits(line, 6), minute = TwoDigits(line, 8), second = TwoDigits(line, 10);
-    if (days < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return -1;
-    return std::int64_t(days) * 86400 + hour * 3600 + minute * 60 + second;
-}
-
-std::int64_t StampFromCivil(int y, int m, int d)
-{
-    // Days from civil (Howard Hinnant's algorithm), shifted to 1 January 2000.
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const std::int64_t days = era * 146097 + std::int64_t(doe) - 719468 - 10957;
-    return days * 86400;
-}
-
-void CivilFromStamp(std::int64_t stamp, int* year, int* month, int* day)
-{
-    std::int64_t z = (stamp >= 0 ? stamp / 86400 : -((-stamp + 86399) / 86400)) + 10957 + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    *year = int(std::int64_t(yoe) + era * 400 + (m <= 2));
-    *month = int(m);
-    *day = int(d);
-}
-
-double LeadingNumber(QByteArrayView text) { return records::ReadLeadNumber(text).ToDouble(); }
-
-double PositionPartDegrees(QByteArrayView degrees, QByteArrayView minutes, double limit, bool* valid)
-{
-    const double d = LeadingNumber(degrees);
-    const double m = LeadingNumber(minutes);
-    const double value = d + m / 60.0;
-    if (valid) *valid = d >= 0 && m >= 0 && m < 60 && value <= limit;
-    return value;
-}
-
 bool IsGeneratorModelBytes(QByteArrayView model) { return records::IsGeneratorModel(QString::fromLatin1(model)); }
 
 QByteArray GenFreqText(int type, char code)
@@ -121,8 +69,9 @@ QByteArray GenFreqText(int type, char code)
             for (int c = 0; c < 8; ++c) t[ty - 1][c] = records::GenFreq(ty, char('0' + c)).toLatin1();
         return t;
     }();
-    if (code < '0' || code > '7') return {};
-    return kTexts[type == 1 ? 0 : 1][code - '0'];
+    const int c = records::DecodeFrequency(code);
+    if (c < 0 || c > 7) return {};
+    return kTexts[type == 1 ? 0 : 1][c];
 }
 
 QByteArray MeasurementValueText(char measurement, QByteArrayView digits)

@@ -1,8 +1,6 @@
 #include "export/KmlExport.h"
 
-#include "core/AppState.h"
-#include "datafile/DataFile.h"
-#include "export/LogToKml.h"
+#include "export/KmlWriter.h"
 #include "platform/Services.h"
 
 #include <QDir>
@@ -19,31 +17,22 @@ QString KmlTargetPath(const QString& chosenFolder, const QString& dataFileName)
     return folder + "kml/" + base + ".kml";
 }
 
-std::optional<ExportTask> ExportCurrentFileAsKml()
+std::optional<ExportTask> ExportCurrentFileAsKml(const ExportRequest& request)
 {
-    const AppState& a = App();
-    const QString dataName = a.DataFileName;
+    const QString dataName = request.dataFileName;
     const auto chosen =
-        Svc().dialogs->SaveFile(QString(), a.KMLPath, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"));
+        Svc().dialogs->SaveFile(QString(), request.folder, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"));
     if (!chosen) return std::nullopt;
-    const QString dataFile = CurrentDataFilePath();
+    const QString dataFile = request.dataFile;
 
     ExportTask task;
     task.caption = QStringLiteral("Exporting the KML file...");
     task.target = KmlTargetPath(QFileInfo(*chosen).absolutePath(), dataName);
     task.work = [dataFile, target = task.target](const ExportProgress& progress) {
-        LogToKml writer;
-        return writer.LogFileToKmlFile(dataFile, target, progress);
+        return LogFileToKmlFile(dataFile, target, progress);
     };
     task.report = [target = task.target](const ExportOutcome& o) {
-        if (o.cancelled) return;
-        if (!o.ok) {
-            Svc().prompter->Message("The KML file was not saved.\r\n" + o.error, {}, Icon::Warning);
-            return;
-        }
-        Svc().prompter->Message("KML file succesfully saved to:\r\n" + QDir::toNativeSeparators(target) +
-                                    SkippedLinesNote(o.skipped),
-                                {}, Icon::Information);
+        TellExportOutcome(o, QStringLiteral("KML"), target);
     };
     return task;
 }

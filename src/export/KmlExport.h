@@ -10,8 +10,8 @@ namespace kx {
 // file with its extension replaced by "kml" (X.kdf gives kml/X.kml).
 QString KmlTargetPath(const QString& chosenFolder, const QString& dataFileName);
 
-// Asks for the folder and prepares the export of the current data file; nothing when the dialog
+// Asks for the folder and prepares the export of the request's data file; nothing when the dialog
 // is cancelled.
-std::optional<ExportTask> ExportCurrentFileAsKml();
+std::optional<ExportTask> ExportCurrentFileAsKml(const ExportRequest& request);
 
 } // namespace kx

@@ -1,11 +1,7 @@
 #include "export/SurveyFinder.h"
 
-#include "datafile/DataFile.h"
-#include "datafile/DataFileReader.h"
-#include "records/LocatorRecord.h"
-#include "records/RecordText.h"
-
-#include <QFileInfo>
+#include "records/LineTest.h"
+#include "records/RecordFields.h"
 
 #include <algorithm>
 
@@ -13,39 +9,36 @@ namespace kx {
 
 namespace {
 
-// Digits at [pos, pos + n) as a number; -1 when any is not a digit.
-int Digits(QByteArrayView s, int pos, int n)
+// The survey's rule for the GPS field: the whole field, none of the no-position forms, every
+// digit in its place, "N" or "S" and "E" or "W", minutes below 60, within 90 and 180 degrees.
+bool SurveyPosition(QByteArrayView line, double& lat, double& lon)
 {
-    int v = 0;
-    for (int i = pos; i < pos + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return -1;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
+    const records::GpsField gps = records::DecodeGpsField(line);
+    if (!gps.Whole() || gps.NoFixForm()) return false;
+    const char ns = gps.latitude.hemisphere, ew = gps.longitude.hemisphere;
+    if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return false;
+    const records::PositionReading a = gps.latitude.Read(), o = gps.longitude.Read();
+    if (!a.exact || !o.exact || !a.inRange || !o.inRange) return false;
+    lat = a.value;
+    lon = o.value;
+    return true;
 }
 
-// Minutes written "mm.mmmmm": two digits, a point, five digits. -1 when not so.
-double Minutes(QByteArrayView s, int pos)
+PositionRecord MakePositionRecord(const records::RecordDateTime& when, double lat, double lon)
 {
-    const int whole = Digits(s, pos, 2);
-    if (whole < 0 || s[pos + 2] != '.') return -1;
-    const int frac = Digits(s, pos + 3, 5);
-    if (frac < 0) return -1;
-    return whole + frac / 100000.0;
+    PositionRecord r;
+    r.day = std::uint32_t(when.year2 * 10000 + when.month * 100 + when.day);
+    r.time = std::uint32_t(when.secondOfDay);
+    r.lat = lat;
+    r.lon = lon;
+    return r;
 }
 
-std::uint32_t MonthKey(std::uint32_t day) { return day / 100; }
-
-QDate DateOf(std::uint32_t day)
+int MonthKey(int dayNumber)
 {
-    return QDate(2000 + static_cast<int>(day / 10000), static_cast<int>(day / 100 % 100),
-                 static_cast<int>(day % 100));
-}
-
-std::uint32_t DayKey(const QDate& d)
-{
-    if (!d.isValid() || d.year() < 2000 || d.year() > 2099) return 0;
-    return static_cast<std::uint32_t>((d.year() - 2000) * 10000 + d.month() * 100 + d.day());
+    int d, m, y;
+    records::DayFromNumber(dayNumber, &d, &m, &y);
+    return y * 12 + m - 1;
 }
 
 } // namespace
@@ -53,128 +46,107 @@ std::uint32_t DayKey(const QDate& d)
 bool HasGpsFix(QByteArrayView line)
 {
     // Only a line that holds the whole field can hold a position.
-    return line.size() >= 55 && records::HasGpsFix(line);
+    const records::GpsField gps = records::DecodeGpsField(line);
+    return gps.Whole() && !gps.NoFixForm();
 }
 
 bool ParsePositionRecord(QByteArrayView line, PositionRecord& out)
 {
-    if (!HasGpsFix(line) || IsInvalidRecordLine(line) != 0) return false;
-    using records::TwoDigits;
-    const int dd = TwoDigits(line, 0), mm = TwoDigits(line, 2), yy = TwoDigits(line, 4);
-    const int h = TwoDigits(line, 6), mi = TwoDigits(line, 8), s = TwoDigits(line, 10);
-    if (dd < 0 || mm < 0 || yy < 0 || h < 0 || mi < 0 || s < 0) return false;
-    if (!QDate::isValid(2000 + yy, mm, dd) || h > 23 || mi > 59 || s > 59) return false;
-    const int latDeg = TwoDigits(line, 32), lonDeg = Digits(line, 43, 3);
-    const double latMin = Minutes(line, 34), lonMin = Minutes(line, 46);
-    const char ns = line[42], ew = line[54];
-    if (latDeg < 0 || lonDeg < 0 || latMin < 0 || lonMin < 0 || latMin >= 60 || lonMin >= 60) return false;
-    if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return false;
-    double lat = latDeg + latMin / 60.0, lon = lonDeg + lonMin / 60.0;
-    if (lat > 90 || lon > 180) return false;
-    if (ns == 'S') lat = -lat;
-    if (ew == 'W') lon = -lon;
-    out.day = static_cast<std::uint32_t>(yy * 10000 + mm * 100 + dd);
-    out.time = static_cast<std::uint32_t>(h * 3600 + mi * 60 + s);
-    out.lat = lat;
-    out.lon = lon;
+    double lat = 0, lon = 0;
+    if (!SurveyPosition(line, lat, lon) || !records::IsLocatorRecordLine(line)) return false;
+    const records::RecordDateTime when = records::DecodeDateTime(line);
+    if (when.Stamp() < 0) return false;
+    out = MakePositionRecord(when, lat, lon);
     return true;
 }
 
-void SurveyIndex::Add(QByteArrayView line)
-{
-    PositionRecord r;
-    if (ParsePositionRecord(line, r)) records_.push_back(r);
-}
-
-void SurveyIndex::Finish()
-{
-    byDay_.resize(records_.size());
-    for (std::uint32_t i = 0; i < byDay_.size(); ++i) {
-        byDay_[i] = i;
-        firstOfMonth_.try_emplace(MonthKey(records_[i].day), i);
-    }
-    std::stable_sort(byDay_.begin(), byDay_.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return records_[a].day < records_[b].day; });
-}
-
-std::shared_ptr<const SurveyIndex> SurveyIndex::Load(const QString& path)
+std::shared_ptr<const SurveyIndex> SurveyIndex::Build(records::RecordStorePtr store,
+                                                      const std::function<bool(int percent)>& progress)
 {
     auto index = std::make_shared<SurveyIndex>();
-    index->path = path;
-    const QFileInfo fi(path);
-    index->size = fi.exists() ? fi.size() : -1;
-    index->modified = fi.exists() ? fi.lastModified().toMSecsSinceEpoch() : 0;
-    DataFileIn in(path);
-    QString line;
-    if (in.IsOpen() && in.Lines().ReadHeaderLine(line)) {
-        const DataFileHeader h = ParseDataFileHeader(line);
-        index->model = h.model;
-        index->serialNo = h.serialNo;
-        QByteArray raw;
-        while (in.Lines().ReadLine(raw)) {
-            index->Add(raw);
+    if (!store) return index;
+    index->model = store->Model();
+    index->serialNo = store->SerialNo();
+    index->store_ = store;
+    if (!store->IsLocator()) return index;
+
+    // The store holds only lines that passed the locator line test, with their dates decoded.
+    const std::size_t n = store->Count();
+    int lastDay = -1, lastMonth = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if ((i & 0xFFFF) == 0 && progress && !progress(int(i * 100 / n))) return nullptr;
+        const records::RecordStore::Entry& e = store->At(i);
+        double lat, lon;
+        if (records::StampOf(e.dayNumber, e.secondOfDay) < 0 || !SurveyPosition(store->Line(i), lat, lon)) continue;
+        const auto k = std::uint32_t(i);
+        index->positions_.push_back(k);
+        if (e.dayNumber != lastDay) {
+            lastDay = e.dayNumber;
+            lastMonth = MonthKey(lastDay);
         }
+        index->firstOfMonth_.try_emplace(lastMonth, k);
     }
-    index->Finish();
+    index->byDay_ = index->positions_;
+    const SurveyIndex& self = *index;
+    std::stable_sort(index->byDay_.begin(), index->byDay_.end(),
+                     [&self](std::uint32_t a, std::uint32_t b) { return self.DayOf(a) < self.DayOf(b); });
     return index;
 }
 
 std::shared_ptr<const SurveyIndex> SurveyIndex::FromLines(const QStringList& lines)
 {
-    auto index = std::make_shared<SurveyIndex>();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i == 0) {
-            const DataFileHeader h = ParseDataFileHeader(lines[0]);
-            index->model = h.model;
-            index->serialNo = h.serialNo;
-        } else {
-            index->Add(lines[i].toLatin1());
-        }
-    }
-    index->Finish();
-    return index;
+    QByteArray bytes;
+    for (const QString& line : lines) bytes += line.toLatin1() + "\r\n";
+    records::LoadOptions options;
+    options.useDefaultLog = false;
+    return Build(records::BuildRecordStore(bytes, QStringLiteral("lines"), options).store);
 }
 
-bool SurveyIndex::IsStale(const QString& currentPath) const
+QDate SurveyIndex::FirstDate() const
 {
-    if (currentPath != path) return true;
-    const QFileInfo fi(currentPath);
-    const qint64 nowSize = fi.exists() ? fi.size() : -1;
-    const qint64 nowModified = fi.exists() ? fi.lastModified().toMSecsSinceEpoch() : 0;
-    return nowSize != size || nowModified != modified;
+    return positions_.empty() ? QDate() : records::DateOfDayNumber(DayOf(positions_.front()));
+}
+QDate SurveyIndex::MinDate() const
+{
+    return byDay_.empty() ? QDate() : records::DateOfDayNumber(DayOf(byDay_.front()));
 }
 
-QDate SurveyIndex::FirstDate() const { return records_.empty() ? QDate() : DateOf(records_.front().day); }
-QDate SurveyIndex::MinDate() const { return byDay_.empty() ? QDate() : DateOf(records_[byDay_.front()].day); }
-QDate SurveyIndex::MaxDate() const { return byDay_.empty() ? QDate() : DateOf(records_[byDay_.back()].day); }
+QDate SurveyIndex::MaxDate() const
+{
+    return byDay_.empty() ? QDate() : records::DateOfDayNumber(DayOf(byDay_.back()));
+}
 
 std::vector<QDate> SurveyIndex::Days() const
 {
     std::vector<QDate> days;
-    std::uint32_t last = 0;
+    int last = -1;
     for (std::uint32_t i : byDay_) {
-        if (records_[i].day != last) days.push_back(DateOf(records_[i].day));
-        last = records_[i].day;
+        if (DayOf(i) != last) days.push_back(records::DateOfDayNumber(DayOf(i)));
+        last = DayOf(i);
     }
     return days;
 }
 
 QDate SurveyIndex::FirstRecordOfMonth(int year, int month) const
 {
-    const std::uint32_t key = DayKey(QDate(year, month, 1));
-    if (key == 0) return QDate();
-    auto it = firstOfMonth_.find(MonthKey(key));
-    return it == firstOfMonth_.end() ? QDate() : DateOf(records_[it->second].day);
+    if (records::DayNumberOf(QDate(year, month, 1)) < 0) return QDate();
+    auto it = firstOfMonth_.find(year * 12 + month - 1);
+    return it == firstOfMonth_.end() ? QDate() : records::DateOfDayNumber(DayOf(it->second));
 }
 
 std::vector<PositionRecord> SurveyIndex::DayRecords(const QDate& day) const
 {
     std::vector<PositionRecord> out;
-    const std::uint32_t key = DayKey(day);
-    if (key == 0) return out;
+    const int key = records::DayNumberOf(day);
+    if (key < 0) return out;
     auto lo = std::lower_bound(byDay_.begin(), byDay_.end(), key,
-                               [this](std::uint32_t i, std::uint32_t k) { return records_[i].day < k; });
-    for (auto it = lo; it != byDay_.end() && records_[*it].day == key; ++it) out.push_back(records_[*it]);
+                               [this](std::uint32_t i, int k) { return DayOf(i) < k; });
+    for (auto it = lo; it != byDay_.end() && DayOf(*it) == key; ++it) {
+        const QByteArrayView line = store_->Line(*it);
+        double lat = 0, lon = 0;
+        SurveyPosition(line, lat, lon);
+        out.push_back(MakePositionRecord(records::DecodeDateTime(line), lat, lon));
+    }
     return out;
 }
 

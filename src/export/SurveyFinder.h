@@ -2,14 +2,18 @@
 // Surveys of a locator data file: the records that carry a GPS position, grouped into runs in
 // which no two successive records of a day lie more than 60 seconds apart.
 //
-// A file is read once into a SurveyIndex (compact position records); the finder and the map then
-// cost only the records of the day asked for. The index is rebuilt when the file changes.
+// The positions are picked once out of a record store snapshot (records/RecordStore.h: the file
+// read once, off the window's thread) into a SurveyIndex of record numbers; the finder and the
+// map then cost only the records of the day asked for.
+#include "records/RecordStore.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,7 +26,7 @@ bool HasGpsFix(QByteArrayView line);
 
 // One record that carries a position, as read from the file.
 struct PositionRecord {
-    std::uint32_t day = 0;  // yymmdd as a number, e.g. 180517 for 17/05/18
+    std::uint32_t day = 0;  // the date's columns as the number yymmdd, e.g. 180517 for 17/05/18
     std::uint32_t time = 0; // seconds after midnight
     double lat = 0;         // decimal degrees, north positive
     double lon = 0;         // decimal degrees, east positive
@@ -30,27 +34,24 @@ struct PositionRecord {
 
 // Decodes a locator line into a position record; false when the line is not a valid record, holds
 // no position, or its date, time or position cannot be real (minutes of 60 or more, latitude
-// beyond 90, longitude beyond 180, 31/02).
+// beyond 90, longitude beyond 180, 31/02). The position must be written in full: "ddmm.mmmmm"
+// and "N" or "S", "dddmm.mmmmm" and "E" or "W".
 bool ParsePositionRecord(QByteArrayView line, PositionRecord& out);
 
 class SurveyIndex {
 public:
-    // Reads the data file once. A file that cannot be opened gives an empty index.
-    static std::shared_ptr<const SurveyIndex> Load(const QString& path);
+    // The position records of a snapshot (none for a transmitter's file or a null snapshot).
+    // `progress` gets 0 to 100 now and then; answering false stops the work and gives null.
+    static std::shared_ptr<const SurveyIndex> Build(records::RecordStorePtr store,
+                                                    const std::function<bool(int percent)>& progress = {});
     // Built from lines (tests): the identity line first, as in a file.
     static std::shared_ptr<const SurveyIndex> FromLines(const QStringList& lines);
 
     // The identity line's model and serial number (empty when the line has too few fields).
     QString model, serialNo;
-    // The file this index was read from, its size and modification time (to tell a change).
-    QString path;
-    qint64 size = -1;
-    qint64 modified = 0;
 
-    bool Empty() const { return records_.empty(); }
-    std::size_t Count() const { return records_.size(); }
-    // True when the file on disk is no longer the one this index was read from.
-    bool IsStale(const QString& currentPath) const;
+    bool Empty() const { return positions_.empty(); }
+    std::size_t Count() const { return positions_.size(); }
 
     // The first position record's date in file order; null when there is none.
     QDate FirstDate() const;
@@ -65,12 +66,12 @@ public:
     std::vector<PositionRecord> DayRecords(const QDate& day) const;
 
 private:
-    void Add(QByteArrayView line);
-    void Finish();
+    int DayOf(std::uint32_t position) const { return store_->At(position).dayNumber; }
 
-    std::vector<PositionRecord> records_; // file order
-    std::vector<std::uint32_t> byDay_;    // indices into records_, by day, file order within a day
-    std::map<std::uint32_t, std::uint32_t> firstOfMonth_; // yymm -> first index in file order
+    records::RecordStorePtr store_;
+    std::vector<std::uint32_t> positions_; // record numbers in the store, file order
+    std::vector<std::uint32_t> byDay_;     // the same by day, file order within a day
+    std::map<int, std::uint32_t> firstOfMonth_; // year * 12 + month - 1 -> first record number
 };
 
 // One survey: start and end as seconds after midnight, both included.

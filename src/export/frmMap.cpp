@@ -5,16 +5,24 @@
 #include "export/MapScript.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
+#include "views/BackgroundLoad.h"
 
-#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kx {
 
 namespace {
 
 QString DayText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yy")) : QStringLiteral("//"); }
+
+// A reading shorter than this never shows its progress bar.
+constexpr int kShowProgressAfterMs = 250;
 
 } // namespace
 
@@ -67,8 +75,13 @@ frmMap::frmMap(QWidget* parent) : QWidget(parent, Qt::Window)
 
     lblViewMap = new QPushButton("View Map", this);
 
+    prgLoad = new QProgressBar(this);
+    prgLoad->setRange(0, 100);
+    prgLoad->setFormat("Reading the data file... %p%");
+    prgLoad->hide();
+
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, lblModelSerial, Label7, Label3, Frame1, fraSurveyTime,
-                                                      fraShowingFor, lblViewMap})
+                                                      fraShowingFor, prgLoad, lblViewMap})
         v->addWidget(w);
     v->addStretch();
     fraSurveyTime->hide();
@@ -83,27 +96,93 @@ QString frmMap::MapPagePath() { return App().AppDataFolder + "/Map.html"; }
 QString frmMap::MapTemplatePath() { return App().AppDataFolder + "/js/map.js"; }
 QString frmMap::MapScriptPath() { return App().AppDataFolder + "/js/live.js"; }
 
-const SurveyIndex& frmMap::Index()
+frmMap::Source frmMap::Source::Of(const QString& path)
 {
-    const QString path = CurrentDataFilePath();
-    if (!index_ || index_->IsStale(path)) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        index_ = SurveyIndex::Load(path);
-        ++indexGeneration_;
-        QApplication::restoreOverrideCursor();
-    }
-    return *index_;
+    const QFileInfo fi(path);
+    Source s;
+    s.path = path;
+    s.size = fi.exists() ? fi.size() : -1;
+    s.modified = fi.exists() ? fi.lastModified().toMSecsSinceEpoch() : 0;
+    return s;
 }
 
-void frmMap::LoadSurveyMap()
+void frmMap::WithIndex(std::function<void()> action)
 {
-    const SurveyIndex& index = Index();
-    const QDate first = index.FirstDate();
+    if (load_) {
+        pending_ = std::move(action);
+        return;
+    }
+    if (index_ && Source::Of(CurrentDataFilePath()) == source_) {
+        action();
+        return;
+    }
+    pending_ = std::move(action);
+    StartLoad();
+}
+
+void frmMap::StartLoad()
+{
+    source_ = Source::Of(CurrentDataFilePath());
+    // A data view's snapshot of this very file saves reading it again.
+    records::RecordStorePtr snapshot = std::exchange(offered_, {});
+    if (snapshot && snapshot->Bytes().size() != source_.size) snapshot.reset();
+    load_ = new BackgroundLoad(this);
+    Frame1->setEnabled(false);
+    cboSurveyTime->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    connect(load_, &BackgroundLoad::progressed, prgLoad, &QProgressBar::setValue);
+    QTimer::singleShot(kShowProgressAfterMs, prgLoad, [this] {
+        if (load_ && load_->Running()) prgLoad->show();
+    });
+    auto built = std::make_shared<std::shared_ptr<const SurveyIndex>>();
+    connect(load_, &BackgroundLoad::finished, this, [this, built] {
+        prgLoad->hide();
+        unsetCursor();
+        Frame1->setEnabled(true);
+        cboSurveyTime->setEnabled(true);
+        load_->deleteLater();
+        load_ = nullptr;
+        // A file that cannot be read shows as one without positions.
+        index_ = *built ? *built : SurveyIndex::Build(nullptr);
+        ++indexGeneration_;
+        if (auto action = std::exchange(pending_, {})) action();
+        emit loaded();
+    });
+    load_->Start([path = source_.path, snapshot, built](BackgroundLoad::Progress& progress) {
+        const auto going = [&progress] { return !progress.cancelled.load(std::memory_order_relaxed); };
+        // Reading the file is most of the work; picking the positions out of it the rest.
+        records::RecordStorePtr store = snapshot;
+        if (!store) {
+            records::LoadOptions options;
+            options.useDefaultLog = false; // the data view of the file tells of its invalid lines
+            options.progress = [&progress, going](qint64 done, qint64 total) {
+                progress.percent.store(total > 0 ? int(done * 90 / total) : 0, std::memory_order_relaxed);
+                return going();
+            };
+            const records::LoadResult read = records::LoadRecordStore(path, options);
+            if (read.cancelled) return;
+            store = read.store;
+        }
+        *built = SurveyIndex::Build(store, [&progress, going](int percent) {
+            progress.percent.store(90 + percent / 10, std::memory_order_relaxed);
+            return going();
+        });
+    });
+}
+
+void frmMap::LoadSurveyMap(records::RecordStorePtr snapshot)
+{
     show();
+    offered_ = std::move(snapshot);
+    WithIndex([this] { OpenOnFirstMonth(); });
+}
+
+void frmMap::OpenOnFirstMonth()
+{
+    const QDate first = index_->FirstDate();
     if (!first.isValid()) {
         MarkSurveyDays();
         FillSurveyList(QDate());
-        lblShowingFor->setText("No positions in this data file.");
         GenerateMap(surveys_.surveys.front());
         return;
     }
@@ -116,17 +195,16 @@ void frmMap::LoadSurveyMap()
         MonthView1->setSelectedDate(first);
         MonthView1->setCurrentPage(shownYear_, shownMonth_);
     }
-    FillSurveyList(index.FirstRecordOfMonth(shownYear_, shownMonth_));
+    FillSurveyList(index_->FirstRecordOfMonth(shownYear_, shownMonth_));
     GenerateMap(surveys_.surveys.front());
 }
 
 void frmMap::MarkSurveyDays()
 {
-    const SurveyIndex& index = Index();
-    if (markedGeneration_ == indexGeneration_) return; // the days change only with the file
+    if (!index_ || markedGeneration_ == indexGeneration_) return; // the days change only with the file
     markedGeneration_ = indexGeneration_;
     const QSignalBlocker block(MonthView1);
-    const std::vector<QDate> days = index.Days();
+    const std::vector<QDate> days = index_->Days();
     MarkBoldDays(*MonthView1, days);
     if (!days.empty()) SetCalendarMonthRange(*MonthView1, days.front(), days.back());
 }
@@ -134,20 +212,24 @@ void frmMap::MarkSurveyDays()
 void frmMap::ChangeSurveyMonth(int year, int month)
 {
     if (year == shownYear_ && month == shownMonth_) return;
-    shownYear_ = year;
-    shownMonth_ = month;
-    MarkSurveyDays();
-    FillSurveyList(Index().FirstRecordOfMonth(year, month));
-    GenerateMap(surveys_.surveys.front());
+    WithIndex([this, year, month] {
+        shownYear_ = year;
+        shownMonth_ = month;
+        MarkSurveyDays();
+        FillSurveyList(index_->FirstRecordOfMonth(year, month));
+        GenerateMap(surveys_.surveys.front());
+    });
 }
 
 void frmMap::SelectSurveyDay(const QDate& date)
 {
-    shownYear_ = date.year();
-    shownMonth_ = date.month();
-    MarkSurveyDays();
-    FillSurveyList(date);
-    GenerateMap(surveys_.surveys.front());
+    WithIndex([this, date] {
+        shownYear_ = date.year();
+        shownMonth_ = date.month();
+        MarkSurveyDays();
+        FillSurveyList(date);
+        GenerateMap(surveys_.surveys.front());
+    });
 }
 
 void frmMap::ChooseSurvey(int entry)
@@ -155,12 +237,14 @@ void frmMap::ChooseSurvey(int entry)
     if (entry < 0 || cboSurveyTime->itemText(entry).isEmpty()) return;
     const int k = cboSurveyTime->itemData(entry).toInt();
     if (k < 0 || k >= static_cast<int>(surveys_.surveys.size())) return;
-    GenerateMap(surveys_.surveys[static_cast<std::size_t>(k)]);
+    WithIndex([this, k] {
+        if (k < static_cast<int>(surveys_.surveys.size())) GenerateMap(surveys_.surveys[static_cast<std::size_t>(k)]);
+    });
 }
 
 void frmMap::FillSurveyList(const QDate& day)
 {
-    surveys_ = FindSurveys(Index(), day);
+    surveys_ = FindSurveys(*index_, day);
     // Filling the list draws nothing: the caller draws survey 0 once, with the new day's labels.
     const QSignalBlocker block(cboSurveyTime);
     cboSurveyTime->clear();
@@ -176,9 +260,12 @@ void frmMap::FillSurveyList(const QDate& day)
 
 void frmMap::GenerateMap(const Survey& survey)
 {
-    const SurveyIndex& index = Index();
+    if (!index_) return;
+    const SurveyIndex& index = *index_;
     lblModelSerial->setText("Model: " + index.model + "    Serial: " + index.serialNo);
-    lblShowingFor->setText("Start: " + TimeText(survey.start) + "  End: " + TimeText(survey.end));
+    // A file without any position says so rather than showing an empty survey's times.
+    lblShowingFor->setText(index.Empty() ? QStringLiteral("No positions in this data file.")
+                                         : "Start: " + TimeText(survey.start) + "  End: " + TimeText(survey.end));
     lblSurveyLength->setText(SurveyLengthText(survey));
     // A day without positions writes an empty survey, so the page never shows an older one.
     const std::vector<PositionRecord> points =

@@ -2,29 +2,37 @@
 // "Kestrix Survey Mapping Tool": pick a day with positions on the calendar, pick one of its
 // surveys, and see it drawn on the map page in the browser.
 //
-// The window keeps its month, day and surveys to itself; it reads the current data file through a
-// position index that is rebuilt only when the file changes.
+// The window keeps its month, day and surveys to itself. It works on a record store snapshot of
+// the current data file, a data view's or one read as the data views read theirs: off the
+// window's thread, with the same progress, and again only when the current file is another one or
+// has changed on disk.
 #include "export/SurveyFinder.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace kx {
+
+class BackgroundLoad;
 
 class frmMap : public QWidget {
     Q_OBJECT
 public:
     explicit frmMap(QWidget* parent = nullptr);
 
-    // Opens on the first month with positions and draws its first survey.
-    void LoadSurveyMap();
-    // Calendar limits and bold days from the positions of the file.
+    // Shows the window, reads the current data file and then opens on the first month with
+    // positions and draws its first survey. A snapshot of the current file that a data view holds
+    // already is taken instead of reading the file again (while the file's size still matches it).
+    void LoadSurveyMap(records::RecordStorePtr snapshot = {});
+    // Calendar limits and bold days from the positions of the file as read.
     void MarkSurveyDays();
     // The calendar shows another month: its first day with positions is drawn.
     void ChangeSurveyMonth(int year, int month);
@@ -56,15 +64,40 @@ public:
     QLabel* Label2;
     QLabel* lblSurveyLength;
     QPushButton* lblViewMap;
+    // Shown while a large data file is read.
+    QProgressBar* prgLoad;
 
     const SurveyList& Surveys() const { return surveys_; }
+    // True while the data file is being read; the calendar and the list wait meanwhile.
+    bool Loading() const { return load_ != nullptr; }
+
+signals:
+    // A reading of the data file is over and what waited for it has been done.
+    void loaded();
 
 private:
-    // The index of the current data file, read again when the file has changed.
-    const SurveyIndex& Index();
+    // The file a snapshot was read from, as it was then.
+    struct Source {
+        QString path;
+        qint64 size = -1;
+        qint64 modified = 0;
+        static Source Of(const QString& path);
+        bool operator==(const Source&) const = default;
+    };
+
+    // Runs `action` on the positions of the current data file: at once when the file read last is
+    // still the current one, else after reading it again. While a reading runs, only the latest
+    // action waits for it.
+    void WithIndex(std::function<void()> action);
+    void StartLoad();
+    void OpenOnFirstMonth();
     void FillSurveyList(const QDate& day);
 
     std::shared_ptr<const SurveyIndex> index_;
+    Source source_;
+    records::RecordStorePtr offered_; // a data view's snapshot, for the next reading
+    BackgroundLoad* load_ = nullptr;
+    std::function<void()> pending_;
     int indexGeneration_ = 0;   // counts the readings of the file
     int markedGeneration_ = -1; // the reading the calendar shows
     SurveyList surveys_;

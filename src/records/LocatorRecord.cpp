@@ -4,20 +4,6 @@ namespace kx::records {
 
 namespace {
 
-// ddmm.mmmmm / dddmm.mmmmm as degrees, from the number at the start of the text.
-double GpsDegrees(const LeadNumber& n)
-{
-    // Work in 1e-5 minutes so the split into degrees and minutes is exact.
-    std::int64_t units = n.mantissa < 0 ? -n.mantissa : n.mantissa;
-    int dec = n.decimals;
-    for (; dec < 5; ++dec) units *= 10;
-    for (; dec > 5; --dec) units /= 10;
-    const std::int64_t deg = units / 10000000;
-    const std::int64_t minuteUnits = units - deg * 10000000;
-    const double v = double(deg) + double(minuteUnits) / 6000000.0;
-    return n.mantissa < 0 ? -v : v;
-}
-
 QString Chars(QByteArrayView v) { return QString::fromLatin1(v.data(), v.size()); }
 
 } // namespace
@@ -29,35 +15,20 @@ QByteArrayView LocatorRecord::Cols(int first, int width) const
     return line.sliced(from, std::min<qsizetype>(width, line.size() - from));
 }
 
-std::int64_t LocatorRecord::Stamp() const
-{
-    if (dayNumber < 0 || secondOfDay < 0) return -1;
-    return std::int64_t(dayNumber) * 86400 + secondOfDay;
-}
-
 LocatorRecord DecodeLocatorRecord(QByteArrayView line)
 {
     LocatorRecord r;
+    static_cast<RecordDateTime&>(r) = DecodeDateTime(line);
     r.line = line;
-    r.type = line.size() > 48 ? 2 : 1;
-    r.day = TwoDigits(line, 0);
-    r.month = TwoDigits(line, 2);
-    r.year2 = TwoDigits(line, 4);
-    r.dayNumber = DayNumber(r.day, r.month, r.year2);
-    const int h = TwoDigits(line, 6), m = TwoDigits(line, 8), s = TwoDigits(line, 10);
-    if (h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) r.secondOfDay = h * 3600 + m * 60 + s;
-    const char mode = r.Col(13);
-    if (mode >= '0' && mode <= '3') r.mode = LocatorMode(mode - '0');
+    r.type = LocatorRecordType(line);
+    r.mode = DecodeMode(r.Col(13));
     r.sigPercent = FloorPercent(ReadLeadNumber(r.Cols(15, 2)), 30);
     r.sensPercent = FloorPercent(ReadLeadNumber(r.Cols(17, 3)), 255);
-    if (r.type == 2) {
-        const LeadNumber lat = ReadLeadNumber(r.Cols(33, 10));
-        const LeadNumber lon = ReadLeadNumber(r.Cols(44, 11));
-        r.hasPosition = !lat.IsZero() && !lon.IsZero();
-        if (r.hasPosition) {
-            r.latitude = GpsDegrees(lat) * (r.Col(43) == 'S' ? -1 : 1);
-            r.longitude = GpsDegrees(lon) * (r.Col(55) == 'W' ? -1 : 1);
-        }
+    const GpsField gps = DecodeGpsField(line);
+    r.hasPosition = gps.HasPosition();
+    if (r.hasPosition) {
+        r.latitude = gps.latitude.Read().value;
+        r.longitude = gps.longitude.Read().value;
     }
     return r;
 }
@@ -102,14 +73,14 @@ Rgb ModeColour(LocatorMode mode)
 
 QString GenFreq(int type, char code)
 {
-    switch (code) {
-    case '0': return QStringLiteral("LF");
-    case '1': return QStringLiteral("8kHz");
-    case '2': return type == 2 ? QStringLiteral("33kHz") : QStringLiteral("CF");
-    case '3': return type == 2 ? QStringLiteral("131kHz") : QStringLiteral("Not defined");
-    case '4': return type == 2 ? QStringLiteral("CF") : QStringLiteral("Not defined");
-    case '5': return type == 2 ? QStringLiteral("LF 512Hz") : QStringLiteral("Not defined");
-    case '6': return type == 2 ? QStringLiteral("LF 640 Hz") : QStringLiteral("Not defined");
+    switch (DecodeFrequency(code)) {
+    case 0: return QStringLiteral("LF");
+    case 1: return QStringLiteral("8kHz");
+    case 2: return type == 2 ? QStringLiteral("33kHz") : QStringLiteral("CF");
+    case 3: return type == 2 ? QStringLiteral("131kHz") : QStringLiteral("Not defined");
+    case 4: return type == 2 ? QStringLiteral("CF") : QStringLiteral("Not defined");
+    case 5: return type == 2 ? QStringLiteral("LF 512Hz") : QStringLiteral("Not defined");
+    case 6: return type == 2 ? QStringLiteral("LF 640 Hz") : QStringLiteral("Not defined");
     default: return {};
     }
 }
@@ -126,13 +97,7 @@ QString MeasurementName(char code)
     }
 }
 
-bool HasGpsFix(QByteArrayView line)
-{
-    const QByteArrayView field = line.size() > 32 ? line.sliced(32, std::min<qsizetype>(23, line.size() - 32))
-                                                  : QByteArrayView();
-    return field != "0000000000X00000000000X" && field != "00000000000000000000000" &&
-           field != "0000.00000N00000.00000E";
-}
+bool HasGpsFix(QByteArrayView line) { return !DecodeGpsField(line).NoFixForm(); }
 
 QString DateText(const LocatorRecord& r)
 {

@@ -1,8 +1,8 @@
 #pragma once
-// Locator records: one fixed-column line per second of use, decoded once into typed fields, plus
-// the texts, colours and tables the locator list shows (mode letters and colours, GenFreq,
-// measurement names, percentages, depth and current, self-test, GPS and alarm texts) and the
-// typed sort key of every list column.
+// Locator records: one fixed-column line per second of use, decoded once into typed fields (by
+// the field decoders of RecordFields.h), plus the texts, colours and tables the locator list shows
+// (mode letters and colours, GenFreq, measurement names, percentages, depth and current, self-test,
+// GPS and alarm texts) and the typed sort key of every list column.
 //
 // Layout (columns from 1): 1-6 DDMMYY, 7-12 HHMMSS, 13 mode, 14 frequency code, 15-16 bargraph,
 // 17-19 sensitivity, 20 measurement type, 21-23 depth/current digits, 24-31 not shown,
@@ -11,6 +11,7 @@
 //
 // A LocatorRecord holds a view of its line: it is valid as long as the line's bytes are (the
 // RecordStore's bytes, or the caller's buffer).
+#include "records/RecordFields.h"
 #include "records/RecordText.h"
 
 #include <QByteArray>
@@ -22,30 +23,23 @@
 
 namespace kx::records {
 
-enum class LocatorMode : std::int8_t { None = -1, Power = 0, Radio = 1, Transmitter = 2, AllScan = 3 };
-
-struct LocatorRecord {
+// The date and time (RecordDateTime: day, month, year2, dayNumber, secondOfDay, Stamp) as the
+// first columns give them.
+struct LocatorRecord : RecordDateTime {
     QByteArrayView line;  // the record line as stored
     int type = 1;         // 1: 32 to 48 characters, 2: longer (GPS and alarm columns)
-    int day = -1, month = -1, year2 = -1; // -1 where the columns are not two digits
-    int dayNumber = -1;   // days since 1 January 2000; -1 when the date is not real (31/02)
-    int secondOfDay = -1; // -1 when the time is not a real time of day
     LocatorMode mode = LocatorMode::None; // column 13 "0" to "3", else None
     std::int64_t sigPercent = 0;  // bargraph of 30, floored exactly
     std::int64_t sensPercent = 0; // sensitivity of 255, floored exactly
-    bool hasPosition = false; // type 2 with latitude and longitude numbers both non-zero
+    bool hasPosition = false; // GpsField::HasPosition: type 2, latitude and longitude numbers non-zero
     double latitude = 0, longitude = 0; // degrees, south and west negative (0 without position)
 
     // Column c (from 1) as a character, 0 beyond the end of the line.
     char Col(int c) const { return c >= 1 && c <= line.size() ? line[c - 1] : '\0'; }
     QByteArrayView Cols(int first, int width) const; // clipped to the line
-    bool DateValid() const { return dayNumber >= 0; }
-    bool TimeValid() const { return secondOfDay >= 0; }
-    // Seconds since 1 January 2000 00:00:00; -1 unless date and time are both real.
-    std::int64_t Stamp() const;
 };
 
-// Decodes one line (normally one that passed IsInvalidRecordLine; any line is safe).
+// Decodes one line (normally one that passed IsLocatorRecordLine; any line is safe).
 LocatorRecord DecodeLocatorRecord(QByteArrayView line);
 // A temporary QByteArray would leave the record's view dangling.
 template <typename T>
@@ -61,13 +55,14 @@ QString ModeLetter(LocatorMode mode, bool generatorModel);
 QString ModeName(LocatorMode mode, bool generatorModel);
 Rgb ModeColour(LocatorMode mode); // black for None
 
-// GenFreq by record type (1 or 2) and frequency code character "0" to "7"; empty otherwise.
+// GenFreq by record type (1 or 2) and frequency code character "0" to "6"; empty otherwise.
 QString GenFreq(int type, char code);
 // "" for "0", "Line", "Sonde", "Current"; any other character as itself.
 QString MeasurementName(char code);
 
-// The GPS field's own test (used by the exports and the map): the 23 characters from column 33
-// differ from the three no-position forms. A line shorter than 33 characters answers true.
+// The GPS field's own test (used by the survey finder): the 23 characters from column 33 differ
+// from the three no-position forms (GpsField::NoFixForm). A line shorter than 33 characters
+// answers true.
 bool HasGpsFix(QByteArrayView line);
 
 // Texts of one record, built from its columns as they stand.

@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "datafile/DataFileReader.h"
+#include "records/LineTest.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,45 +17,9 @@ namespace kx::records {
 
 namespace {
 
-inline int Two(const char* p)
-{
-    const unsigned a = unsigned(p[0] - '0'), b = unsigned(p[1] - '0');
-    return a <= 9 && b <= 9 ? int(a * 10 + b) : -1;
-}
-
-// Latitude or longitude text: is the number at its start non-zero? (sign, digits, one point)
-bool LeadNonZero(const char* p, qsizetype n)
-{
-    qsizetype i = 0;
-    while (i < n && p[i] == ' ') ++i;
-    if (i < n && (p[i] == '+' || p[i] == '-')) ++i;
-    bool point = false;
-    for (; i < n; ++i) {
-        const char c = p[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9') return false;
-        if (c != '0') return true;
-    }
-    return false;
-}
-
-int SecondOfDay(const char* p)
-{
-    const int h = Two(p), m = Two(p + 2), s = Two(p + 4);
-    return h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59 ? h * 3600 + m * 60 + s : -1;
-}
-
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 constexpr qint64 kProgressStep = 4 << 20;
-
-
-} // namespace
-
-namespace {
 
 struct Slice {
     std::vector<RecordStore::Entry> entries;
@@ -85,14 +50,13 @@ void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, 
         e.offset = std::uint64_t(begin + off);
         e.length = std::uint64_t(std::min<qsizetype>(len, 255));
         if (locator) {
-            if (IsInvalidRecordLine(line)) {
+            if (!IsLocatorRecordLine(line)) {
                 ++out.rejected;
                 continue;
             }
-            const char m = p[12];
-            e.code = m >= '0' && m <= '3' ? unsigned(m - '0') : 15u;
-            e.hasPosition = len > 48 && LeadNonZero(p + 32, std::min<qsizetype>(10, len - 32)) &&
-                            LeadNonZero(p + 43, std::min<qsizetype>(11, len - 43));
+            const LocatorMode mode = DecodeMode(p[12]);
+            e.code = mode == LocatorMode::None ? 15u : unsigned(mode);
+            e.hasPosition = DecodeGpsField(line).HasPosition();
         } else {
             if (!IsTransmitterRecordLine(line)) {
                 ++out.rejected;
@@ -100,8 +64,9 @@ void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, 
             }
             e.code = unsigned(HexValue(p[12]));
         }
-        e.dayNumber = DayNumber(Two(p), Two(p + 2), Two(p + 4));
-        e.secondOfDay = SecondOfDay(p + 6);
+        const RecordDateTime when = DecodeDateTime(line);
+        e.dayNumber = when.dayNumber;
+        e.secondOfDay = when.secondOfDay;
         if (e.hasPosition && out.firstPosition < 0) out.firstPosition = std::int64_t(out.entries.size());
         out.entries.push_back(e);
     }
@@ -113,12 +78,7 @@ struct RecordStoreBuilder {
     static LoadResult Build(std::shared_ptr<RecordStore> store, const QString& name, const LoadOptions& options);
 };
 
-std::int64_t RecordStore::Stamp(std::size_t i) const
-{
-    const Entry& e = entries_[i];
-    if (e.dayNumber < 0 || e.secondOfDay < 0) return -1;
-    return std::int64_t(e.dayNumber) * 86400 + e.secondOfDay;
-}
+std::int64_t RecordStore::Stamp(std::size_t i) const { return StampOf(entries_[i].dayNumber, entries_[i].secondOfDay); }
 
 std::size_t RecordStore::MemoryBytes() const
 {
@@ -126,37 +86,23 @@ std::size_t RecordStore::MemoryBytes() const
            days_.capacity() * sizeof(Day) + sizeof(*this);
 }
 
-namespace {
-QDate ToDate(int dayNumber)
-{
-    int d, m, y;
-    DayFromNumber(dayNumber, &d, &m, &y);
-    return QDate(y, m, d);
-}
-int FromDate(const QDate& date)
-{
-    if (!date.isValid() || date.year() < 2000 || date.year() > 2099) return -1;
-    return DayNumber(date.day(), date.month(), date.year() - 2000);
-}
-} // namespace
-
-QDate RecordStore::FirstDate() const { return days_.empty() ? QDate() : ToDate(days_.front().dayNumber); }
-QDate RecordStore::LastDate() const { return days_.empty() ? QDate() : ToDate(days_.back().dayNumber); }
+QDate RecordStore::FirstDate() const { return days_.empty() ? QDate() : DateOfDayNumber(days_.front().dayNumber); }
+QDate RecordStore::LastDate() const { return days_.empty() ? QDate() : DateOfDayNumber(days_.back().dayNumber); }
 
 std::vector<QDate> RecordStore::Days() const
 {
     std::vector<QDate> out;
     out.reserve(days_.size());
-    for (const Day& d : days_) out.push_back(ToDate(d.dayNumber));
+    for (const Day& d : days_) out.push_back(DateOfDayNumber(d.dayNumber));
     return out;
 }
 
 std::vector<int> RecordStore::DaysInMonth(int year, int month) const
 {
     std::vector<int> out;
-    const int first = FromDate(QDate(year, month, 1));
+    const int first = DayNumberOf(QDate(year, month, 1));
     if (first < 0) return out;
-    const int last = FromDate(QDate(year, month, 1).addMonths(1).addDays(-1));
+    const int last = DayNumberOf(QDate(year, month, 1).addMonths(1).addDays(-1));
     auto it = std::lower_bound(days_.begin(), days_.end(), first,
                                [](const Day& d, int n) { return d.dayNumber < n; });
     for (; it != days_.end() && it->dayNumber <= last; ++it) out.push_back(it->dayNumber - first + 1);
@@ -180,7 +126,7 @@ RowSet RecordStore::Range(std::size_t firstDay, std::size_t endDay) const
 
 RowSet RecordStore::DayRows(const QDate& day) const
 {
-    const int n = FromDate(day);
+    const int n = DayNumberOf(day);
     auto it = std::lower_bound(days_.begin(), days_.end(), n, [](const Day& d, int v) { return d.dayNumber < v; });
     if (n < 0 || it == days_.end() || it->dayNumber != n) return RowSet::Of({});
     const std::size_t i = std::size_t(it - days_.begin());
@@ -189,9 +135,9 @@ RowSet RecordStore::DayRows(const QDate& day) const
 
 RowSet RecordStore::MonthRows(int year, int month) const
 {
-    const int first = FromDate(QDate(year, month, 1));
+    const int first = DayNumberOf(QDate(year, month, 1));
     if (first < 0) return RowSet::Of({});
-    const int last = FromDate(QDate(year, month, 1).addMonths(1).addDays(-1));
+    const int last = DayNumberOf(QDate(year, month, 1).addMonths(1).addDays(-1));
     auto lo = std::lower_bound(days_.begin(), days_.end(), first, [](const Day& d, int v) { return d.dayNumber < v; });
     auto hi = std::upper_bound(days_.begin(), days_.end(), last, [](int v, const Day& d) { return v < d.dayNumber; });
     return Range(std::size_t(lo - days_.begin()), std::size_t(hi - days_.begin()));

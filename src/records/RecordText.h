@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the locator and transmitter decoders: colours as plain 0xRRGGBB values,
 // reading "the number at the start" of a field the way the record formats mean it, exact whole
-// percentages, and DurationText.
+// percentages, and DurationText. The fields of a record line are decoded in RecordFields.h.
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
@@ -22,7 +22,15 @@ struct LeadNumber {
     int decimals = 0;          // digits after the point
     bool any = false;          // at least one digit was read
     bool IsZero() const { return mantissa == 0; }
-    double ToDouble() const;
+    double ToDouble() const
+    {
+        // Mantissa and power of ten are both exact in a double up to 15 digits, so one division
+        // gives the nearest double, as reading the decimal text does.
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        return decimals <= 15 ? double(mantissa) / kPow10[decimals] : ToDoubleLong();
+    }
+    double ToDoubleLong() const; // more than 15 decimals
 };
 LeadNumber ReadLeadNumber(QByteArrayView text);
 
@@ -40,14 +48,5 @@ HoursMinsSecs SplitDuration(std::int64_t seconds);
 
 // "H Hrs,M Mins,S Secs," (a comma after each unit): 3661 gives "1 Hrs,1 Mins,1 Secs,".
 QString DurationText(std::int64_t seconds);
-
-// Days since 1 January 2000 of a day, month and year 20yy; -1 when they do not form a real date
-// (31/02 is no date). Days before 2000 do not occur (years are 20yy).
-int DayNumber(int day, int month, int year2);
-// Back from a day number.
-void DayFromNumber(int dayNumber, int* day, int* month, int* year4);
-
-// Two decimal digits at a position of a field as a number; -1 when they are not both there.
-int TwoDigits(QByteArrayView v, qsizetype at);
 
 } // namespace kx::records

@@ -19,22 +19,11 @@ QString Chars(QByteArrayView v) { return QString::fromLatin1(v.data(), v.size())
 
 } // namespace
 
-std::int64_t TxRecord::Stamp() const
-{
-    if (dayNumber < 0 || secondOfDay < 0) return -1;
-    return std::int64_t(dayNumber) * 86400 + secondOfDay;
-}
-
 TxRecord DecodeTxRecord(QByteArrayView line)
 {
     TxRecord r;
+    static_cast<RecordDateTime&>(r) = DecodeDateTime(line);
     r.line = line;
-    r.day = TwoDigits(line, 0);
-    r.month = TwoDigits(line, 2);
-    r.year2 = TwoDigits(line, 4);
-    r.dayNumber = DayNumber(r.day, r.month, r.year2);
-    const int h = TwoDigits(line, 6), m = TwoDigits(line, 8), s = TwoDigits(line, 10);
-    if (h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 && s <= 59) r.secondOfDay = h * 3600 + m * 60 + s;
     if (line.size() >= 16) {
         r.event = HexDigit(line[12]);
         r.status = std::max(0, HexDigit(line[13]));

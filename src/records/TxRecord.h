@@ -6,6 +6,7 @@
 // before it in the same fill (frequency, power, mode, orientation, clock, battery state).
 //
 // A TxRecord holds a view of its line: valid as long as the line's bytes are.
+#include "records/RecordFields.h"
 #include "records/RecordText.h"
 
 #include <QByteArray>
@@ -23,18 +24,14 @@ enum : int {
 };
 }
 
-struct TxRecord {
+// The date and time (RecordDateTime: day, month, year2, dayNumber, secondOfDay, Stamp) as the
+// first columns give them.
+struct TxRecord : RecordDateTime {
     QByteArrayView line;
-    int day = -1, month = -1, year2 = -1;
-    int dayNumber = -1;   // days since 1 January 2000; -1 when the date is not real
-    int secondOfDay = -1; // -1 when the time is not a real time of day
     int event = -1;       // 0 to 15; -1 when character 13 is no hexadecimal digit
     int status = 0;       // status nibble, 0 to 15
     int data = 0;         // data byte, 0 to 255
 
-    bool DateValid() const { return dayNumber >= 0; }
-    bool TimeValid() const { return secondOfDay >= 0; }
-    std::int64_t Stamp() const; // seconds since 1 January 2000; -1 unless date and time are real
     bool Induced() const { return status & 0x2; }   // status bit 1
     bool Upright() const { return status & 0x4; }   // status bit 2 (0: "On side")
     bool ClockStopped() const { return status & 0x1; } // status bit 0

@@ -5,13 +5,17 @@
 #include "DataGen.h"
 #include "app/AppAssembly.h"
 #include "app/MainExport.h"
+#include "app/MainTransfer.h"
 #include "app/frmMain.h"
+#include "export/frmMap.h"
+#include "views/frmViewData.h"
 #include "platform/LabelButton.h"
 #include "common/TempHome.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProgressDialog>
 #include <QTabWidget>
@@ -141,6 +145,32 @@ TEST_F(AppExport, ClosingDuringAnExportCancelsIt)
     // Either it finished just before, or the earlier file is untouched; never half a file.
     EXPECT_TRUE(kept == "earlier" || kept.endsWith("\x1A\r\n"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+}
+
+// View Map while the data view of the current file is open: the map takes the view's snapshot
+// rather than reading the file again (the file changed on disk since, keeping its size, and the
+// map still shows what the view read).
+TEST_F(AppExport, ViewMapTakesTheOpenDataViewsSnapshot)
+{
+    CurrentFile(20);
+    program->Window().lblAnalyse->setEnabled(true);
+    QTest::mouseClick(program->Window().lblAnalyse, Qt::LeftButton); // View Current
+    const auto view = [this] { return qobject_cast<kx::frmViewData*>(program->Transfer().DataView()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->Ready(); }, 30000));
+    const QString path = App().DataPath + "/" + App().DataFileName;
+    QByteArray bytes = kxtest::ReadAll(path);
+    bytes.replace("030219", "030319"); // every record a month later, the size unchanged
+    ASSERT_TRUE(kxtest::WriteAll(path, bytes));
+
+    ASSERT_TRUE(program->Window().lblGPSPlotter->isEnabled());
+    emit program->Window().lblGPSPlotter->clicked();
+    kx::frmMap* map = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<kx::frmMap*>(w)) map = m;
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
+    EXPECT_EQ(map->lblSurveydate->text(), "03/02/19");
+    map->close();
 }
 
 } // namespace

@@ -35,6 +35,13 @@ protected:
         App().DataFileName = name;
         ASSERT_TRUE(kxtest::WriteAll(App().DataPath + "/" + name, bytes));
     }
+    // The current data file and the export folder as the main window hands them to a command.
+    static kx::ExportRequest Request(const QString& folder)
+    {
+        return {App().DataPath + "/" + App().DataFileName, App().DataFileName, folder};
+    }
+    static kx::ExportRequest CsvRequest() { return Request(App().CSVPath); }
+    static kx::ExportRequest KmlRequest() { return Request(App().KMLPath); }
     // Runs a prepared task to its end, as the window does, and tells the outcome.
     kx::ExportOutcome Run(const kx::ExportTask& task)
     {
@@ -53,7 +60,7 @@ TEST_F(ExportCommand, CsvIsNamedAfterTheDataFileInTheChosenFolder)
 {
     Current(kName, DataFile("Crew1,ARQ2,SN000042", {Rec{.mode = '2'}.Line(), Rec{.freq = 'A'}.Line()}));
     services.dialogs.answers.push_back(out() + "/mine.csv");
-    const auto task = kx::ExportCurrentFileAsCsv();
+    const auto task = kx::ExportCurrentFileAsCsv(CsvRequest());
     ASSERT_TRUE(task.has_value());
     ASSERT_EQ(services.dialogs.requests.size(), 1u);
     const auto& req = services.dialogs.requests[0];
@@ -80,7 +87,7 @@ TEST_F(ExportCommand, CsvCancelledDoesNothing)
 {
     Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line()}));
     services.dialogs.answers.push_back(std::nullopt);
-    EXPECT_FALSE(kx::ExportCurrentFileAsCsv().has_value());
+    EXPECT_FALSE(kx::ExportCurrentFileAsCsv(CsvRequest()).has_value());
     EXPECT_TRUE(services.prompter.shown.empty());
     EXPECT_TRUE(QDir(out()).isEmpty());
 }
@@ -93,7 +100,7 @@ TEST_F(ExportCommand, CsvOfTransmitterAndGeneratorFilesIsNotAvailable)
         // Whatever device is connected, the file's own line counts.
         Current("t.kdf", DataFile(identity, {"010219100000" "1000"}));
         services.dialogs.answers = {out() + "/t.csv", out() + "/t.csv"};
-        EXPECT_FALSE(kx::ExportCurrentFileAsCsv().has_value());
+        EXPECT_FALSE(kx::ExportCurrentFileAsCsv(CsvRequest()).has_value());
         ASSERT_EQ(services.dialogs.requests.size(), 2u);
         EXPECT_EQ(services.dialogs.requests[1].fileName, ".t.kdf.csv");
         ASSERT_EQ(services.prompter.shown.size(), 1u);
@@ -107,7 +114,7 @@ TEST_F(ExportCommand, CsvFailureIsToldAndWritesNothing)
 {
     Current("x.kdf", "//only a comment\r\n\x1A\r\n");
     services.dialogs.answers.push_back(out() + "/x.csv");
-    const auto task = kx::ExportCurrentFileAsCsv();
+    const auto task = kx::ExportCurrentFileAsCsv(CsvRequest());
     ASSERT_TRUE(task.has_value());
     EXPECT_FALSE(Run(*task).ok);
     ASSERT_EQ(services.prompter.shown.size(), 1u);
@@ -120,7 +127,7 @@ TEST_F(ExportCommand, KmlGoesIntoTheKmlSubfolderNamedAfterTheDataFile)
 {
     Current(kName, DataFile("Crew1,ARQ4,SN000042", {Rec{}.Line(), Rec{}.At("100001").Line()}));
     services.dialogs.answers.push_back(out() + "/anything.kml");
-    const auto task = kx::ExportCurrentFileAsKml();
+    const auto task = kx::ExportCurrentFileAsKml(KmlRequest());
     ASSERT_TRUE(task.has_value());
     const auto& req = services.dialogs.requests.at(0);
     EXPECT_EQ(req.initDir, App().KMLPath);
@@ -137,7 +144,7 @@ TEST_F(ExportCommand, KmlGoesIntoTheKmlSubfolderNamedAfterTheDataFile)
     // Cancelled: nothing.
     services.prompter.shown.clear();
     services.dialogs.answers.push_back(std::nullopt);
-    EXPECT_FALSE(kx::ExportCurrentFileAsKml().has_value());
+    EXPECT_FALSE(kx::ExportCurrentFileAsKml(KmlRequest()).has_value());
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
@@ -148,7 +155,7 @@ TEST_F(ExportCommand, KmlFailureIsToldAndKeepsTheEarlierFile)
     ASSERT_TRUE(kxtest::WriteAll(out() + "/kml/x.kml", "earlier"));
     ASSERT_TRUE(QFile::remove(App().DataPath + "/x.kdf")); // gone since it was opened
     services.dialogs.answers.push_back(out() + "/x.kml");
-    const auto task = kx::ExportCurrentFileAsKml();
+    const auto task = kx::ExportCurrentFileAsKml(KmlRequest());
     ASSERT_TRUE(task.has_value());
     EXPECT_FALSE(Run(*task).ok);
     ASSERT_EQ(services.prompter.shown.size(), 1u);

@@ -4,7 +4,9 @@
 
 #include "export/KmlExport.h"
 #include "export/KmlText.h"
-#include "export/LogToKml.h"
+#include "export/KmlRecords.h"
+#include "export/KmlSegments.h"
+#include "export/KmlWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,7 +19,6 @@
 using kx::LogData;
 using kx::LogLine;
 using kx::LogRecord;
-using kx::LogToKml;
 using kxtest::DataFile;
 using kxtest::Rec;
 
@@ -26,13 +27,13 @@ namespace {
 LogRecord Parsed(const QByteArray& line)
 {
     LogRecord r;
-    EXPECT_EQ(LogToKml::ParseLogLine(line, r), LogLine::Position) << line.constData();
+    EXPECT_EQ(kx::ParseLogLine(line, r), LogLine::Position) << line.constData();
     return r;
 }
 
 LogData Data(const std::vector<QByteArray>& lines, const QByteArray& identity = "Crew1,ARQ4,SN000042")
 {
-    return LogToKml::ParseLogText(DataFile(identity, lines));
+    return kx::ParseLogText(DataFile(identity, lines));
 }
 
 // Positions east of a start at the same latitude, `metres` apart.
@@ -96,7 +97,7 @@ TEST(KmlRead, PositionToDegrees)
     };
     for (const Case& c : cases) {
         bool valid = !c.valid;
-        const double v = LogToKml::PositionToDegrees(c.position, c.hemisphere, &valid);
+        const double v = kx::PositionToDegrees(c.position, c.hemisphere, &valid);
         EXPECT_DOUBLE_EQ(v, c.degrees) << c.position;
         EXPECT_EQ(valid, c.valid) << c.position;
     }
@@ -134,7 +135,7 @@ TEST(KmlRead, RecordLinesByLengthAndContent)
     };
     for (const Case& c : cases) {
         LogRecord r;
-        EXPECT_EQ(LogToKml::ParseLogLine(c.line, r), c.result) << c.line.constData();
+        EXPECT_EQ(kx::ParseLogLine(c.line, r), c.result) << c.line.constData();
     }
 }
 
@@ -173,7 +174,7 @@ TEST(KmlRead, IdentityLineGivesModelAndSerial)
     EXPECT_EQ(d.Serial, "SN1");
 
     // No identity line: the first line is read as a record and model and serial stay empty.
-    d = LogToKml::ParseLogText("//note\r\n" + rec + "\r\n" + rec + "\r\n\x1A\r\n");
+    d = kx::ParseLogText("//note\r\n" + rec + "\r\n" + rec + "\r\n\x1A\r\n");
     EXPECT_EQ(d.Model, "");
     EXPECT_EQ(d.Count(), 2);
 }
@@ -207,7 +208,7 @@ TEST(KmlRead, NameTitleAndStampFromTheFileName)
         {"/data/noextension", "noextension", "Recorded live on "},
     };
     for (const Case& c : cases) {
-        const kx::LogFileInfo info = LogToKml::ReadLogFile(c.path);
+        const kx::LogFileInfo info = kx::ReadLogFile(c.path);
         EXPECT_EQ(info.Name, c.name);
         EXPECT_EQ(info.Title, c.title);
     }
@@ -232,7 +233,7 @@ std::vector<QByteArray> Times(const std::vector<kx::SegmentPoint>& points)
 
 TEST(KmlSegments, OneRecordIsOneLineOfOnePoint)
 {
-    const auto segs = LogToKml::SplitSurveySegments(Data({Rec{.mode = '3'}.Line()}));
+    const auto segs = kx::SplitSurveySegments(Data({Rec{.mode = '3'}.Line()}));
     ASSERT_EQ(segs.size(), 1u);
     EXPECT_EQ(segs[0].Colour, "#FF0000");
     EXPECT_EQ(segs[0].Points.size(), 1u);
@@ -242,7 +243,7 @@ TEST(KmlSegments, ModeChangeJoinsTheLinesBreakSeparatesThem)
 {
     const QByteArray lon10 = LonEast(10);
     // Ten seconds and 10 m apart, power then radio: one survey, the radio line starts at the first.
-    auto segs = LogToKml::SplitSurveySegments(
+    auto segs = kx::SplitSurveySegments(
         Data({Rec{.mode = '0'}.Line(), Rec{.time = "100010", .mode = '1', .lon = lon10}.Line()}));
     ASSERT_EQ(segs.size(), 2u);
     EXPECT_EQ(segs[0].Colour, "#0000FF");
@@ -251,7 +252,7 @@ TEST(KmlSegments, ModeChangeJoinsTheLinesBreakSeparatesThem)
     EXPECT_EQ(Times(segs[1].Points), (std::vector<QByteArray>{"10:00:00", "10:00:10"}));
 
     // Two hours apart: two surveys, never joined by a line.
-    segs = LogToKml::SplitSurveySegments(
+    segs = kx::SplitSurveySegments(
         Data({Rec{.mode = '0'}.Line(), Rec{.time = "120000", .mode = '1', .lon = lon10}.Line()}));
     ASSERT_EQ(segs.size(), 2u);
     EXPECT_EQ(Times(segs[0].Points), (std::vector<QByteArray>{"10:00:00"}));
@@ -278,10 +279,10 @@ TEST(KmlSegments, BreaksAtTheTimeAndDistanceLimits)
     };
     for (const Case& c : cases) {
         const LogRecord b = Parsed(c.other.Line());
-        EXPECT_EQ(LogToKml::IsSurveyBreak(a, b), c.brk) << c.other.Line().constData();
-        EXPECT_EQ(LogToKml::IsSurveyBreak(b, a), c.brk) << c.other.Line().constData();
+        EXPECT_EQ(kx::IsSurveyBreak(a, b), c.brk) << c.other.Line().constData();
+        EXPECT_EQ(kx::IsSurveyBreak(b, a), c.brk) << c.other.Line().constData();
     }
-    EXPECT_NEAR(LogToKml::DistanceKm(51.502, -0.125, 51.502, -0.125 + 0.5 / 69.26), 0.5, 0.002);
+    EXPECT_NEAR(kx::DistanceKm(51.502, -0.125, 51.502, -0.125 + 0.5 / 69.26), 0.5, 0.002);
 }
 
 std::vector<QByteArray> Survey(int n, int warnAt = -1)
@@ -305,7 +306,7 @@ TEST(KmlSegments, ThinningKeepsAbout1000PointsAndHalvesGoToEven)
     ASSERT_EQ(d.Count(), 2000);
     std::vector<std::uint32_t> points;
     int segments = 0;
-    LogToKml::ForEachSurveySegment(d.Records, [&](const std::vector<std::uint32_t>& p, char) {
+    kx::ForEachSurveySegment(d.Records, [&](const std::vector<std::uint32_t>& p, char) {
         points = p;
         ++segments;
         return true;
@@ -321,13 +322,13 @@ TEST(KmlSegments, ThinningKeepsAbout1000PointsAndHalvesGoToEven)
 
     // 1000 records or fewer: every record is a point.
     for (int n : {1000, 999, 3}) {
-        const auto segs = LogToKml::SplitSurveySegments(Data(Survey(n)));
+        const auto segs = kx::SplitSurveySegments(Data(Survey(n)));
         ASSERT_EQ(segs.size(), 1u);
         EXPECT_EQ(int(segs[0].Points.size()), n);
     }
 
     // A record with warnings is a point even where thinning would pass it over.
-    const auto segs = LogToKml::SplitSurveySegments(Data(Survey(2000, 4)));
+    const auto segs = kx::SplitSurveySegments(Data(Survey(2000, 4)));
     ASSERT_EQ(segs[0].Points.size(), 1002u);
     EXPECT_EQ(segs[0].Points[2].TimeText, "08:00:04");
 }
@@ -359,7 +360,7 @@ TEST(KmlPoints, Texts)
         {Rec{.alarm = 'T', .active = '1'}, "ARQ4", "Power", "1.23m", "", "Alarm Disabled Alarm Sounding"},
     };
     for (const Case& c : cases) {
-        const kx::PointInfo p = LogToKml::MakePointInfo(Parsed(c.rec.Line()), c.model, "SN1");
+        const kx::PointInfo p = kx::MakePointInfo(Parsed(c.rec.Line()), c.model, "SN1");
         EXPECT_EQ(p.ModeText, c.modeText) << c.rec.Line().constData();
         EXPECT_EQ(p.DepthText, c.depthText) << c.rec.Line().constData();
         EXPECT_EQ(p.SondeText, c.sondeText) << c.rec.Line().constData();
@@ -370,7 +371,7 @@ TEST(KmlPoints, Texts)
 TEST(KmlPoints, TitleSubtitleAndPoint)
 {
     kxtest::TimeZone utc("UTC");
-    const kx::PointInfo p = LogToKml::MakePointInfo(
+    const kx::PointInfo p = kx::MakePointInfo(
         Parsed(Rec{.time = "100005", .bars = "15", .gain = "255", .swing = '1', .alarm = '3', .active = '1'}.Line()),
         "ARQ4", "SN000042");
     EXPECT_EQ(p.Title, "10:00:05 Swing! ");
@@ -382,7 +383,7 @@ TEST(KmlPoints, TitleSubtitleAndPoint)
     EXPECT_EQ(p.Point, "-0.125,51.502,0");
 
     // Bars and gain rounded; a sonde reading; no alarm columns.
-    const kx::PointInfo q = LogToKml::MakePointInfo(
+    const kx::PointInfo q = kx::MakePointInfo(
         Parsed(Rec{.bars = "01", .gain = "128", .meas = '2'}.Line().left(55)),
         "ARQ4", "SN1");
     EXPECT_EQ(q.BarsText, "3% bars");
@@ -395,12 +396,12 @@ TEST(KmlPoints, PointRoundsToFiveDecimalsHalfToEven)
 {
     // 0.0000125 degrees east is 0.00075 minutes; 30.00075 minutes: 0.5000125 degrees.
     const LogRecord r = Parsed(Rec{.lat = "5130.00075", .lon = "00000.00075", .ew = 'E'}.Line());
-    const kx::PointInfo p = LogToKml::MakePointInfo(r, "ARQ4", "SN1");
+    const kx::PointInfo p = kx::MakePointInfo(r, "ARQ4", "SN1");
     // Binary doubles are not exact halves here; what counts is five decimals and no exponent.
     EXPECT_EQ(p.Point, "0.00001,51.50001,0");
     const LogRecord s = Parsed(Rec{.lat = "0000.00030", .ns = 'S', .lon = "00000.00001", .ew = 'W'}.Line());
     // -0.000005 S rounds to even (0), and no "-0" is written.
-    EXPECT_EQ(LogToKml::MakePointInfo(s, "ARQ4", "SN1").Point, "0,0,0");
+    EXPECT_EQ(kx::MakePointInfo(s, "ARQ4", "SN1").Point, "0,0,0");
 }
 
 // ---- Time stamps ------------------------------------------------------------------------------
@@ -421,16 +422,16 @@ TEST(KmlTime, UtcWithTheOffsetInForceAtTheRecordsOwnTime)
         {QDateTime(QDate(2024, 10, 27), QTime(3, 0, 0)), "2024-10-27T02:00:00.000Z"},
         {QDateTime(QDate(2024, 1, 1), QTime(0, 30, 0)), "2023-12-31T23:30:00.000Z"},
     };
-    for (const Case& c : cases) EXPECT_EQ(LogToKml::IsoUtcTimestamp(c.local), c.utc) << c.utc;
+    for (const Case& c : cases) EXPECT_EQ(kx::IsoUtcTimestamp(c.local), c.utc) << c.utc;
 
     kxtest::TimeZone plusOne("XXX-1"); // one hour ahead of UTC all year
-    EXPECT_EQ(LogToKml::IsoUtcTimestamp(QDateTime(QDate(2019, 2, 3), QTime(10, 0, 0))), "2019-02-03T09:00:00.000Z");
+    EXPECT_EQ(kx::IsoUtcTimestamp(QDateTime(QDate(2019, 2, 3), QTime(10, 0, 0))), "2019-02-03T09:00:00.000Z");
 }
 
 TEST(KmlTime, EachRecordOfOneExportGetsItsOwnOffset)
 {
     kxtest::TimeZone berlin("Europe/Berlin");
-    const QByteArray doc = LogToKml::AssembleKmlDocument(
+    const QByteArray doc = kx::AssembleKmlDocument(
         Data({Rec{.date = "300324", .time = "235959"}.Line(), Rec{.date = "310324", .time = "013000"}.Line(),
               Rec{.date = "310324", .time = "033000"}.Line(), Rec{.date = "150724", .time = "120000"}.Line()}),
         "n", "t");
@@ -443,7 +444,7 @@ TEST(KmlTime, EachRecordOfOneExportGetsItsOwnOffset)
 
 TEST(KmlDocument, NoRecordsGivesTheStylesAndNoFolder)
 {
-    const QByteArray doc = LogToKml::AssembleKmlDocument(LogData{}, "name", "title");
+    const QByteArray doc = kx::AssembleKmlDocument(LogData{}, "name", "title");
     EXPECT_TRUE(doc.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                                "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n<Folder>\r\n"
                                "    <name>name</name>\r\n"
@@ -466,7 +467,7 @@ TEST(KmlDocument, FoldersPlacemarksAndSchemaOrder)
 {
     kxtest::TimeZone utc("UTC");
     std::vector<QByteArray> lines = Survey(3, 1);
-    const QByteArray doc = LogToKml::AssembleKmlDocument(Data(lines), "n", "t");
+    const QByteArray doc = kx::AssembleKmlDocument(Data(lines), "n", "t");
     // Warnings first, then lines, then markers.
     const qsizetype w = doc.indexOf("<name>Warnings</name>"), l = doc.indexOf("<name>Lines</name>"),
                     m = doc.indexOf("<name>Markers</name>");
@@ -505,7 +506,7 @@ TEST(KmlDocument, MarkersOfSurveys)
         {{Rec{.selfTest = 'F'}.Line()}, 2, 0, 2}, // a start with warnings keeps its circle
     };
     for (const Case& c : cases) {
-        const QByteArray doc = LogToKml::AssembleKmlDocument(Data(c.lines), "n", "t");
+        const QByteArray doc = kx::AssembleKmlDocument(Data(c.lines), "n", "t");
         EXPECT_EQ(doc.count("<styleUrl>#orangeCircle</styleUrl>"), c.orange);
         EXPECT_EQ(doc.count("<styleUrl>#purpleCircle</styleUrl>"), c.purple);
         EXPECT_EQ(doc.count("<Point>"), c.points);
@@ -514,7 +515,7 @@ TEST(KmlDocument, MarkersOfSurveys)
     // Survey circles go round five colours.
     std::vector<QByteArray> six;
     for (int h = 0; h < 12; h += 2) six.push_back(Rec{.time = QByteArray::number(10 + h) + "0000"}.Line());
-    const QByteArray doc = LogToKml::AssembleKmlDocument(Data(six), "n", "t");
+    const QByteArray doc = kx::AssembleKmlDocument(Data(six), "n", "t");
     EXPECT_EQ(doc.count("#orangeCircle</styleUrl>"), 4);
     for (const char* icon : {"#purpleCircle<", "#pinkCircle<", "#blueCircle<", "#yellowCircle<"})
         EXPECT_EQ(doc.count(icon), 2) << icon;
@@ -524,7 +525,7 @@ TEST(KmlDocument, OutsideTextIsEscapedCompletely)
 {
     const QString hostile = QString::fromUtf8("A&B <x> \"q\" 'a' ]]> [Title] [Data] \x01\x1f\x7f\xc2\x85 \xc3\xa9");
     LogData d = Data({Rec{}.Line()}, "user,ARQ4&<,S\"N'1>");
-    const QByteArray doc = LogToKml::AssembleKmlDocument(d, hostile, hostile);
+    const QByteArray doc = kx::AssembleKmlDocument(d, hostile, hostile);
     const QByteArray escaped = "A&amp;B &lt;x&gt; &quot;q&quot; &apos;a&apos; ]]&gt; [Title] [Data]  \xc3\xa9";
     EXPECT_TRUE(doc.contains("<name>" + escaped + "</name>"));
     EXPECT_TRUE(doc.contains("<description>Kestrix Survey " + escaped + "</description>"));
@@ -570,8 +571,7 @@ TEST_F(KmlFile, ExportWritesTheDocumentThatToolsRead)
     const QString data = Write("S123 ARQ4 Crew1 & Co [From 01-02-19 to 03-02-19] [03022019101500].kdf",
                                DataFile("Crew <1>,ARQ4,SN000042", Survey(2500, 7)));
     const QString target = kx::KmlTargetPath(dir.path(), QFileInfo(data).fileName());
-    LogToKml writer;
-    const kx::ExportOutcome o = writer.LogFileToKmlFile(data, target);
+    const kx::ExportOutcome o = kx::LogFileToKmlFile(data, target);
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_EQ(o.written, 2500);
     EXPECT_EQ(o.skipped, 0);
@@ -588,8 +588,7 @@ TEST_F(KmlFile, SkippedLinesAreCountedAndEveryDocumentIsWellFormed)
                                                                     Rec{.lon = "18100.00000"}.Line(), "//cut",
                                                                     Rec{}.At("100002").Line()}));
     const QString target = dir.filePath("kml/x.kml");
-    LogToKml writer;
-    const kx::ExportOutcome o = writer.LogFileToKmlFile(data, target);
+    const kx::ExportOutcome o = kx::LogFileToKmlFile(data, target);
     ASSERT_TRUE(o.ok);
     EXPECT_EQ(o.written, 2);
     EXPECT_EQ(o.skipped, 3);
@@ -597,7 +596,7 @@ TEST_F(KmlFile, SkippedLinesAreCountedAndEveryDocumentIsWellFormed)
 
     // No record with a position: still a document, with no folder and no point.
     const QString empty = Write("e.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line().left(40)}));
-    const kx::ExportOutcome e = writer.LogFileToKmlFile(empty, dir.filePath("kml/e.kml"));
+    const kx::ExportOutcome e = kx::LogFileToKmlFile(empty, dir.filePath("kml/e.kml"));
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.written, 0);
     CheckWithTools(dir.filePath("kml/e.kml"), 0);
@@ -608,7 +607,7 @@ TEST_F(KmlFile, AFailedOrCancelledWriteLeavesTheEarlierFile)
     const QString target = dir.filePath("kml/x.kml");
     ASSERT_TRUE(QDir().mkpath(dir.filePath("kml")));
     ASSERT_TRUE(kxtest::WriteAll(target, "earlier"));
-    const QString error = LogToKml::SaveKmlFile(target, [](kx::KmlSink& out) {
+    const QString error = kx::SaveKmlFile(target, [](kx::KmlSink& out) {
         out << "<?xml half a document";
         out.Flush();
         return false;
@@ -618,9 +617,8 @@ TEST_F(KmlFile, AFailedOrCancelledWriteLeavesTheEarlierFile)
 
     // Cancelled part way through a long export: the earlier file stays.
     const QString data = Write("x.kdf", DataFile("Crew1,ARQ4,SN1", Survey(80000)));
-    LogToKml writer;
     int calls = 0;
-    const kx::ExportOutcome o = writer.LogFileToKmlFile(data, target, [&](int) { return ++calls < 2; });
+    const kx::ExportOutcome o = kx::LogFileToKmlFile(data, target, [&](int) { return ++calls < 2; });
     EXPECT_TRUE(o.cancelled);
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(kxtest::ReadAll(target), "earlier");
@@ -628,12 +626,12 @@ TEST_F(KmlFile, AFailedOrCancelledWriteLeavesTheEarlierFile)
 
     // A folder that cannot be made: a reason, no file.
     Write("blocker", "a file where a folder should be");
-    const kx::ExportOutcome f = writer.LogFileToKmlFile(data, dir.filePath("blocker/kml/x.kml"));
+    const kx::ExportOutcome f = kx::LogFileToKmlFile(data, dir.filePath("blocker/kml/x.kml"));
     EXPECT_FALSE(f.ok);
     EXPECT_FALSE(f.error.isEmpty());
 
     // A data file that cannot be read.
-    const kx::ExportOutcome g = writer.LogFileToKmlFile(dir.filePath("missing.kdf"), target);
+    const kx::ExportOutcome g = kx::LogFileToKmlFile(dir.filePath("missing.kdf"), target);
     EXPECT_FALSE(g.ok);
     EXPECT_TRUE(g.error.contains("missing.kdf"));
     EXPECT_EQ(kxtest::ReadAll(target), "earlier");
@@ -642,8 +640,7 @@ TEST_F(KmlFile, AFailedOrCancelledWriteLeavesTheEarlierFile)
 TEST_F(KmlFile, SameBytesUnderADecimalCommaLocale)
 {
     const QString data = Write("x [03022019101500].kdf", DataFile("Crew1,ARQ4,SN1", Survey(1500, 3)));
-    LogToKml writer;
-    ASSERT_TRUE(writer.LogFileToKmlFile(data, dir.filePath("a.kml")).ok);
+    ASSERT_TRUE(kx::LogFileToKmlFile(data, dir.filePath("a.kml")).ok);
     {
         kxtest::DecimalCommaLocale german;
         if (!german.ok()) {
@@ -653,7 +650,7 @@ TEST_F(KmlFile, SameBytesUnderADecimalCommaLocale)
         char buf[16];
         std::snprintf(buf, sizeof buf, "%.1f", 0.5);
         ASSERT_STREQ(buf, "0,5");
-        ASSERT_TRUE(writer.LogFileToKmlFile(data, dir.filePath("b.kml")).ok);
+        ASSERT_TRUE(kx::LogFileToKmlFile(data, dir.filePath("b.kml")).ok);
     }
     const QByteArray a = kxtest::ReadAll(dir.filePath("a.kml"));
     EXPECT_GT(a.size(), 100000);

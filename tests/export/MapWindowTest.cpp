@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCharFormat>
@@ -31,14 +32,19 @@ protected:
     }
     void TearDown() override { ResetAppState(); }
 
-    void WriteDataFile(const QStringList& records)
+    static QByteArray FileBytes(const QStringList& records)
     {
         QByteArray bytes = "// comment\r\n" + kxtest::kHeader.toLatin1() + "\r\n";
         for (const QString& r : records) bytes += r.toLatin1() + "\r\n";
-        bytes += "\x1A\r\n";
-        ASSERT_TRUE(test::WriteAll(App().DataPath + "/" + App().DataFileName, bytes));
+        return bytes + "\x1A\r\n";
+    }
+    void WriteDataFile(const QStringList& records)
+    {
+        ASSERT_TRUE(test::WriteAll(App().DataPath + "/" + App().DataFileName, FileBytes(records)));
     }
     QByteArray Script() const { return test::ReadAll(frmMap::MapScriptPath()); }
+    // The window reads the data file off its thread; the event loop runs until it is done.
+    static bool Loaded(const frmMap& w) { return QTest::qWaitFor([&] { return !w.Loading(); }, 30000); }
 
     QTemporaryDir dir;
     TestServices services;
@@ -57,6 +63,7 @@ TEST_F(MapWindow, OpensOnFirstMonthWithPositionsClicksAndChooses)
     });
     frmMap w;
     w.LoadSurveyMap();
+    ASSERT_TRUE(Loaded(w));
     EXPECT_EQ(w.MonthView1->yearShown(), 2018);
     EXPECT_EQ(w.MonthView1->monthShown(), 5);
     EXPECT_EQ(w.MonthView1->minimumDate(), QDate(2018, 5, 1));
@@ -93,6 +100,7 @@ TEST_F(MapWindow, MonthChangeFollowsTheShownMonth)
     WriteDataFile({Rec("170518", "100000", London()), Rec("020718", "120000", London(5)), Rec("050718", "130000", London(6))});
     frmMap w;
     w.LoadSurveyMap();
+    ASSERT_TRUE(Loaded(w));
     w.MonthView1->setCurrentPage(2018, 7);
     EXPECT_EQ(w.lblSurveydate->text(), "02/07/18");
     EXPECT_EQ(w.lblShowingFor->text(), "Start: 12:00:00  End: 12:00:00");
@@ -107,6 +115,7 @@ TEST_F(MapWindow, FileWithoutPositionsAndAChangedFile)
     WriteDataFile({Rec("170518", "100000", "00000000000000000000000")});
     frmMap w;
     w.LoadSurveyMap();
+    ASSERT_TRUE(Loaded(w));
     EXPECT_TRUE(Script().contains("center: null"));
     EXPECT_EQ(w.cboSurveyTime->count(), 1);
     // The file changes under the open window: the next action reads it again.
@@ -116,7 +125,59 @@ TEST_F(MapWindow, FileWithoutPositionsAndAChangedFile)
     f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
     f.close();
     w.SelectSurveyDay(QDate(2018, 5, 17));
+    EXPECT_TRUE(w.Loading());
+    ASSERT_TRUE(Loaded(w));
     EXPECT_EQ(Script().count("{lat: "), 3);
+}
+
+// A file without a single position says so, and keeps saying so when a day is clicked.
+TEST_F(MapWindow, FileWithoutPositionsSaysSo)
+{
+    const struct {
+        const char* name;
+        QStringList records;
+    } cases[] = {
+        {"no-position forms", {Rec("170518", "100000", "00000000000000000000000"),
+                               Rec("170518", "100001", "0000.00000N00000.00000E"),
+                               Rec("170518", "100002", "0000000000X00000000000X")}},
+        {"records without the position columns", {Rec("170518", "100000", London()).left(48)}},
+        {"positions not written in full",
+         {Rec("170518", "100000", kxtest::Gps("51", "30.0000", 'N', "000", "15.000000", 'W'))}},
+        {"identity line alone", {}},
+    };
+    for (const auto& c : cases) {
+        WriteDataFile(c.records);
+        frmMap w;
+        w.LoadSurveyMap();
+        ASSERT_TRUE(Loaded(w)) << c.name;
+        EXPECT_TRUE(w.lblShowingFor->isVisible()) << c.name;
+        EXPECT_EQ(w.lblShowingFor->text().toStdString(), "No positions in this data file.") << c.name;
+        EXPECT_TRUE(Script().contains("center: null")) << c.name;
+        w.SelectSurveyDay(QDate(2018, 5, 17));
+        EXPECT_EQ(w.lblShowingFor->text().toStdString(), "No positions in this data file.") << c.name;
+    }
+}
+
+// The snapshot a data view holds of the current file is taken as it is, not read again; one that
+// no longer matches the file's size is not taken.
+TEST_F(MapWindow, TakesTheDataViewsSnapshot)
+{
+    WriteDataFile({Rec("170618", "100000", London())}); // on disk: June
+    records::LoadOptions quiet;
+    quiet.useDefaultLog = false;
+    const QByteArray may = FileBytes({Rec("170518", "100000", London())});
+    const records::RecordStorePtr same = records::BuildRecordStore(may, "view", quiet).store;
+    ASSERT_EQ(same->Bytes().size(), QFileInfo(App().DataPath + "/" + App().DataFileName).size());
+    {
+        frmMap w;
+        w.LoadSurveyMap(same);
+        ASSERT_TRUE(Loaded(w));
+        EXPECT_EQ(w.lblSurveydate->text(), "17/05/18");
+    }
+    frmMap w;
+    w.LoadSurveyMap(records::BuildRecordStore(may + "\r\n", "view", quiet).store);
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w.lblSurveydate->text(), "17/06/18");
 }
 
 TEST_F(MapWindow, ViewMapOpensThePageWithoutAShell)
@@ -128,6 +189,7 @@ TEST_F(MapWindow, ViewMapOpensThePageWithoutAShell)
     WriteDataFile({Rec("170518", "100000", London())});
     frmMap w;
     w.LoadSurveyMap();
+    ASSERT_TRUE(Loaded(w));
     QTest::mouseClick(w.lblViewMap, Qt::LeftButton);
     ASSERT_EQ(services.shell.opened.size(), 1u);
     EXPECT_EQ(services.shell.opened[0], App().AppDataFolder + "/Map.html");

@@ -1,10 +1,10 @@
-#include "export/LogToKml.h"
+#include "export/KmlWriter.h"
 
 #include "core/NumberFormat.h"
-#include "datafile/DataFile.h"
-#include "datafile/DataFileReader.h"
 #include "export/CsvKmlRecord.h"
+#include "export/KmlSegments.h"
 #include "export/KmlText.h"
+#include "records/RecordFields.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace kx {
 
@@ -117,13 +117,13 @@ void WriteLinePlacemark(KmlSink& out, const std::vector<LogRecord>& records,
 {
     const LogRecord& first = records[points.front()];
     const LogRecord& last = records[points.back()];
-    const QByteArray colour = LogToKml::ColourForMode(mode);
+    const QByteArray colour = ColourForMode(mode);
     out << kCrLf;
     out.Indent(4) << "<Placemark>" << kCrLf;
     out.Indent(8) << "<name>" << first.DateText() << ' ' << first.TimeText() << " to " << last.DateText() << ' '
                   << last.TimeText() << "</name>" << kCrLf;
-    out.Indent(8) << "<description>" << LogToKml::ModeNameForColour(colour) << "</description>" << kCrLf;
-    out.Indent(8) << "<styleUrl>#" << LogToKml::LineStyleForColour(colour) << "</styleUrl>" << kCrLf;
+    out.Indent(8) << "<description>" << ModeNameForColour(colour) << "</description>" << kCrLf;
+    out.Indent(8) << "<styleUrl>#" << LineStyleForColour(colour) << "</styleUrl>" << kCrLf;
     out.Indent(8) << "<LineString>" << kCrLf;
     out.Indent(12) << "<extrude>1</extrude>" << kCrLf;
     out.Indent(12) << "<tessellate>1</tessellate>" << kCrLf;
@@ -135,11 +135,6 @@ void WriteLinePlacemark(KmlSink& out, const std::vector<LogRecord>& records,
     out.Indent(8) << "</LineString>" << kCrLf;
     out.Indent(4) << "</Placemark>";
 }
-
-// ---------------------------------------------------------------------------------------------
-// Numbers and times
-
-int DigitValue(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 
 // Whole number nearest to value * 100 / scale for 0 <= value (no halves can occur for 30 and 255).
 long long Percent(double value, int scale) { return std::llround(RoundHalfEven(value * 100.0 / scale)); }
@@ -165,23 +160,15 @@ public:
 
     static int Lookup(std::int64_t localStamp)
     {
-        const QDateTime local = LocalDateTime(localStamp);
+        const QDateTime local = LocalDateTimeOfStamp(localStamp);
         if (local.isValid()) return local.offsetFromUtc();
         // A local time in the gap of a clock change does not exist: the clock had not been put
         // forward, so the offset in force before the gap holds.
         for (int back = 1; back <= 96; ++back) {
-            const QDateTime earlier = LocalDateTime(localStamp - back * 1800LL);
+            const QDateTime earlier = LocalDateTimeOfStamp(localStamp - back * 1800LL);
             if (earlier.isValid()) return earlier.offsetFromUtc();
         }
         return 0;
-    }
-
-    static QDateTime LocalDateTime(std::int64_t stamp)
-    {
-        int day, month, year;
-        CivilFromStamp(stamp, &year, &month, &day);
-        const int secs = int(((stamp % 86400) + 86400) % 86400);
-        return QDateTime(QDate(year, month, day), QTime(secs / 3600, secs / 60 % 60, secs % 60), Qt::LocalTime);
     }
 
 private:
@@ -191,9 +178,9 @@ private:
 
 void AppendIsoUtc(std::string& out, std::int64_t utcStamp)
 {
-    int year, month, day;
-    CivilFromStamp(utcStamp, &year, &month, &day);
-    const int secs = int(((utcStamp % 86400) + 86400) % 86400);
+    int day, month, year;
+    records::DayFromNumber(records::DayNumberOfStamp(utcStamp), &day, &month, &year);
+    const int secs = records::SecondOfDayOfStamp(utcStamp);
     AppendTwo(out, year / 100);
     AppendTwo(out, year % 100);
     out.push_back('-');
@@ -209,268 +196,9 @@ void AppendIsoUtc(std::string& out, std::int64_t utcStamp)
     out.append(".000Z");
 }
 
-void AppendDate(std::string& out, std::int64_t stamp)
-{
-    int year, month, day;
-    CivilFromStamp(stamp, &year, &month, &day);
-    AppendTwo(out, day);
-    out.push_back('/');
-    AppendTwo(out, month);
-    out.push_back('/');
-    AppendTwo(out, year % 100);
-}
-
-void AppendTime(std::string& out, std::int64_t stamp)
-{
-    const int secs = int(((stamp % 86400) + 86400) % 86400);
-    AppendTwo(out, secs / 3600);
-    out.push_back(':');
-    AppendTwo(out, secs / 60 % 60);
-    out.push_back(':');
-    AppendTwo(out, secs % 60);
-}
-
-void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView serial, bool generatorModel,
-                   PointInfo& p, UtcOffsets& offsets);
-
 } // namespace
 
-// ---------------------------------------------------------------------------------------------
-// LogRecord
-
-int LogRecord::Swing() const { return DigitValue(Cols[11]); }
-int LogRecord::Overload() const { return DigitValue(Cols[12]); }
-
-QByteArray LogRecord::DateText() const
-{
-    std::string s;
-    AppendDate(s, Stamp);
-    return QByteArray::fromStdString(s);
-}
-
-QByteArray LogRecord::TimeText() const
-{
-    std::string s;
-    AppendTime(s, Stamp);
-    return QByteArray::fromStdString(s);
-}
-
-QDateTime LogRecord::DateTime() const { return UtcOffsets::LocalDateTime(Stamp); }
-
-QByteArray LogRecord::WarningsText() const
-{
-    QByteArray s;
-    if (Warnings & WarnSwing) s += "Swing! ";
-    if (Warnings & WarnOverload) s += "Overload! ";
-    if (Warnings & WarnBlade) s += "Blade Angle! ";
-    if (Warnings & WarnPaddle) s += "Paddle Angle! ";
-    if (Warnings & WarnSelfTest) s += "Self Test Fail! ";
-    return s;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reading
-
-LogFileInfo LogToKml::ReadLogFile(const QString& path)
-{
-    LogFileInfo info;
-    info.Path = path;
-    const QString fileName = QFileInfo(path).fileName();
-    const qsizetype dot = fileName.lastIndexOf('.');
-    info.Name = dot > 0 ? fileName.left(dot) : fileName;
-    const QString& name = info.Name;
-
-    // The creation stamp: the 14 digits ddmmyyyyhhnnss between the last "[" and the last "]".
-    const qsizetype open = name.lastIndexOf('[');
-    if (open >= 0) {
-        const qsizetype close = name.lastIndexOf(']');
-        const QString s = close > open ? name.mid(open + 1, close - open - 1) : name.mid(open + 1);
-        info.DateText = s.mid(0, 2) + "/" + s.mid(2, 2) + "/" + s.mid(4, 4) + " " + s.mid(8, 2) + ":" + s.mid(10, 2) +
-                        ":" + s.mid(12, 2);
-    }
-    if (name.contains(QLatin1String("from"), Qt::CaseInsensitive)) {
-        // A transferred file names its range first: "[From dd-mm-yy to dd-mm-yy]".
-        const qsizetype first = name.indexOf('[');
-        const qsizetype firstClose = name.indexOf(']');
-        const QString range = first >= 0 && firstClose > first ? name.mid(first + 1, firstClose - first - 1) : QString();
-        info.Title = "Downloaded on " + info.DateText + " . Date " + range;
-    } else {
-        info.Title = "Recorded live on " + info.DateText;
-    }
-    return info;
-}
-
-double LogToKml::PositionToDegrees(QByteArrayView position, char hemisphere, bool* valid)
-{
-    const bool latitude = hemisphere == 'N' || hemisphere == 'S';
-    const qsizetype degreeChars = std::min<qsizetype>(latitude ? 2 : 3, position.size());
-    const QByteArrayView minutes = position.sliced(degreeChars);
-    double value = PositionPartDegrees(position.first(degreeChars), minutes.first(std::min<qsizetype>(8, minutes.size())),
-                                       latitude ? 90.0 : 180.0, valid);
-    if (hemisphere == 'W' || hemisphere == 'S') value = -value;
-    return value;
-}
-
-// Compact: one of these per position is all an export holds of the data file.
-static_assert(sizeof(LogRecord) <= 48);
-
-LogLine LogToKml::ParseLogLine(QByteArrayView line, LogRecord& r)
-{
-    if (!IsRecordLine(line)) return LogLine::Invalid;
-    const std::int64_t stamp = RecordStamp(line);
-    if (stamp < 0) return LogLine::Invalid;
-    if (line.size() < kGpsEnd) return LogLine::NoPosition; // no whole position field
-    bool latOk = false, lonOk = false;
-    const double lat = PositionToDegrees(line.sliced(32, 10), line[42], &latOk);
-    const double lon = PositionToDegrees(line.sliced(43, 11), line[54], &lonOk);
-    if (!latOk || !lonOk) return LogLine::Invalid;
-    if (lat == 0 && lon == 0) return LogLine::NoPosition;
-
-    r.Stamp = stamp;
-    r.Lat = lat;
-    r.Lon = lon;
-    std::copy(line.data() + 12, line.data() + 32, r.Cols);
-    r.Alarm = line.size() > 55 ? line[55] : '\0';
-    r.AlarmSounding = line.size() > 56 ? line[56] : '\0';
-    std::uint8_t w = 0;
-    if (r.Swing() == 1) w |= LogRecord::WarnSwing;
-    if (r.Overload() == 1) w |= LogRecord::WarnOverload;
-    const auto angleWarning = [](QByteArrayView a) { return a == "UUU" || a == "TTT"; };
-    if (angleWarning(r.Blade())) w |= LogRecord::WarnBlade;
-    if (angleWarning(r.Paddle())) w |= LogRecord::WarnPaddle;
-    if (r.SelfTest() == 'B' || r.SelfTest() == 'F') w |= LogRecord::WarnSelfTest;
-    r.Warnings = w;
-    return LogLine::Position;
-}
-
-bool LogToKml::ParseLogStream(QIODevice& in, LogData& data, const ExportProgress& progress, qint64 total)
-{
-    BlockLines lines(in);
-    QByteArrayView line;
-    bool haveHeader = false;
-    long long count = 0;
-    while (lines.Next(line)) {
-        if (!haveHeader) {
-            if (line.startsWith("//")) continue;
-            haveHeader = true;
-            const DataFileHeader h = ParseDataFileHeader(line);
-            if (h.hasIdentity) {
-                data.Model = h.model;
-                data.Serial = h.serialNo;
-                continue;
-            }
-            // No identity line: the line is read as a record.
-        }
-        LogRecord r;
-        switch (ParseLogLine(line, r)) {
-        case LogLine::Position: data.Records.push_back(r); break;
-        case LogLine::Invalid: ++data.Skipped; break;
-        default: break;
-        }
-        if ((++count & 0xFFFF) == 0 && progress && total > 0 && !progress(int(in.pos() * 100 / total))) return false;
-    }
-    return true;
-}
-
-LogData LogToKml::ParseLogText(const QByteArray& text)
-{
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
-    LogData data;
-    ParseLogStream(buffer, data);
-    return data;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Segments
-
-double LogToKml::DistanceKm(double lat1, double lon1, double lat2, double lon2)
-{
-    const double pi = 4 * std::atan(1.0);
-    const auto rad = [pi](double d) { return pi / 180 * d; };
-    const double dLat = rad(lat2) - rad(lat1);
-    const double dLon = rad(lon2) - rad(lon1);
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(rad(lat1)) * std::cos(rad(lat2)) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    const double y = std::sqrt(a), x = std::sqrt(1 - a);
-    double c;
-    if (x > 0) c = std::atan(y / x);
-    else if (x < 0) c = (pi - std::atan(std::fabs(y / x))) * (y < 0 ? -1 : 1);
-    else c = y == 0 ? 0 : (y < 0 ? -pi / 2 : pi / 2);
-    return 6371 * 2 * c;
-}
-
-bool LogToKml::IsSurveyBreak(const LogRecord& r1, const LogRecord& r2)
-{
-    const std::int64_t dt = r2.Stamp - r1.Stamp;
-    if (dt > 3600 || dt < -3600) return true;
-    return DistanceKm(r1.Lat, r1.Lon, r2.Lat, r2.Lon) > 0.5;
-}
-
-namespace {
-
-bool VisitSegments(const std::vector<LogRecord>& records, const std::function<bool(std::size_t)>& breakAfter,
-                   const LogToKml::SegmentVisitor& visit)
-{
-    const std::size_t n = records.size();
-    if (n == 0) return true;
-    const double b = 1000.0 / double(n);
-    std::vector<std::uint32_t> open;
-    open.reserve(std::min<std::size_t>(n, 8192));
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool last = i == n - 1;
-        const bool breakNext = !last && breakAfter(i);
-        const bool closes = last || breakNext || records[i + 1].Mode() != records[i].Mode();
-        const bool keep = closes || records[i].Warnings != 0 ||
-                          RoundHalfEven(double(i + 1) * b) > RoundHalfEven(double(i) * b);
-        if (keep) open.push_back(std::uint32_t(i));
-        if (closes) {
-            if (!visit(open, records[i].Mode())) return false;
-            open.clear();
-            // A mode change inside a survey: the next line starts where this one ends.
-            if (!last && !breakNext) open.push_back(std::uint32_t(i));
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-bool LogToKml::ForEachSurveySegment(const std::vector<LogRecord>& records, const SegmentVisitor& visit)
-{
-    return VisitSegments(
-        records, [&records](std::size_t i) { return IsSurveyBreak(records[i], records[i + 1]); }, visit);
-}
-
-std::vector<SurveySegment> LogToKml::SplitSurveySegments(const LogData& data)
-{
-    std::vector<SurveySegment> out;
-    ForEachSurveySegment(data.Records, [&](const std::vector<std::uint32_t>& points, char mode) {
-        SurveySegment s;
-        s.Colour = ColourForMode(mode);
-        for (std::uint32_t i : points) {
-            const LogRecord& r = data.Records[i];
-            s.Points.push_back({r.Lat, r.Lon, r.DateText(), r.TimeText()});
-        }
-        out.push_back(std::move(s));
-        return true;
-    });
-    return out;
-}
-
-QByteArray LogToKml::ColourForMode(char mode)
-{
-    switch (mode) {
-    case '0': return "#0000FF";
-    case '1': return "#00FFFF";
-    case '2': return "#00FF00";
-    case '3': return "#FF0000";
-    default: return "#FFFFFF";
-    }
-}
-
-QByteArray LogToKml::LineStyleForColour(QByteArrayView colour)
+QByteArray LineStyleForColour(QByteArrayView colour)
 {
     if (colour == "#0000FF") return "powerMode";
     if (colour == "#00FFFF") return "radioMode";
@@ -479,7 +207,7 @@ QByteArray LogToKml::LineStyleForColour(QByteArrayView colour)
     return "defaultLine";
 }
 
-QByteArray LogToKml::ModeNameForColour(QByteArrayView colour)
+QByteArray ModeNameForColour(QByteArrayView colour)
 {
     if (colour == "#0000FF") return "Power mode";
     if (colour == "#00FFFF") return "Radio mode";
@@ -502,28 +230,29 @@ void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView seri
                            &p.AlarmText, &p.Title, &p.Subtitle, &p.IsoDate, &p.Point})
         s->clear();
 
+    // The placemarks' own names of the frequency codes.
     static const char* const kFreq[] = {"LF", "8kHz", "33kHz", "HF 131kHz", "CF 33/131kHz", "LF 512Hz", "LF 640Hz"};
-    const char f = r.Freq();
-    if (f >= '0' && f <= '6') p.FreqText = kFreq[f - '0'];
+    const int f = records::DecodeFrequency(r.Freq());
+    if (f >= 0 && f <= 6) p.FreqText = kFreq[f];
 
-    switch (r.Mode()) {
-    case '0': p.ModeText = "Power"; break;
-    case '1': p.ModeText = "Radio"; break;
-    case '2':
+    switch (records::DecodeMode(r.Mode())) {
+    case records::LocatorMode::Power: p.ModeText = "Power"; break;
+    case records::LocatorMode::Radio: p.ModeText = "Radio"; break;
+    case records::LocatorMode::Transmitter:
         p.ModeText = generatorModel ? "Generator " : "Transmitter ";
         p.ModeText += p.FreqText;
         break;
-    case '3': p.ModeText = "All Scan"; break;
+    case records::LocatorMode::AllScan: p.ModeText = "All Scan"; break;
     default: break;
     }
 
     if (r.Sonde() >= '1' && r.Sonde() <= '3') Append(p.DepthText, MeasurementValueText(r.Sonde(), r.Depth()));
     if (r.Sonde() == '2') p.SondeText = "Sonde";
 
-    Append(p.BarsText, FormatWhole(Percent(LeadingNumber(r.Bars()), 30)));
+    Append(p.BarsText, FormatWhole(Percent(records::ReadLeadNumber(r.Bars()).ToDouble(), 30)));
     p.BarsText += "% bars";
     p.GainText = "@ ";
-    Append(p.GainText, FormatWhole(Percent(LeadingNumber(r.Gain()), 255)));
+    Append(p.GainText, FormatWhole(Percent(records::ReadLeadNumber(r.Gain()).ToDouble(), 255)));
     p.GainText += '%';
 
     if (r.Alarm != '\0') {
@@ -537,14 +266,14 @@ void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView seri
         if (r.AlarmSounding == '1') p.AlarmText += " Alarm Sounding";
     }
 
-    AppendTime(p.Title, r.Stamp);
+    AppendStampTime(p.Title, r.Stamp);
     if (r.Warnings) {
         p.Title += ' ';
         Append(p.Title, r.WarningsText());
     }
 
     std::string& s = p.Subtitle;
-    AppendDate(s, r.Stamp);
+    AppendStampDate(s, r.Stamp);
     s += " KX-";
     Append(s, model);
     s += '-';
@@ -582,25 +311,26 @@ void FillPointInfo(const LogRecord& r, QByteArrayView model, QByteArrayView seri
 
 } // namespace
 
-void LogToKml::MakePointInfo(const LogRecord& record, QByteArrayView model, QByteArrayView serial, PointInfo& info)
+void MakePointInfo(const LogRecord& record, QByteArrayView model, QByteArrayView serial, PointInfo& info)
 {
     UtcOffsets offsets;
     FillPointInfo(record, model, serial, IsGeneratorModelBytes(model), info, offsets);
 }
 
-PointInfo LogToKml::MakePointInfo(const LogRecord& record, QByteArrayView model, QByteArrayView serial)
+PointInfo MakePointInfo(const LogRecord& record, QByteArrayView model, QByteArrayView serial)
 {
     PointInfo info;
     MakePointInfo(record, model, serial, info);
     return info;
 }
 
-QByteArray LogToKml::IsoUtcTimestamp(const QDateTime& local)
+QByteArray IsoUtcTimestamp(const QDateTime& local)
 {
     const QDate d = local.date();
     const QTime t = local.time();
     const std::int64_t stamp =
-        StampFromCivil(d.year(), d.month(), d.day()) + t.hour() * 3600 + t.minute() * 60 + t.second();
+        std::int64_t(records::DaysFromCivil(d.year(), d.month(), d.day())) * 86400 + t.hour() * 3600 + t.minute() * 60 +
+        t.second();
     std::string out;
     AppendIsoUtc(out, stamp - UtcOffsets::Lookup(stamp));
     return QByteArray::fromStdString(out);
@@ -609,8 +339,8 @@ QByteArray LogToKml::IsoUtcTimestamp(const QDateTime& local)
 // ---------------------------------------------------------------------------------------------
 // The document
 
-bool LogToKml::AssembleKmlDocument(KmlSink& out, const LogData& data, const QString& name, const QString& title,
-                                   const ExportProgress& progress)
+bool AssembleKmlDocument(KmlSink& out, const LogData& data, const QString& name, const QString& title,
+                         const ExportProgress& progress)
 {
     const std::vector<LogRecord>& records = data.Records;
     const std::size_t n = records.size();
@@ -667,7 +397,7 @@ bool LogToKml::AssembleKmlDocument(KmlSink& out, const LogData& data, const QStr
     // Lines.
     if (n > 0) {
         OpenFolder(out, "Lines");
-        if (!VisitSegments(
+        if (!ForEachSurveySegment(
                 records, [&breakAfter](std::size_t i) { return bool(breakAfter[i]); },
                 [&](const std::vector<std::uint32_t>& points, char mode) {
                     WriteLinePlacemark(out, records, points, mode);
@@ -702,7 +432,7 @@ bool LogToKml::AssembleKmlDocument(KmlSink& out, const LogData& data, const QStr
     return out.Flush();
 }
 
-QByteArray LogToKml::AssembleKmlDocument(const LogData& data, const QString& name, const QString& title)
+QByteArray AssembleKmlDocument(const LogData& data, const QString& name, const QString& title)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -711,7 +441,7 @@ QByteArray LogToKml::AssembleKmlDocument(const LogData& data, const QString& nam
     return buffer.data();
 }
 
-QString LogToKml::SaveKmlFile(const QString& kmlFile, const std::function<bool(KmlSink&)>& write)
+QString SaveKmlFile(const QString& kmlFile, const std::function<bool(KmlSink&)>& write)
 {
     const QString folder = QFileInfo(kmlFile).absolutePath();
     if (!QDir().mkpath(folder)) return "The folder " + QDir::toNativeSeparators(folder) + " could not be created.";
@@ -730,7 +460,7 @@ QString LogToKml::SaveKmlFile(const QString& kmlFile, const std::function<bool(K
 // ---------------------------------------------------------------------------------------------
 // The export
 
-ExportOutcome LogToKml::LogFileToKmlFile(const QString& logFile, const QString& kmlFile, const ExportProgress& progress)
+ExportOutcome LogFileToKmlFile(const QString& logFile, const QString& kmlFile, const ExportProgress& progress)
 {
     ExportOutcome outcome;
     bool cancelled = false;
