@@ -2,6 +2,7 @@
 #include "app/AppAssembly.h"
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
+#include "core/AppState.h"
 #include "datafile/DataFile.h"
 #include "export/frmMap.h"
 #include "platform/LabelButton.h"

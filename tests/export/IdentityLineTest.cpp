@@ -7,7 +7,8 @@
 #include "common/AwkwardIdentityLines.h"
 
 #include "export/CsvExport.h"
-#include "export/LogToKml.h"
+#include "export/KmlWriter.h"
+#include "records/RecordStore.h"
 #include "export/SurveyFinder.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ TEST(AwkwardIdentityLines, SurveyIndexCsvAndKml)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(kxtest::WriteAll(data, FileWithIdentityLine(c.line)));
 
-        const auto index = kx::SurveyIndex::Load(data);
+        const auto index = kx::SurveyIndex::Build(kx::records::LoadRecordStore(data).store);
         EXPECT_EQ(index->model, QString::fromLatin1(c.model));
         EXPECT_EQ(index->serialNo, QString::fromLatin1(c.serial));
         EXPECT_EQ(index->Count(), 1u);
@@ -44,9 +45,8 @@ TEST(AwkwardIdentityLines, SurveyIndexCsvAndKml)
             EXPECT_FALSE(QFile::exists(csv));
         }
 
-        kx::LogToKml writer;
         const QString kml = dir.filePath("kml/awkward.kml");
-        const kx::ExportOutcome k = writer.LogFileToKmlFile(data, kml);
+        const kx::ExportOutcome k = kx::LogFileToKmlFile(data, kml);
         EXPECT_TRUE(k.ok) << k.error.toStdString();
         EXPECT_EQ(k.written, 1);
         EXPECT_EQ(k.skipped, c.identity ? 0 : 1); // no identity: the line was taken for a record

@@ -6,7 +6,9 @@
 #include "datafile/DataFileReader.h"
 #include "export/CsvExport.h"
 #include "export/CsvKmlRecord.h"
-#include "export/LogToKml.h"
+#include "export/KmlRecords.h"
+#include "export/KmlWriter.h"
+#include "records/LineTest.h"
 #include "export/MapScript.h"
 #include "export/SurveyFinder.h"
 
@@ -97,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(out.size() >= 3 && out.compare(out.size() - 2, 2, "\r\n") == 0);
         KX_FUZZ_CHECK(out.substr(1) == row.toStdString() || out.substr(1) == row.toStdString() + "\r\n");
         KX_FUZZ_CHECK(CsvFields(out.substr(1, out.size() - 3)).size() == headerFields);
-        KX_FUZZ_CHECK(IsRecordLine(l));
+        KX_FUZZ_CHECK(kx::records::IsLocatorRecordLine(l));
     }
 
     // KML: records with positions on the globe, one survey point per position the finder knows.
     for (const QByteArray& l : lines) {
         LogRecord rec;
-        const LogLine kind = LogToKml::ParseLogLine(l, rec);
+        const LogLine kind = ParseLogLine(l, rec);
         if (kind == LogLine::Position)
             KX_FUZZ_CHECK(std::abs(rec.Lat) <= 90 && std::abs(rec.Lon) <= 180 && rec.Stamp >= 0);
         PositionRecord pos;
@@ -113,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
         }
     }
-    const LogData log = LogToKml::ParseLogText(bytes);
-    const QByteArray kml = LogToKml::AssembleKmlDocument(log, QStringLiteral("fuzz"), QStringLiteral("Downloaded on fuzz"));
+    const LogData log = ParseLogText(bytes);
+    const QByteArray kml = AssembleKmlDocument(log, QStringLiteral("fuzz"), QStringLiteral("Downloaded on fuzz"));
     QXmlStreamReader xml(kml);
     while (!xml.atEnd()) xml.readNext();
     KX_FUZZ_CHECK(!xml.hasError());

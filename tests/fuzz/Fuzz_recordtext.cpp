@@ -4,6 +4,7 @@
 // picks the generator model and the decimal point.
 #include "FuzzCheck.h"
 #include "datafile/DataFile.h"
+#include "records/LineTest.h"
 #include "records/LocatorRecord.h"
 #include "records/RecordText.h"
 #include "records/SortKeys.h"
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int keptFlags = -1;
     for (const QByteArray& line : lines) {
         const TxRecord r = DecodeTxRecord(QByteArrayView(line));
-        const bool listed = kx::IsTransmitterRecordLine(QByteArrayView(line));
+        const bool listed = kx::records::IsTransmitterRecordLine(QByteArrayView(line));
         KX_FUZZ_CHECK(r.event >= -1 && r.event <= 15 && r.status >= 0 && r.status <= 15 && r.data >= 0 && r.data <= 255);
         state = StepTxRowState(r, state, &keptFlags);
         KX_FUZZ_CHECK(state.freq <= 8 && state.power <= 4 && state.mode <= 2 && state.orientation <= 2 &&
