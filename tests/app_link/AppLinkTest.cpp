@@ -14,21 +14,9 @@
 using kx::Answer;
 using kx::App;
 using kx::frmMain;
-using kx::sim::Kind;
-using kx::sim::SimConfig;
-using kx::sim::SimHost;
-using kxtest::Commands;
-using kxtest::Phase;
-using kxtest::WaitFor;
+using namespace kxtest;
 
 namespace {
-
-using kxtest::kConnectedLamp;
-using kxtest::kDarkGrey;
-using kxtest::kDisconnectedLamp;
-using kxtest::kRed;
-using kxtest::kStartLamp;
-using kxtest::OwnEnabled;
 
 class AppLinkTest : public kxtest::AppEndToEndTest {
 protected:

@@ -21,13 +21,9 @@ using kx::App;
 using kx::frmMain;
 using kx::TransferEnd;
 using kx::TransferOutcome;
-using kx::sim::Kind;
-using kx::sim::SimConfig;
-using kx::sim::SimHost;
 using kx::test::ReadAll;
 using kx::test::WriteAll;
-using kxtest::OwnEnabled;
-using kxtest::WaitFor;
+using namespace kxtest;
 
 namespace {
 

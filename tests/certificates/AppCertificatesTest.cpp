@@ -21,12 +21,8 @@ using kx::frmMain;
 using kx::SelfTestOutcome;
 using kx::SelfTestSession;
 using kx::sim::DeviceSim;
-using kx::sim::Kind;
-using kx::sim::SimConfig;
-using kx::sim::SimHost;
-using kxtest::OwnEnabled;
-using kxtest::WaitFor;
 using namespace kx::certtest;
+using namespace kxtest;
 
 namespace {
 

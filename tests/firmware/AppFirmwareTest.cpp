@@ -21,9 +21,7 @@ using kx::frmFWUpdate;
 using kx::LoaderExchange;
 using kx::sim::LoaderOptions;
 using kx::sim::LoaderSim;
-using kx::sim::SimHost;
-using kxtest::Phase;
-using kxtest::WaitFor;
+using namespace kxtest;
 
 namespace {
 

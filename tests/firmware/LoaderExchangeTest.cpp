@@ -1,8 +1,8 @@
 // The loader exchange against kxsim's loader on a pseudo-terminal: split and delayed answers,
 // pacing, timeouts, a clean start for every run, a lost device and a locator that objects.
+#include "common/SimDevice.h"
 #include "link/LinkTestSupport.h"
 #include "LoaderSim.h"
-#include "SimHost.h"
 #include "TekHex.h"
 #include "firmware/LoaderExchange.h"
 
@@ -13,7 +13,7 @@
 using kx::LoaderExchange;
 using kx::sim::LoaderOptions;
 using kx::sim::LoaderSim;
-using kx::sim::SimHost;
+using kxtest::SimHost;
 using kxtest::WaitFor;
 using State = LoaderExchange::State;
 
@@ -23,8 +23,7 @@ class Exchange : public ::testing::Test {
 protected:
     LoaderSim* AddDevice(const LoaderOptions& o = {})
     {
-        host = std::make_unique<SimHost>();
-        EXPECT_TRUE(host->Start());
+        host = &devices.Start();
         LoaderSim* l = nullptr;
         host->Call([&](kx::sim::DeviceSim& d) { l = kx::sim::AddLoader(d, o); });
         return l;
@@ -54,7 +53,8 @@ protected:
         return ok ? QString() : message;
     }
 
-    std::unique_ptr<SimHost> host;
+    kxtest::SimDevices devices;
+    SimHost* host = nullptr;
     LoaderExchange ex;
 };
 

@@ -13,12 +13,7 @@
 using kx::Answer;
 using kx::App;
 using kx::LinkController;
-using kx::sim::Kind;
-using kx::sim::SimConfig;
-using kx::sim::SimHost;
-using kxtest::Commands;
-using kxtest::Phase;
-using kxtest::WaitFor;
+using namespace kxtest;
 
 namespace {
 

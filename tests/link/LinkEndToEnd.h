@@ -3,7 +3,7 @@
 // the scripted answers they run against. A suite derives from LinkEndToEndTest, makes its window
 // side and controller, calls UseBench, and says how its Scan is clicked.
 #include "LinkTestSupport.h"
-#include "SimHost.h"
+#include "common/SimDevice.h"
 #include "core/AppState.h"
 #include "link/LinkController.h"
 #include "platform/Services.h"
@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
-#include <vector>
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -25,7 +23,6 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toS
 
 namespace kxtest {
 
-using Commands = QList<QByteArray>;
 using Phase = kx::LinkController::Phase;
 
 class LinkEndToEndTest : public ::testing::Test {
@@ -46,9 +43,9 @@ protected:
     }
 
     // A device whose clock agrees with the PC's.
-    kx::sim::SimConfig Device(const QByteArray& model = "ARQ4", kx::sim::Kind kind = kx::sim::Kind::Locator) const
+    SimConfig Device(const QByteArray& model = "ARQ4", Kind kind = Kind::Locator) const
     {
-        kx::sim::SimConfig c;
+        SimConfig c;
         c.kind = kind;
         c.model = model;
         c.clock = pcNow;
@@ -56,21 +53,20 @@ protected:
         c.alarmZone = '2';
         return c;
     }
-    kx::sim::SimHost& AddDevice(const kx::sim::SimConfig& c)
+    SimHost& AddDevice(const SimConfig& c)
     {
-        sims.push_back(std::make_unique<kx::sim::SimHost>(c));
-        EXPECT_TRUE(sims.back()->Start());
-        candidates << sims.back()->Path();
-        return *sims.back();
+        SimHost& s = sims.Start(c);
+        candidates << s.Path();
+        return s;
     }
     bool WaitPhase(Phase p)
     {
         return WaitFor([&] { return Link().CurrentPhase() == p; });
     }
     // Scans with this one device attached and accepts it.
-    kx::sim::SimHost& Connect(const kx::sim::SimConfig& c)
+    SimHost& Connect(const SimConfig& c)
     {
-        kx::sim::SimHost& s = AddDevice(c);
+        SimHost& s = AddDevice(c);
         services.prompter.answers.push_back(kx::Answer::Yes);
         Scan();
         EXPECT_TRUE(WaitPhase(Phase::Connected));
@@ -91,7 +87,7 @@ protected:
 
     kx::TestServices services;
     // Declared before the suites' members, so the devices outlive the ports that talk to them.
-    std::vector<std::unique_ptr<kx::sim::SimHost>> sims;
+    SimDevices sims;
     QStringList candidates;
 };
 

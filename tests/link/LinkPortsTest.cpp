@@ -1,6 +1,6 @@
 // The senders of the two ports: order, completion, trace lines and behaviour on a lost port.
 #include "LinkTestSupport.h"
-#include "SimHost.h"
+#include "common/SimDevice.h"
 #include "core/AppState.h"
 #include "link/LinkPorts.h"
 #include "platform/Services.h"
@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 using kx::App;
-using kx::sim::SimHost;
+using kxtest::Commands;
+using kxtest::SimHost;
 using kxtest::WaitFor;
-using Commands = QList<QByteArray>;
 
 namespace {
 

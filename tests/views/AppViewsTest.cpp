@@ -28,9 +28,7 @@ using kx::App;
 using kx::frmViewData;
 using kx::frmViewDataTx;
 using kx::TransferEnd;
-using kx::sim::Kind;
-using kx::sim::SimConfig;
-using kxtest::WaitFor;
+using namespace kxtest;
 
 namespace {
 

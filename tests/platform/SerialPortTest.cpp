@@ -1,5 +1,5 @@
 // The serial port layer against a simulated device on a pseudo-terminal.
-#include "LinkTestSupport.h"
+#include "link/LinkTestSupport.h"
 #include "SimHost.h"
 #include "platform/SerialPort.h"
 

@@ -1,6 +1,6 @@
 #include "link/ReceiveHandler.h"
 
-#include "TestEnv.h"
+#include "datafile/TestEnv.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "link/LinkState.h"
