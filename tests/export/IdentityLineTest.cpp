@@ -29,7 +29,9 @@ TEST(AwkwardIdentityLines, SurveyIndexCsvAndKml)
         const auto index = kx::SurveyIndex::Build(kx::records::LoadRecordStore(data).store);
         EXPECT_EQ(index->model, QString::fromLatin1(c.model));
         EXPECT_EQ(index->serialNo, QString::fromLatin1(c.serial));
-        EXPECT_EQ(index->Count(), 1u);
+        // The survey index takes positions from a locator's file only.
+        const bool transmitterFile = c.model.contains("EVN") || c.model.contains("TKW");
+        EXPECT_EQ(index->Count(), transmitterFile ? 0u : 1u);
 
         const QString csv = dir.filePath("awkward.kdf.csv");
         QFile::remove(csv);
