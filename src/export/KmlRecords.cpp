@@ -143,6 +143,10 @@ LogLine ParseLogLine(QByteArrayView line, LogRecord& r)
     const records::PositionReading lon = gps.longitude.ByHemisphere().Read();
     if (!lat.inRange || !lon.inRange) return LogLine::Invalid;
     if (lat.value == 0 && lon.value == 0) return LogLine::NoPosition;
+    // A position whose letters do not belong to their parts (a line shifted by a character) would
+    // put a longitude into the latitude: it is no position.
+    const char ns = gps.latitude.hemisphere, ew = gps.longitude.hemisphere;
+    if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return LogLine::Invalid;
 
     r.Stamp = stamp;
     r.Lat = lat.value;

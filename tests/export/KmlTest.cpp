@@ -132,6 +132,11 @@ TEST(KmlRead, RecordLinesByLengthAndContent)
         {Rec{.lat = "9130.00000"}.Line(), LogLine::Invalid},
         {Rec{.lon = "18100.00000"}.Line(), LogLine::Invalid},
         {Rec{.blade = "<&>"}.Line(), LogLine::Invalid},       // characters no record holds
+        // Letters that do not belong to their part: a line shifted by one character put the
+        // longitude's digits and letter where the latitude's belong.
+        {Rec{.lat = "5130.12345", .ns = 'E'}.Line(), LogLine::Invalid},
+        {Rec{.ew = 'N'}.Line(), LogLine::Invalid},
+        {"170518101500115128112300+05-03P5130.12345N00007.543211W30", LogLine::Invalid},
     };
     for (const Case& c : cases) {
         LogRecord r;
