@@ -128,7 +128,8 @@ TEST(RecordFields, PositionParts)
     for (const Case& c : cases) {
         Loc l;
         l.gps = c.gps;
-        const GpsField g = DecodeGpsField(l.Line());
+        const QByteArray line = l.Line(); // the field views into it
+        const GpsField g = DecodeGpsField(line);
         ASSERT_TRUE(g.Whole()) << c.gps;
         const PositionReading lat = g.latitude.Read(), lon = g.longitude.Read();
         EXPECT_DOUBLE_EQ(lat.value, c.lat) << c.gps;
@@ -145,7 +146,8 @@ TEST(RecordFields, PositionKeepsTheMinutesDigits)
 {
     Loc l;
     l.gps = "5105.12345N00007.50000W";
-    const GpsField g = DecodeGpsField(l.Line());
+    const QByteArray line = l.Line(); // the field views into it
+    const GpsField g = DecodeGpsField(line);
     EXPECT_EQ(g.latitude.DegreeText(), "51");
     EXPECT_EQ(g.latitude.MinuteText(), "05.12345");
     EXPECT_EQ(g.longitude.DegreeText(), "000");
@@ -161,16 +163,18 @@ TEST(RecordFields, PositionPartsOfShortLinesAndByTheirLetter)
     // 50 characters: the longitude is cut to "00007.5", its letter missing.
     Loc l;
     l.gps = "5130.50000N00007.50000W";
-    const GpsField cut = DecodeGpsField(l.Line().left(50));
+    const QByteArray line = l.Line(); // the fields view into it
+    const QByteArray fifty = line.left(50), fortyEight = line.left(48), thirtyTwo = line.left(32);
+    const GpsField cut = DecodeGpsField(fifty);
     EXPECT_FALSE(cut.Whole());
     EXPECT_TRUE(cut.typeTwo);
     EXPECT_EQ(cut.longitude.text, "00007.5");
     EXPECT_EQ(cut.longitude.hemisphere, '\0');
     EXPECT_DOUBLE_EQ(cut.longitude.Read().value, 0.125);
-    const GpsField none = DecodeGpsField(l.Line().left(48));
+    const GpsField none = DecodeGpsField(fortyEight);
     EXPECT_FALSE(none.typeTwo);
     EXPECT_FALSE(none.HasPosition());
-    EXPECT_TRUE(DecodeGpsField(l.Line().left(32)).text.isEmpty());
+    EXPECT_TRUE(DecodeGpsField(thirtyTwo).text.isEmpty());
 
     // Read as its letter says: a latitude letter on the longitude's part gives two degree digits.
     const PositionPart lon{"05130.00000", 'N', 3};
