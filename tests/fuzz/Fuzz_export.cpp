@@ -158,7 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     double back = 0;
                     KX_FUZZ_CHECK(t.contains('.') && !t.contains(','));
                     const auto r = std::from_chars(t.data(), t.data() + t.size(), back);
-                    KX_FUZZ_CHECK(r.ec == std::errc() && std::abs(back - v) <= 5e-7);
+                    // Six decimals, a half away from zero: off by at most half a millionth (an
+                    // exact half such as 7.54221 / 60 = 0.1257035 lands on it, give or take the
+                    // binary representation).
+                    KX_FUZZ_CHECK(r.ec == std::errc() && std::abs(back - v) <= 5e-7 + 1e-12);
                 }
             }
         }
