@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QByteArray& line : lines) {
         const LocatorRecord r = DecodeLocatorRecord(QByteArrayView(line));
         const bool listed = kx::IsInvalidRecordLine(QByteArrayView(line)) == 0;
-        if (r.hasPosition) KX_FUZZ_CHECK(r.latitude != 0 && r.longitude != 0);
+        // The GPS column's test looks at the numbers written; the degrees are read as the field
+        // decoder reads them, which may come to zero for text no locator writes ("0-5").
+        if (r.hasPosition) KX_FUZZ_CHECK(std::isfinite(r.latitude) && std::isfinite(r.longitude));
         for (int c = 0; c < kLocatorColumnCount; ++c) {
             const auto col = LocatorColumn(c);
             const QString text = LocatorCellText(r, col, generator);
