@@ -78,9 +78,10 @@ QByteArray FormatFixed(double value, int decimals)
     return QByteArray::fromStdString(out);
 }
 
-QByteArray FormatPlain(double value)
+namespace {
+
+std::string PlainText(const Digits& d)
 {
-    const Digits d = ToDigits(value);
     std::string digits = d.digits;
     const auto last = digits.find_last_not_of('0');
     if (last == std::string::npos) return "0";
@@ -97,7 +98,51 @@ QByteArray FormatPlain(double value)
         out.append(digits, d.pointPos);
     }
     if (d.negative) out.insert(out.begin(), '-');
-    return QByteArray::fromStdString(out);
+    return out;
+}
+
+} // namespace
+
+QByteArray FormatPlain(double value) { return QByteArray::fromStdString(PlainText(ToDigits(value))); }
+
+QByteArray FormatQuotientPlain(long long mantissa, int decimals, int divisor)
+{
+    if (divisor <= 0 || decimals < 0 || decimals > 18) return "0";
+    Digits d;
+    d.negative = mantissa < 0;
+    // Long division of |mantissa| by divisor: the whole part's digits, then as many decimals as
+    // the 15 significant digits need, one more to round by, and whether anything remains.
+    unsigned long long n = mantissa < 0 ? 0ULL - static_cast<unsigned long long>(mantissa)
+                                        : static_cast<unsigned long long>(mantissa);
+    if (n == 0) return "0";
+    const unsigned long long den = static_cast<unsigned long long>(divisor);
+    std::string all = std::to_string(n / den); // digits of the quotient; the point after wholeLen
+    const int wholeLen = static_cast<int>(all.size());
+    unsigned long long rem = n % den;
+    std::size_t lead = all.find_first_not_of('0');
+    while (rem != 0 && (lead == std::string::npos || all.size() - lead < 16)) {
+        rem *= 10;
+        all += static_cast<char>('0' + rem / den);
+        rem %= den;
+        if (lead == std::string::npos) lead = all.find_first_not_of('0');
+    }
+    std::string sig = all.substr(lead);
+    const char next = sig.size() > 15 ? sig[15] : '0';
+    bool sticky = rem != 0;
+    for (std::size_t i = 16; i < sig.size(); ++i) sticky = sticky || sig[i] != '0';
+    sig.resize(15, '0');
+    d.pointPos = wholeLen - static_cast<int>(lead) - decimals;
+    // Half to even, as the binary path's printf does; an exact tie needs more digits than a
+    // field holds, so this only settles which way the rule goes.
+    if (next > '5' || (next == '5' && (sticky || (sig.back() - '0') % 2 == 1))) {
+        Increment(sig);
+        if (sig.size() > 15) { // 9.99... became 10.00...
+            sig.pop_back();
+            ++d.pointPos;
+        }
+    }
+    d.digits = sig;
+    return QByteArray::fromStdString(PlainText(d));
 }
 
 QByteArray FormatWhole(long long value)
