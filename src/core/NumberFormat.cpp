@@ -107,7 +107,7 @@ QByteArray FormatPlain(double value) { return QByteArray::fromStdString(PlainTex
 
 QByteArray FormatQuotientPlain(long long mantissa, int decimals, int divisor)
 {
-    if (divisor <= 0 || decimals < 0 || decimals > 18) return "0";
+    if (divisor <= 0 || decimals < 0 || decimals > 4096) return "0";
     Digits d;
     d.negative = mantissa < 0;
     // Long division of |mantissa| by divisor: the whole part's digits, then as many decimals as

@@ -15,7 +15,7 @@ QByteArray FormatPlain(double value);
 
 // The exact quotient mantissa / (10^decimals * divisor) in FormatPlain's form: rounded to 15
 // significant digits from the exact decimal value, not from a binary double, so minutes 00.52592
-// divided by 60 give "0.00876533333333333" (a double says ...334). divisor > 0, decimals 0-18.
+// divided by 60 give "0.00876533333333333" (a double says ...334). divisor > 0.
 QByteArray FormatQuotientPlain(long long mantissa, int decimals, int divisor);
 
 // A whole number as plain digits.

@@ -61,8 +61,9 @@ namespace {
 void AppendDegreesText(std::string& out, QByteArrayView degrees, const records::LeadNumber& minutes, bool longitude)
 {
     const double m = minutes.ToDouble();
-    const auto fraction = [&out, m] {
-        const QByteArray f = FormatPlain(m / 60.0); // below 1: "0.5020575"
+    const auto fraction = [&out, &minutes] {
+        // m / 60 from the minutes' digits, exact to the 15th significant digit; below 1: "0.5020575"
+        const QByteArray f = FormatQuotientPlain(minutes.mantissa, minutes.decimals, 60);
         out.append(f.startsWith("0.") ? f.constData() + 1 : f.constData());
     };
     if (longitude && degrees == "000") {

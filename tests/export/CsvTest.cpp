@@ -38,6 +38,8 @@ TEST(Csv, DecimalDegrees)
         {"000", "00.00000", true, "00"},     {"", "", false, "0"},
         {"51", "30.12345", false, "51.5020575"}, {"51", "05.12345", false, "51.0853908333333333"},
         {"000", "00.00060", true, "0.00001"}, // plain notation, never an exponent
+        // Minutes / 60 from the digits written, not through a binary double (which ends ...334).
+        {"51", "00.52592", false, "51.00876533333333333"},
     };
     for (const Case& c : cases) EXPECT_EQ(kx::CsvDegrees(c.degrees, c.minutes, c.longitude), c.text) << c.text;
 }
