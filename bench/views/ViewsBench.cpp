@@ -1,6 +1,12 @@
 // Opening generated locator files in the locator data view, offscreen: read and parse off the
 // window's thread, list model, calendar marking and the list painted, until the window is ready;
 // then sorting the whole list by one column through the model, with the list painted again.
+//
+// One-shot mode, for timing a whole process from outside as a user meets it:
+//   views_bench --open FILE [--sort COLUMN [--clicks N]]
+// opens FILE in the locator view, waits until it is shown and painted, optionally clicks the
+// header of COLUMN N times (default once; each click toggles the direction), prints the
+// milliseconds since the program started to shown and for each click, and exits.
 #include "views/LocatorListModel.h"
 #include "views/frmViewData.h"
 
@@ -11,11 +17,19 @@
 #include <QCalendarWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include <QHeaderView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -88,13 +102,55 @@ void BM_SortLocatorViewByDate(benchmark::State& state) { SortLocatorView(state, 
 BENCHMARK(BM_SortLocatorViewBySens)->Arg(200000)->Arg(2000000)->MinTime(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortLocatorViewByDate)->Arg(200000)->Arg(2000000)->MinTime(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Resident memory now: the heap and other private memory apart from mapped files.
+void PrintResident()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:") || line.startsWith("RssFile:")) std::printf("%s\n", line.simplified().constData());
+}
+
+// The one-shot mode; returns the process's exit code.
+int OpenOnce(const QString& path, int column, int clicks, const QElapsedTimer& sinceStart)
+{
+    if (!QFileInfo::exists(path)) {
+        std::fprintf(stderr, "views_bench: no such file: %s\n", qPrintable(path));
+        return 1;
+    }
+    auto w = OpenShown(path);
+    std::printf("shown_ms %.1f rows %d\n", double(sinceStart.nsecsElapsed()) / 1e6, w->Model()->rowCount());
+    std::printf("store_bytes_per_record %.1f\n", double(w->Store()->MemoryBytes()) / double(std::max<std::size_t>(1, w->Store()->Count())));
+    PrintResident();
+    QHeaderView* header = w->List()->horizontalHeader();
+    for (int k = 0; k < clicks; ++k) {
+        QElapsedTimer t;
+        t.start();
+        emit header->sectionClicked(column); // as a click on the header delivers it
+        w->List()->viewport()->grab();
+        std::printf("click_ms %.1f column %d\n", double(t.nsecsElapsed()) / 1e6, column);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     kx::TestServices services; // a message never waits for an answer
+    if (argc >= 3 && std::strcmp(argv[1], "--open") == 0) {
+        int column = -1, clicks = 1;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::strcmp(argv[i], "--sort") == 0) column = std::atoi(argv[i + 1]);
+            else if (std::strcmp(argv[i], "--clicks") == 0) clicks = std::atoi(argv[i + 1]);
+        }
+        return OpenOnce(QString::fromLocal8Bit(argv[2]), column, column >= 0 ? clicks : 0, sinceStart);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "records/RecordStore.h"
 
 #include "core/AppLog.h"
+#include "core/BigMemory.h"
 #include "datafile/DataFileReader.h"
 #include "records/LineTest.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -22,22 +22,31 @@ int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 constexpr qint64 kProgressStep = 4 << 20;
 
 struct Slice {
-    std::vector<RecordStore::Entry> entries;
+    qsizetype begin = 0, end = 0;   // bytes of the file
+    std::size_t first = 0;          // where its entries go in the store's array
+    std::size_t room = 0;           // lines in the slice: at most that many records
+    std::size_t count = 0;          // records found
     std::size_t rejected = 0;
     std::int64_t firstPosition = -1; // index within the slice
 };
 
-// Parses the lines of bytes [begin, end) of the file; `report` (first slice only) gets the bytes
-// done and may cancel every slice.
-void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, Slice& out,
-                std::atomic<bool>& cancel, const std::function<bool(qsizetype)>* report)
+// Every line ends at a CR, so the CRs (plus one for a last line without) bound the records.
+std::size_t LineRoom(const char* base, const Slice& s)
 {
-    // A locator record is at least 34 bytes with its line end, mostly 59; a transmitter record 18.
-    out.entries.reserve(std::size_t((end - begin) / (locator ? 59 : 18)) + 16);
+    return std::size_t(std::count(base + s.begin, base + s.end, '\r')) + 1;
+}
+
+// Parses the lines of the slice into out[0, room); `report` (first slice only) gets the bytes done
+// and may cancel every slice.
+void ParseSlice(const char* base, bool locator, Slice& slice, RecordStore::Entry* out, std::atomic<bool>& cancel,
+                const std::function<bool(qsizetype)>* report)
+{
+    const qsizetype begin = slice.begin, end = slice.end;
     MemoryLineReader lines(QByteArrayView(base + begin, end - begin));
     qsizetype off = 0, len = 0;
     const qsizetype step = std::clamp<qsizetype>((end - begin) / 16, 64 << 10, kProgressStep);
     qsizetype nextCheck = step;
+    std::size_t n = 0;
     while (lines.ReadLine(off, len)) {
         if (off >= nextCheck) {
             nextCheck = off + step;
@@ -51,7 +60,7 @@ void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, 
         e.length = std::uint64_t(std::min<qsizetype>(len, 255));
         if (locator) {
             if (!IsLocatorRecordLine(line)) {
-                ++out.rejected;
+                ++slice.rejected;
                 continue;
             }
             const LocatorMode mode = DecodeMode(p[12]);
@@ -59,7 +68,7 @@ void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, 
             e.hasPosition = DecodeGpsField(line).HasPosition();
         } else {
             if (!IsTransmitterRecordLine(line)) {
-                ++out.rejected;
+                ++slice.rejected;
                 continue;
             }
             e.code = unsigned(HexValue(p[12]));
@@ -67,9 +76,20 @@ void ParseSlice(const char* base, qsizetype begin, qsizetype end, bool locator, 
         const RecordDateTime when = DecodeDateTime(line);
         e.dayNumber = when.dayNumber;
         e.secondOfDay = when.secondOfDay;
-        if (e.hasPosition && out.firstPosition < 0) out.firstPosition = std::int64_t(out.entries.size());
-        out.entries.push_back(e);
+        if (e.hasPosition && slice.firstPosition < 0) slice.firstPosition = std::int64_t(n);
+        out[n++] = e;
     }
+    slice.count = n;
+}
+
+// Runs work(i) for every slice, slice 0 on this thread and the others on threads of their own.
+void ForEachSlice(std::size_t slices, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::thread> workers;
+    workers.reserve(slices);
+    for (std::size_t i = 1; i < slices; ++i) workers.emplace_back(work, i);
+    if (slices > 0) work(0);
+    for (std::thread& w : workers) w.join();
 }
 
 } // namespace
@@ -185,10 +205,22 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     cuts.push_back(bodyEnd);
 
     std::vector<Slice> slices(cuts.size() - 1);
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        slices[i].begin = cuts[i];
+        slices[i].end = cuts[i + 1];
+    }
+    // Two passes over the slices: count their lines, then parse each into its own stretch of the
+    // one entry array, so no entry is copied; the stretches are closed up afterwards.
+    ForEachSlice(slices.size(), [&](std::size_t i) { slices[i].room = LineRoom(base, slices[i]); });
+    std::size_t room = 0;
+    for (Slice& sl : slices) {
+        sl.first = room;
+        room += sl.room;
+    }
+    s.entries_.resize(room);
+    RecordStore::Entry* entries = s.entries_.data();
+
     std::atomic<bool> cancel{false};
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < slices.size(); ++i)
-        workers.emplace_back([&, i] { ParseSlice(base, cuts[i], cuts[i + 1], locator, slices[i], cancel, nullptr); });
     // This thread takes the first slice and reports progress for all, by its own share done.
     std::function<bool(qsizetype)> report;
     if (options.progress) {
@@ -197,8 +229,9 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
             return options.progress(bodyBegin + qint64(double(done) / double(firstLen) * double(body)), total);
         };
     }
-    ParseSlice(base, cuts[0], cuts[1], locator, slices[0], cancel, report ? &report : nullptr);
-    for (std::thread& w : workers) w.join();
+    ForEachSlice(slices.size(), [&](std::size_t i) {
+        ParseSlice(base, locator, slices[i], entries + slices[i].first, cancel, i == 0 && report ? &report : nullptr);
+    });
     if (cancel) {
         result.cancelled = true;
         return result;
@@ -206,14 +239,11 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     std::size_t count = 0;
     for (const Slice& sl : slices) {
         if (s.firstPosition_ < 0 && sl.firstPosition >= 0) s.firstPosition_ = std::int64_t(count) + sl.firstPosition;
-        count += sl.entries.size();
+        if (sl.first != count) std::memmove(entries + count, entries + sl.first, sl.count * sizeof(RecordStore::Entry));
+        count += sl.count;
         s.rejected_ += sl.rejected;
     }
-    s.entries_.reserve(count);
-    for (Slice& sl : slices) {
-        s.entries_.insert(s.entries_.end(), sl.entries.begin(), sl.entries.end());
-        std::vector<RecordStore::Entry>().swap(sl.entries);
-    }
+    s.entries_.resize(count);
 
     // Index by day: a counting sort over the day numbers keeps file order within a day, and copes
     // with records that are not in date order.
@@ -266,41 +296,20 @@ LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
         return result;
     }
     auto store = std::make_shared<RecordStore>();
+    // A regular file is mapped; anything else (or a file that cannot be mapped) is read.
     const qint64 size = f.size();
-    if (size > 0) {
-        char* buffer = static_cast<char*>(std::malloc(std::size_t(size)));
-        if (!buffer) {
-            result.error = QStringLiteral("Not enough memory to read the file.");
-            return result;
-        }
-        store->bigBuffer_ = std::unique_ptr<char, void (*)(void*)>(buffer, std::free);
-        qint64 got = 0;
-        // The reading counts as a tenth of the work in the progress given.
-        while (got < size) {
-            const qint64 n = f.read(buffer + got, std::min<qint64>(size - got, 16 << 20));
-            if (n <= 0) break;
-            got += n;
-            if (options.progress && !options.progress(got / 10, size)) {
-                result.cancelled = true;
-                return result;
-            }
-        }
-        if (got < size && f.error() != QFileDevice::NoError) {
+    if (size > 0 && !f.isSequential() && store->mapped_.Map(f.handle(), std::size_t(size))) {
+        store->bytes_ = QByteArrayView(store->mapped_.Data(), qsizetype(store->mapped_.Size()));
+    } else {
+        store->bytesArray_ = f.readAll();
+        if (store->bytesArray_.isEmpty() && f.error() != QFileDevice::NoError) {
             result.error = f.errorString();
             return result;
         }
-        store->bytes_ = QByteArrayView(buffer, got);
-    } else {
-        store->bytesArray_ = f.readAll(); // files whose size is not known ahead
         store->bytes_ = QByteArrayView(store->bytesArray_);
     }
-    LoadOptions parse = options;
-    if (options.progress) {
-        parse.progress = [&options](qint64 done, qint64 total) {
-            return options.progress(total / 10 + done * 9 / 10, total);
-        };
-    }
-    return RecordStoreBuilder::Build(std::move(store), QFileInfo(path).fileName(), parse);
+    f.close(); // a mapping outlives its descriptor
+    return RecordStoreBuilder::Build(std::move(store), QFileInfo(path).fileName(), options);
 }
 
 LocatorUsage CountLocatorUsage(const RecordStore& store, const RowSet& rows)

@@ -2,7 +2,7 @@
 // The record store: a parsed, read-only snapshot of one data file, built in one pass and shared
 // (std::shared_ptr<const RecordStore>) by a data view, its charts and the survey map.
 //
-// It keeps the file's bytes once and, per valid record line, a 16-byte entry (where the line
+// It maps the file (its bytes are not copied) and keeps, per valid record line, a 16-byte entry (where the line
 // lies, its day and time, its mode or event code, whether it carries a position), plus an index of
 // the records by day. The identity line is read with the data file container's parser, so a comma
 // in the user name shifts nothing. Lines that fail the record test of the file's kind are counted
@@ -12,6 +12,7 @@
 // record (listed in the All view, sorted first by date).
 //
 // Loading may run on a worker thread: LoadRecordStore takes a progress callback that can cancel.
+#include "core/BigMemory.h"
 #include "datafile/DataFile.h"
 #include "records/LocatorRecord.h"
 #include "records/TxRecord.h"
@@ -119,11 +120,11 @@ private:
 
     RecordKind kind_ = RecordKind::Locator;
     DataFileHeader header_;
-    QByteArray bytesArray_;                          // the file's bytes when given as a QByteArray,
-    std::unique_ptr<char, void (*)(void*)> bigBuffer_{nullptr, nullptr}; // or as read into a big buffer
+    QByteArray bytesArray_; // the file's bytes when given as a QByteArray or read,
+    MappedFile mapped_;     // or the file mapped
     QByteArrayView bytes_;
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> byDate_; // dated records ordered by day, file order within a day
+    BigVector<Entry> entries_;
+    BigVector<std::uint32_t> byDate_; // dated records ordered by day, file order within a day
     std::vector<Day> days_;
     std::size_t rejected_ = 0, undated_ = 0;
     std::int64_t firstPosition_ = -1;

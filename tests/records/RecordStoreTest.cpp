@@ -6,11 +6,15 @@
 #include "Records.h"
 #include "common/AwkwardIdentityLines.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace kx::records;
 using kx::gen::FileKind;
@@ -322,4 +326,67 @@ TEST(RecordStore, LoadFromFileWithProgressAndCancel)
     const LoadResult missing = LoadRecordStore(dir.path() + "/none.kdf", options);
     EXPECT_FALSE(missing.store);
     EXPECT_FALSE(missing.error.isEmpty());
+}
+
+// A file is mapped, a pipe is read: both give the store that the same bytes give, across slices
+// that reject lines and lines that end in a bare CR. A mapped store keeps its records when the
+// file is replaced or deleted while it is open.
+TEST(RecordStore, MappedFileAndPipeAgree)
+{
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray l = LocLine("010323", QByteArray::number(100000 + i % 5000).constData(), char('0' + i % 4));
+        lines.push_back(i % 101 == 7 ? QByteArray("not a record") : l);
+    }
+    QByteArray bytes = File("Survey Team,ARQ4,10012345", lines);
+    bytes.replace(QByteArray("\r\n0103231005"), QByteArray("\r0103231005")); // some bare CRs
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/mapped.kdf";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    LoadOptions options;
+    options.useDefaultLog = false;
+    options.threads = 3;
+    const RecordStorePtr expected = BuildRecordStore(bytes, "x", options).store;
+    ASSERT_TRUE(expected);
+    ASSERT_GT(expected->RejectedLines(), 20u);
+
+    auto same = [&](const RecordStorePtr& s, const char* how) {
+        ASSERT_TRUE(s) << how;
+        ASSERT_EQ(s->Count(), expected->Count()) << how;
+        EXPECT_EQ(s->RejectedLines(), expected->RejectedLines()) << how;
+        EXPECT_EQ(s->FirstPositionRecord(), expected->FirstPositionRecord()) << how;
+        EXPECT_EQ(s->Days(), expected->Days()) << how;
+        for (std::size_t i = 0; i < s->Count(); ++i) {
+            ASSERT_EQ(s->Line(i), expected->Line(i)) << how << i;
+            ASSERT_EQ(s->Stamp(i), expected->Stamp(i)) << how << i;
+        }
+    };
+    const RecordStorePtr mapped = LoadRecordStore(path, options).store;
+    same(mapped, "mapped");
+
+    const QString fifo = dir.path() + "/pipe.kdf";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile f(fifo);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    });
+    const RecordStorePtr piped = LoadRecordStore(fifo, options).store;
+    writer.join();
+    same(piped, "piped");
+
+    const QString other = dir.path() + "/other.kdf";
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(File("Other,ARQ4,10099999", {LocLine("020323")}));
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    same(mapped, "after replacing");
+    ASSERT_TRUE(QFile::remove(path));
+    same(mapped, "after deleting");
 }
