@@ -26,39 +26,59 @@ ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows)
     return rule.Totals();
 }
 
-std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column,
-                                           bool descending)
+void SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column, bool descending,
+                     std::vector<std::uint32_t>& order)
 {
     const std::size_t n = rows.size();
     if (column == LocatorColumn::Date) { // the store holds the stamp: no decoding needed
-        return OrderByNumber(
+        OrderByNumber(
             n,
             [&](std::size_t k) {
                 const std::int64_t t = store.Stamp(rows[k]);
                 return t < 0 ? kNoKey : double(t);
             },
-            descending);
+            descending, order);
+    } else if (LocatorColumnKind(column) == SortKind::Number) {
+        OrderByNumber(
+            n, [&](std::size_t k) { return LocatorNumberKey(store.Locator(rows[k]), column); }, descending, order);
+    } else {
+        const bool gen = store.GeneratorModel();
+        OrderByText(
+            n, [&](std::size_t k) { return LocatorCellText(store.Locator(rows[k]), column, gen); }, descending,
+            order);
     }
-    if (LocatorColumnKind(column) == SortKind::Number)
-        return OrderByNumber(
-            n, [&](std::size_t k) { return LocatorNumberKey(store.Locator(rows[k]), column); }, descending);
-    const bool gen = store.GeneratorModel();
-    return OrderByText(
-        n, [&](std::size_t k) { return LocatorCellText(store.Locator(rows[k]), column, gen); }, descending);
 }
 
-std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& rows,
-                                      const std::vector<TxRowState>& states, TxColumn column, bool descending)
+std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column,
+                                           bool descending)
+{
+    std::vector<std::uint32_t> order;
+    SortLocatorRows(store, rows, column, descending, order);
+    return order;
+}
+
+void SortTxRows(const RecordStore& store, const RowSet& rows, const std::vector<TxRowState>& states, TxColumn column,
+                bool descending, std::vector<std::uint32_t>& order)
 {
     const std::size_t n = rows.size();
     const TxRowState none;
     auto stateOf = [&](std::size_t k) -> const TxRowState& { return k < states.size() ? states[k] : none; };
     if (TxColumnKind(column) != SortKind::Text)
-        return OrderByNumber(
+        OrderByNumber(
             n, [&](std::size_t k) { return TxNumberKey(store.Transmitter(rows[k]), stateOf(k), column); },
-            descending);
-    return OrderByText(
-        n, [&](std::size_t k) { return TxCellText(store.Transmitter(rows[k]), stateOf(k), column); }, descending);
+            descending, order);
+    else
+        OrderByText(
+            n, [&](std::size_t k) { return TxCellText(store.Transmitter(rows[k]), stateOf(k), column); },
+            descending, order);
+}
+
+std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& rows,
+                                      const std::vector<TxRowState>& states, TxColumn column, bool descending)
+{
+    std::vector<std::uint32_t> order;
+    SortTxRows(store, rows, states, column, descending, order);
+    return order;
 }
 
 } // namespace kx::records

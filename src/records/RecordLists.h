@@ -22,9 +22,14 @@ TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows);
 ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows);
 
 // Stable orders of the listed rows by a column: a permutation of the positions 0..rows.size()-1.
+// The forms with `order` fill it, reusing its memory.
 std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column,
                                            bool descending);
+void SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column, bool descending,
+                     std::vector<std::uint32_t>& order);
 std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& rows,
                                       const std::vector<TxRowState>& states, TxColumn column, bool descending);
+void SortTxRows(const RecordStore& store, const RowSet& rows, const std::vector<TxRowState>& states, TxColumn column,
+                bool descending, std::vector<std::uint32_t>& order);
 
 } // namespace kx::records

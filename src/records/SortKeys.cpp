@@ -1,6 +1,10 @@
 #include "records/SortKeys.h"
 
+#include "core/BigMemory.h"
+#include "core/Parallel.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -85,32 +89,75 @@ double TxNumberKey(const TxRecord& r, const TxRowState& s, TxColumn c)
 
 namespace {
 
+// Rows per thread below which splitting the key pass costs more than it saves.
+constexpr std::size_t kKeysPerPart = 1 << 16;
+
+// Stable LSD radix sort of a[] by the `bits` bits of keyOf(element) from bit `shift` up, 11 bits
+// a pass; passes whose digit is the same in every element are skipped. Every pass's counts come
+// from one read before the first.
+template <class T, class KeyOf>
+void RadixSort(BigVector<T>& a, int shift, int bits, KeyOf keyOf)
+{
+    constexpr int kDigit = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
+    const std::size_t n = a.size();
+    const int passes = (bits + kDigit - 1) / kDigit;
+    std::vector<std::size_t> counts(std::size_t(passes) * kBuckets, 0);
+    for (const T& x : a) {
+        const std::uint64_t k = keyOf(x) >> shift;
+        for (int p = 0; p < passes; ++p) ++counts[std::size_t(p) * kBuckets + ((k >> (p * kDigit)) & (kBuckets - 1))];
+    }
+    BigVector<T> tmp;
+    for (int p = 0; p < passes; ++p) {
+        std::size_t* count = counts.data() + std::size_t(p) * kBuckets;
+        const int at = shift + p * kDigit;
+        if (count[(keyOf(a[0]) >> at) & (kBuckets - 1)] == n) continue;
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::size_t v = count[b];
+            count[b] = sum;
+            sum += v;
+        }
+        if (tmp.size() != n) tmp.resize(n);
+        for (const T& x : a) tmp[count[(keyOf(x) >> at) & (kBuckets - 1)]++] = x;
+        a.swap(tmp);
+    }
+}
+
 struct Item {
     std::uint64_t key;
     std::uint32_t pos;
 };
 
-// Stable LSD radix sort by key, a byte at a time, skipping bytes that are the same in every key.
-std::vector<std::uint32_t> RadixOrder(std::vector<Item>& items)
+// The stable order of positions 0..n-1 by keys[] (ascending), into order. keys is used up.
+void OrderByKeys(BigVector<std::uint64_t>& keys, std::vector<std::uint32_t>& order)
 {
-    const std::size_t n = items.size();
-    std::vector<Item> tmp(n);
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::size_t count[256] = {};
-        for (const Item& it : items) ++count[(it.key >> shift) & 0xFF];
-        if (n == 0 || count[(items[0].key >> shift) & 0xFF] == n) continue;
-        std::size_t sum = 0;
-        for (std::size_t& c : count) {
-            const std::size_t v = c;
-            c = sum;
-            sum += v;
-        }
-        for (const Item& it : items) tmp[count[(it.key >> shift) & 0xFF]++] = it;
-        items.swap(tmp);
+    const std::size_t n = keys.size();
+    order.resize(n);
+    if (n == 0) return;
+    // Only the bits between the lowest and the highest that differ somewhere decide the order.
+    std::uint64_t diff = 0;
+    const std::uint64_t first = keys[0];
+    for (const std::uint64_t k : keys) diff |= k ^ first;
+    if (diff == 0) {
+        std::iota(order.begin(), order.end(), 0u);
+        return;
     }
-    std::vector<std::uint32_t> order(n);
+    const int low = std::countr_zero(diff);
+    const int bits = 64 - std::countl_zero(diff) - low;
+    if (bits <= 32) {
+        // Key bits and position packed in one word, in place; sorted by the upper half.
+        const std::uint64_t mask = bits == 32 ? 0xFFFFFFFFu : (std::uint64_t(1) << bits) - 1;
+        for (std::size_t i = 0; i < n; ++i) keys[i] = (((keys[i] >> low) & mask) << 32) | i;
+        RadixSort(keys, 32, bits, [](std::uint64_t w) { return w; });
+        for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(keys[i]);
+        return;
+    }
+    BigVector<Item> items(n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = {keys[i] >> low, std::uint32_t(i)};
+    BigVector<std::uint64_t>().swap(keys);
+    RadixSort(items, 0, bits, [](const Item& it) { return it.key; });
     for (std::size_t i = 0; i < n; ++i) order[i] = items[i].pos;
-    return order;
 }
 
 // Order-keeping map of a double onto unsigned integers; rows without a key (NaN) map to 0, below
@@ -126,16 +173,26 @@ std::uint64_t NumberBits(double d)
 
 } // namespace
 
+void OrderByNumber(std::size_t n, const std::function<double(std::size_t)>& key, bool descending,
+                   std::vector<std::uint32_t>& order)
+{
+    BigVector<std::uint64_t> keys(n);
+    ForEachPart(n, kKeysPerPart, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint64_t k = NumberBits(key(i));
+            // Descending sorts the complemented keys ascending, so equal keys keep their order.
+            keys[i] = descending ? ~k : k;
+        }
+    });
+    OrderByKeys(keys, order);
+}
+
 std::vector<std::uint32_t> OrderByNumber(std::size_t n, const std::function<double(std::size_t)>& key,
                                          bool descending)
 {
-    std::vector<Item> items(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = NumberBits(key(i));
-        // Descending sorts the complemented keys ascending, so equal keys keep their order.
-        items[i] = {descending ? ~k : k, std::uint32_t(i)};
-    }
-    return RadixOrder(items);
+    std::vector<std::uint32_t> order;
+    OrderByNumber(n, key, descending, order);
+    return order;
 }
 
 std::vector<std::uint32_t> OrderByNumber(const std::vector<double>& keys, bool descending)
@@ -166,26 +223,29 @@ std::uint64_t TextPrefix(const QString& k, bool* longer)
 }
 } // namespace
 
-std::vector<std::uint32_t> OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text,
-                                       bool descending)
+void OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text, bool descending,
+                 std::vector<std::uint32_t>& order)
 {
-    std::vector<Item> items(n);
-    std::vector<bool> longer(n);
-    bool anyLonger = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        bool l = false;
-        const std::uint64_t p = TextPrefix(text(i), &l);
-        items[i] = {descending ? ~p : p, std::uint32_t(i)};
-        longer[i] = l;
-        anyLonger |= l;
-    }
-    std::vector<std::uint32_t> order = RadixOrder(items);
-    if (!anyLonger) return order;
+    BigVector<std::uint64_t> keys(n);
+    BigVector<std::uint8_t> longer(n);
+    ForEachPart(n, kKeysPerPart, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            bool l = false;
+            const std::uint64_t p = TextPrefix(text(i), &l);
+            keys[i] = descending ? ~p : p;
+            longer[i] = l;
+        }
+    });
+    const bool anyLonger = std::find(longer.begin(), longer.end(), 1) != longer.end();
+    BigVector<std::uint64_t> prefixes;
+    if (anyLonger) prefixes = keys; // OrderByKeys uses the keys up
+    OrderByKeys(keys, order);
+    if (!anyLonger) return;
     // Texts that agree in their first eight characters are told apart by the whole text.
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         bool group = longer[order[i]];
-        while (j < n && items[j].key == items[i].key) group |= longer[order[j++]];
+        while (j < n && prefixes[order[j]] == prefixes[order[i]]) group |= longer[order[j++]] != 0;
         if (group && j - i > 1) {
             std::vector<std::pair<QString, std::uint32_t>> run;
             run.reserve(j - i);
@@ -198,6 +258,13 @@ std::vector<std::uint32_t> OrderByText(std::size_t n, const std::function<QStrin
         }
         i = j;
     }
+}
+
+std::vector<std::uint32_t> OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text,
+                                       bool descending)
+{
+    std::vector<std::uint32_t> order;
+    OrderByText(n, text, descending, order);
     return order;
 }
 

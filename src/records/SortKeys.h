@@ -31,15 +31,20 @@ double LocatorNumberKey(const LocatorRecord& r, LocatorColumn c);
 double TxNumberKey(const TxRecord& r, const TxRowState& s, TxColumn c);
 
 // Stable orders of n rows (positions 0..n-1) by the keys given per position, either as a vector
-// or asked for one position at a time (no copy of every key is kept).
+// or asked for one position at a time. The callbacks are called from several threads at once for
+// big n. The forms with `order` fill it, reusing its memory (a list sorted again and again).
 std::vector<std::uint32_t> OrderByNumber(const std::vector<double>& keys, bool descending);
 std::vector<std::uint32_t> OrderByNumber(std::size_t n, const std::function<double(std::size_t)>& key,
                                          bool descending);
+void OrderByNumber(std::size_t n, const std::function<double(std::size_t)>& key, bool descending,
+                   std::vector<std::uint32_t>& order);
 // Words compare by character code without regard to letter case. The callback may be asked again
 // for texts that agree in their first eight characters.
 std::vector<std::uint32_t> OrderByText(const std::vector<QString>& keys, bool descending);
 std::vector<std::uint32_t> OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text,
                                        bool descending);
+void OrderByText(std::size_t n, const std::function<QString(std::size_t)>& text, bool descending,
+                 std::vector<std::uint32_t>& order);
 
 // Which column a list is sorted by and in which direction. A click on the sorted column toggles
 // the direction; a click on another column sorts it ascending.

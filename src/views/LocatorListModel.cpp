@@ -39,9 +39,9 @@ records::Rgb LocatorListModel::CellColour(int row, int column) const
     return records::LocatorCellColour(store_->Locator(RecordAt(row)), LocatorColumn(column));
 }
 
-std::vector<std::uint32_t> LocatorListModel::SortRows(int column, bool descending) const
+void LocatorListModel::SortRows(int column, bool descending, std::vector<std::uint32_t>& order) const
 {
-    return records::SortLocatorRows(*store_, Rows(), LocatorColumn(column), descending);
+    records::SortLocatorRows(*store_, Rows(), LocatorColumn(column), descending, order);
 }
 
 } // namespace kx

@@ -18,7 +18,7 @@ public:
 protected:
     QString CellText(int row, int column) const override;
     records::Rgb CellColour(int row, int column) const override;
-    std::vector<std::uint32_t> SortRows(int column, bool descending) const override;
+    void SortRows(int column, bool descending, std::vector<std::uint32_t>& order) const override;
     void PrepareRows(const records::RowSet& rows) override;
 
 private:

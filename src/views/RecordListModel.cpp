@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace kx {
 
 RecordListModel::RecordListModel(std::vector<Column> columns, records::SortState initialSort, QObject* parent)
@@ -108,11 +110,21 @@ Qt::SortOrder RecordListModel::SortListByColumn(int column)
     for (const QModelIndex& i : persistent) positions.push_back(std::uint32_t(PositionAt(i.row())));
     ApplySort();
     if (!persistent.isEmpty()) {
-        std::vector<std::uint32_t> rowOf(rows_.size());
-        for (size_t r = 0; r < rowOf.size(); ++r) rowOf[PositionAt(int(r))] = std::uint32_t(r);
+        // One pass over the new order finds where each of the few remembered records went.
+        std::vector<std::uint32_t> wanted = positions;
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        std::vector<int> rowOfWanted(wanted.size(), 0);
+        const int n = int(rows_.size());
+        for (int r = 0; r < n; ++r) {
+            const auto it = std::lower_bound(wanted.begin(), wanted.end(), std::uint32_t(PositionAt(r)));
+            if (it != wanted.end() && *it == PositionAt(r)) rowOfWanted[std::size_t(it - wanted.begin())] = r;
+        }
         QModelIndexList moved;
-        for (qsizetype k = 0; k < persistent.size(); ++k)
-            moved << index(int(rowOf[positions[size_t(k)]]), persistent[k].column());
+        for (qsizetype k = 0; k < persistent.size(); ++k) {
+            const auto it = std::lower_bound(wanted.begin(), wanted.end(), positions[size_t(k)]);
+            moved << index(rowOfWanted[std::size_t(it - wanted.begin())], persistent[k].column());
+        }
         changePersistentIndexList(persistent, moved);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -125,7 +137,7 @@ void RecordListModel::ApplySort()
         order_.clear();
         return;
     }
-    order_ = SortRows(sort_.Column(), sort_.Descending());
+    SortRows(sort_.Column(), sort_.Descending(), order_);
 }
 
 QString LineDateText(QByteArrayView line)

@@ -68,8 +68,9 @@ protected:
     virtual records::Rgb CellColour(int row, int column) const = 0;
     // The position in Rows() (file order) of a shown row.
     std::size_t PositionAt(int row) const { return order_.empty() ? std::size_t(row) : order_[std::size_t(row)]; }
-    // A stable permutation of positions 0..Rows().size()-1 by a column.
-    virtual std::vector<std::uint32_t> SortRows(int column, bool descending) const = 0;
+    // A stable permutation of positions 0..Rows().size()-1 by a column, into order (whose memory
+    // is kept from sort to sort).
+    virtual void SortRows(int column, bool descending, std::vector<std::uint32_t>& order) const = 0;
 
     records::RecordStorePtr store_;
 

@@ -50,9 +50,9 @@ records::Rgb TxListModel::CellColour(int row, int column) const
     return records::TxCellColour(store_->Transmitter(RecordAt(row)), StateAt(row), TxColumn(column));
 }
 
-std::vector<std::uint32_t> TxListModel::SortRows(int column, bool descending) const
+void TxListModel::SortRows(int column, bool descending, std::vector<std::uint32_t>& order) const
 {
-    return records::SortTxRows(*store_, Rows(), states_, TxColumn(column), descending);
+    records::SortTxRows(*store_, Rows(), states_, TxColumn(column), descending, order);
 }
 
 } // namespace kx

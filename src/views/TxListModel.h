@@ -22,7 +22,7 @@ public:
 protected:
     // The row states and the mode times of the rows listed.
     void PrepareRows(const records::RowSet& rows) override;
-    std::vector<std::uint32_t> SortRows(int column, bool descending) const override;
+    void SortRows(int column, bool descending, std::vector<std::uint32_t>& order) const override;
     QString CellText(int row, int column) const override;
     records::Rgb CellColour(int row, int column) const override;
 

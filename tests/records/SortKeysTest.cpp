@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
 using namespace kx::records;
 
 namespace {
@@ -98,4 +103,59 @@ TEST(SortKeys, TransmitterColumnKeys)
     EXPECT_EQ(TxNumberKey(tilt, s, TxColumn::Data), 42.0);
     EXPECT_EQ(TxColumnKind(TxColumn::Event), SortKind::Text);
     EXPECT_EQ(TxColumnKind(TxColumn::ClockStatus), SortKind::Text);
+}
+
+// Lists big enough to be keyed on several threads, with keys whose differing bits fit in 32 bits
+// and keys that need all 64, against a plain stable sort. The order buffer is reused from call to
+// call, also for a shorter list after a longer one.
+TEST(SortKeys, BigListsMatchAStableSort)
+{
+    std::mt19937_64 random(7);
+    auto numbers = [&](std::size_t n, int kind) {
+        std::vector<double> keys(n);
+        for (double& k : keys) {
+            const std::uint64_t r = random();
+            switch (kind) {
+            case 0: k = double(r % 101); break;                                     // percentages
+            case 1: k = r % 13 == 0 ? kNoKey : double(7e8 + double(r % 60000000)); break; // stamps, some none
+            case 2: k = double(std::int64_t(r % 2000001) - 1000000) / 997.0; break; // signed fractions
+            case 3: k = 42; break;                                                  // all alike
+            default: k = r % 2 ? -0.0 : 0.0; break;                                 // zeros of both signs
+            }
+        }
+        return keys;
+    };
+    std::vector<std::uint32_t> order;
+    for (const std::size_t n : {300000u, 1000u}) {
+        for (int kind = 0; kind < 5; ++kind) {
+            const std::vector<double> keys = numbers(n, kind);
+            for (const bool descending : {false, true}) {
+                std::vector<std::uint32_t> want(n);
+                std::iota(want.begin(), want.end(), 0u);
+                std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    const double x = keys[a], y = keys[b];
+                    if (std::isnan(x) || std::isnan(y))
+                        return descending ? std::isnan(y) && !std::isnan(x) : std::isnan(x) && !std::isnan(y);
+                    return descending ? x > y : x < y;
+                });
+                OrderByNumber(n, [&](std::size_t i) { return keys[i]; }, descending, order);
+                ASSERT_EQ(order, want) << "n " << n << " kind " << kind << " descending " << descending;
+            }
+        }
+    }
+
+    const QString words[] = {"Pass", "pass", "P", "Fail - 131kHz induced FAILED, ", "Fail - 131kHz induced",
+                             "fail - 131kHz", "", "Connected", "\u00e9t\u00e9", "\u4e2d\u6587 text"};
+    std::vector<QString> texts(250000);
+    for (QString& t : texts) t = words[random() % std::size(words)];
+    for (const bool descending : {false, true}) {
+        std::vector<std::uint32_t> want(texts.size());
+        std::iota(want.begin(), want.end(), 0u);
+        std::stable_sort(want.begin(), want.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = texts[a].compare(texts[b], Qt::CaseInsensitive);
+            return descending ? c > 0 : c < 0;
+        });
+        OrderByText(texts.size(), [&](std::size_t i) { return texts[i]; }, descending, order);
+        ASSERT_EQ(order, want) << "descending " << descending;
+    }
 }
