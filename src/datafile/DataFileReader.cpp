@@ -1,8 +1,11 @@
 #include "datafile/DataFileReader.h"
 
+#include "core/Parallel.h"
+
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx {
 
@@ -157,6 +160,41 @@ bool MemoryLineReader::ReadHeaderLine(qsizetype& offset, qsizetype& length)
     while (ReadLine(offset, length))
         if (!bytes_.sliced(offset, length).startsWith("//")) return true;
     return false;
+}
+
+std::vector<QByteArrayView> CutRecordBytes(QByteArrayView bytes, qsizetype pieceSize)
+{
+    pieceSize = std::max<qsizetype>(pieceSize, 1);
+    std::vector<QByteArrayView> pieces;
+    const char* data = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype from = 0;
+    while (from < n) {
+        qsizetype to = n;
+        if (n - from > pieceSize) {
+            if (const void* cr = std::memchr(data + from + pieceSize - 1, '\r', size_t(n - from - pieceSize + 1))) {
+                to = static_cast<const char*>(cr) - data + 1;
+                if (to < n && data[to] == '\n') ++to;
+            }
+        }
+        pieces.push_back(bytes.sliced(from, to - from));
+        from = to;
+    }
+    // Where the first end mark is: each piece is searched on its own.
+    std::vector<qsizetype> marks(pieces.size(), -1);
+    ForEachPart(pieces.size(), 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            if (const void* m = std::memchr(pieces[i].data(), kEndMark, size_t(pieces[i].size())))
+                marks[i] = static_cast<const char*>(m) - pieces[i].data();
+    });
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (marks[i] < 0) continue;
+        pieces.resize(i + 1);
+        if (marks[i] == 0) pieces.pop_back();
+        else pieces.back() = pieces.back().first(marks[i]);
+        break;
+    }
+    return pieces;
 }
 
 DataFileIn::DataFileIn(const QString& path) : file_(path), reader_(&file_)

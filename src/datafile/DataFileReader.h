@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QString>
 
+#include <vector>
+
 class QIODevice;
 
 namespace kx {
@@ -79,6 +81,12 @@ private:
     qsizetype pos_ = 0;
     bool ended_ = false;
 };
+
+// The bytes after the identity line cut into pieces for parsing on several threads: each piece
+// of about pieceSize bytes ends right after a line end (or at the end), and the last one ends at
+// the first end mark, which is searched for on several threads. MemoryLineReader over each piece
+// in turn reads the lines that one reader over all the bytes would.
+std::vector<QByteArrayView> CutRecordBytes(QByteArrayView bytes, qsizetype pieceSize);
 
 // A data file opened for reading only: a missing file is never created.
 class DataFileIn {

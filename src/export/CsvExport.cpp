@@ -1,6 +1,8 @@
 #include "export/CsvExport.h"
 
+#include "core/BigMemory.h"
 #include "core/NumberFormat.h"
+#include "core/Parallel.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "export/CsvKmlRecord.h"
@@ -14,7 +16,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace kx {
 
@@ -174,6 +180,28 @@ bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row)
     return ok;
 }
 
+namespace {
+
+struct CsvPiece {
+    std::string text;
+    long long written = 0, skipped = 0;
+};
+
+void FormatPiece(QByteArrayView piece, bool generatorModel, CsvPiece& out)
+{
+    out.text.clear();
+    out.written = out.skipped = 0;
+    out.text.reserve(size_t(piece.size()) * 3 / 2);
+    MemoryLineReader lines(piece);
+    qsizetype offset = 0, length = 0;
+    while (lines.ReadLine(offset, length)) {
+        if (AppendCsvRow(piece.sliced(offset, length), generatorModel, out.text)) ++out.written;
+        else ++out.skipped;
+    }
+}
+
+} // namespace
+
 ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, const ExportProgress& progress)
 {
     ExportOutcome outcome;
@@ -183,16 +211,29 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         outcome.error = "The data file " + dataName + " could not be read: " + in.errorString();
         return outcome;
     }
-    const qint64 total = in.size();
-    BlockLines lines(in);
-    QByteArrayView line;
-    bool haveHeader = false;
-    while (!haveHeader && lines.Next(line)) haveHeader = !line.startsWith("//");
-    if (!haveHeader) {
+    // A regular file is mapped; anything else is read whole.
+    MappedFile mapped;
+    QByteArray read;
+    QByteArrayView bytes;
+    if (in.size() > 0 && !in.isSequential() && mapped.Map(in.handle(), std::size_t(in.size()))) {
+        bytes = QByteArrayView(mapped.Data(), qsizetype(mapped.Size()));
+    } else {
+        read = in.readAll();
+        if (in.error() != QFileDevice::NoError) {
+            outcome.error = "The data file " + dataName + " could not be read to its end: " + in.errorString();
+            return outcome;
+        }
+        bytes = QByteArrayView(read);
+    }
+    in.close();
+
+    MemoryLineReader lines(bytes);
+    qsizetype offset = 0, length = 0;
+    if (!lines.ReadHeaderLine(offset, length)) {
         outcome.error = "The data file " + dataName + " holds no identity line.";
         return outcome;
     }
-    const DataFileHeader header = ParseDataFileHeader(line);
+    const DataFileHeader header = ParseDataFileHeader(bytes.sliced(offset, length));
     if (!header.hasIdentity) {
         outcome.error = "The identity line of the data file " + dataName + " does not name user, model and serial number.";
         return outcome;
@@ -204,41 +245,50 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be created: " + out.errorString();
         return outcome;
     }
-    std::string buf;
-    buf.reserve((1 << 20) + 4096);
-    AppendCsvField(buf, header.user.toLatin1());
-    buf.push_back(',');
-    AppendCsvField(buf, header.model.toLatin1());
-    buf.push_back(',');
-    AppendCsvField(buf, header.serialNo.toLatin1());
-    buf.append("\r\n").append(kCsvHeader).append("\r\n");
+    std::string head;
+    AppendCsvField(head, header.user.toLatin1());
+    head.push_back(',');
+    AppendCsvField(head, header.model.toLatin1());
+    head.push_back(',');
+    AppendCsvField(head, header.serialNo.toLatin1());
+    head.append("\r\n").append(kCsvHeader).append("\r\n");
+    bool failed = out.write(head.data(), qint64(head.size())) != qint64(head.size());
 
-    bool failed = false;
-    const auto flush = [&] {
-        if (!failed && out.write(buf.data(), qint64(buf.size())) != qint64(buf.size())) failed = true;
-        buf.clear();
+    // The rows are made a round of pieces at a time, one piece per core, and written in file
+    // order; while one round is written the next is made.
+    const std::vector<QByteArrayView> pieces = CutRecordBytes(bytes.sliced(lines.Position()), 1 << 20);
+    const std::size_t perRound = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t rounds = (pieces.size() + perRound - 1) / perRound;
+    std::vector<CsvPiece> made(perRound), writing(perRound);
+    const auto makeRound = [&](std::size_t r) {
+        const std::size_t first = r * perRound, count = std::min(perRound, pieces.size() - first);
+        ForEachPart(count, 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) FormatPiece(pieces[first + i], generatorModel, made[i]);
+        });
     };
-    long long count = 0;
-    while (lines.Next(line)) {
-        if (AppendCsvRow(line, generatorModel, buf)) ++outcome.written;
-        else ++outcome.skipped;
-        if (buf.size() >= (1 << 20)) {
-            flush();
-            if (failed) break;
+    if (rounds > 0) makeRound(0);
+    for (std::size_t r = 0; r < rounds && !failed; ++r) {
+        std::swap(made, writing);
+        std::thread next;
+        if (r + 1 < rounds) next = std::thread(makeRound, r + 1);
+        const std::size_t first = r * perRound, count = std::min(perRound, pieces.size() - first);
+        for (std::size_t i = 0; i < count && !failed; ++i) {
+            const std::string& t = writing[i].text;
+            failed = out.write(t.data(), qint64(t.size())) != qint64(t.size());
+            outcome.written += writing[i].written;
+            outcome.skipped += writing[i].skipped;
         }
-        if ((++count & 0xFFFF) == 0 && progress && total > 0 && !progress(int(in.pos() * 100 / total))) {
+        const QByteArrayView& last = pieces[first + count - 1];
+        const qint64 done = qint64(last.data() + last.size() - bytes.data());
+        const bool cancel = !failed && progress && !progress(int(done * 100 / std::max<qint64>(1, bytes.size())));
+        if (next.joinable()) next.join();
+        if (cancel) {
             out.cancelWriting();
             outcome.cancelled = true;
             return outcome;
         }
     }
-    buf.append("\x1A\r\n");
-    flush();
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        outcome.error = "The data file " + dataName + " could not be read to its end: " + in.errorString();
-        return outcome;
-    }
+    if (!failed) failed = out.write("\x1A\r\n", 3) != 3;
     if (failed || !out.commit()) {
         outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be written: " + out.errorString();
         if (failed) out.cancelWriting();

@@ -183,32 +183,18 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     // parallel slices that start right after a line end; the slices are joined in file order.
     const char* base = all.data();
     const qsizetype bodyBegin = lines.Position();
-    qsizetype bodyEnd = total;
-    if (bodyBegin < total) {
-        if (const void* mark = std::memchr(base + bodyBegin, kEndMark, std::size_t(total - bodyBegin)))
-            bodyEnd = static_cast<const char*>(mark) - base;
-    }
-    const qsizetype body = std::max<qsizetype>(0, bodyEnd - bodyBegin);
+    const QByteArrayView rest = all.sliced(bodyBegin);
     // Slices of at least 8 MB: below that a thread costs more than it saves.
     const int threads = options.threads > 0 ? options.threads
                                             : int(std::clamp<qsizetype>(
-                                                  std::min<qsizetype>(body / (8 << 20), std::thread::hardware_concurrency()), 1, 8));
-    std::vector<qsizetype> cuts{bodyBegin};
-    for (int t = 1; t < threads; ++t) {
-        qsizetype at = std::max(cuts.back(), bodyBegin + body * t / threads);
-        const void* cr = at < bodyEnd ? std::memchr(base + at, '\r', std::size_t(bodyEnd - at)) : nullptr;
-        if (!cr) break;
-        at = static_cast<const char*>(cr) - base + 1;
-        if (at < bodyEnd && base[at] == '\n') ++at;
-        cuts.push_back(at);
-    }
-    cuts.push_back(bodyEnd);
-
-    std::vector<Slice> slices(cuts.size() - 1);
+                                                  std::min<qsizetype>(rest.size() / (8 << 20), std::thread::hardware_concurrency()), 1, 8));
+    const std::vector<QByteArrayView> pieces = CutRecordBytes(rest, (rest.size() + threads - 1) / threads);
+    std::vector<Slice> slices(pieces.size());
     for (std::size_t i = 0; i < slices.size(); ++i) {
-        slices[i].begin = cuts[i];
-        slices[i].end = cuts[i + 1];
+        slices[i].begin = pieces[i].data() - base;
+        slices[i].end = slices[i].begin + pieces[i].size();
     }
+    const qsizetype body = slices.empty() ? 0 : slices.back().end - bodyBegin;
     // Two passes over the slices: count their lines, then parse each into its own stretch of the
     // one entry array, so no entry is copied; the stretches are closed up afterwards.
     ForEachSlice(slices.size(), [&](std::size_t i) { slices[i].room = LineRoom(base, slices[i]); });
@@ -223,8 +209,8 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     std::atomic<bool> cancel{false};
     // This thread takes the first slice and reports progress for all, by its own share done.
     std::function<bool(qsizetype)> report;
-    if (options.progress) {
-        const qsizetype firstLen = std::max<qsizetype>(1, cuts[1] - cuts[0]);
+    if (options.progress && !slices.empty()) {
+        const qsizetype firstLen = std::max<qsizetype>(1, slices[0].end - slices[0].begin);
         report = [&, firstLen](qsizetype done) {
             return options.progress(bodyBegin + qint64(double(done) / double(firstLen) * double(body)), total);
         };

@@ -27,6 +27,15 @@ std::vector<QByteArray> Lines(const QByteArray& bytes)
     while (m.ReadLine(offset, length)) inMemory.push_back(bytes.mid(offset, length));
     EXPECT_FALSE(m.ReadLine(offset, length));
     EXPECT_EQ(inMemory, out);
+    // So does the same bytes cut into pieces for several threads, whatever the piece size.
+    for (const qsizetype size : {1, 2, 3, 7, 64, 1 << 20}) {
+        std::vector<QByteArray> pieced;
+        for (const QByteArrayView piece : CutRecordBytes(bytes, size)) {
+            MemoryLineReader p(piece);
+            while (p.ReadLine(offset, length)) pieced.push_back(piece.sliced(offset, length).toByteArray());
+        }
+        EXPECT_EQ(pieced, out) << "pieces of " << size;
+    }
     return out;
 }
 
