@@ -33,12 +33,14 @@ AppAssembly::AppAssembly()
     export_ = std::make_unique<MainExport>(*window_);
     firmware_ = std::make_unique<MainFirmware>(*window_, *link_);
     WireCharts();
+    link_->SetHost(this);
 }
 
 AppAssembly::~AppAssembly()
 {
-    // Nothing reaches the controller once it is gone; the window goes last.
+    // Neither the window nor the link calls back into the parts going now; the window goes last.
     window_->SetHost(nullptr);
+    link_->SetHost(nullptr);
     delete map_;
     update_.reset();
     certificates_.reset();
@@ -82,6 +84,13 @@ void AppAssembly::CloseOpenFiles()
 void AppAssembly::OpenCommandLineFile() { transfer_->OpenFile(); }
 void AppAssembly::RequestUpdateCheck(bool automatic) { update_->RequestUpdateCheck(automatic); }
 
+// ---- the link's host -------------------------------------------------------------------------
+
+// The firmware check offers the image the program carries.
+QString AppAssembly::CarriedFirmwareVersion() const { return App().EmbeddedFirmwareVersion; }
+bool AppAssembly::CheckFirmwareVersion() { return firmware_->CheckFirmwareVersion(); }
+QString AppAssembly::EndTransferOnLoss() { return transfer_->EndOnDeviceLost(); }
+
 // ---- wiring ----------------------------------------------------------------------------------
 
 void AppAssembly::WireLink()
@@ -89,9 +98,7 @@ void AppAssembly::WireLink()
     frmMain& w = *window_;
     LinkController& link = *link_;
 
-    // The firmware check offers the image the program carries; the About window shows the
-    // device's firmware reply.
-    link.carriedFirmwareVersion = [] { return App().EmbeddedFirmwareVersion; };
+    // The About window shows the device's firmware reply.
     QObject::connect(&link, &LinkController::firmwareVersionReplyChanged, &link,
                      [](const QString& reply) { App().FirmwareVersionReply = reply; });
 

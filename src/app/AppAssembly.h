@@ -9,8 +9,10 @@
 // under way. A pulled cable is the controller's to handle; it tells the transfer through
 // deviceLost. The engineering tools window belongs to the main window, one at a time. The
 // assembly is the main window's host: it answers the window's questions about ports, open files
-// and the exit.
+// and the exit. It is the link's host too: it offers the carried firmware, runs the firmware check
+// and ends a transfer when the device is lost.
 #include "app/MainWindowHost.h"
+#include "link/LinkHost.h"
 
 #include <QPointer>
 
@@ -29,7 +31,7 @@ class MainLinkView;
 class MainTransfer;
 class MainUpdate;
 
-class AppAssembly : private MainWindowHost {
+class AppAssembly : private MainWindowHost, private LinkHost {
 public:
     AppAssembly();
     ~AppAssembly() override;
@@ -61,6 +63,11 @@ private:
     void OpenCommandLineFile() override;
     void RequestUpdateCheck(bool automatic) override;
     bool ShowTools() override;
+
+    // LinkHost
+    QString CarriedFirmwareVersion() const override;
+    bool CheckFirmwareVersion() override;
+    QString EndTransferOnLoss() override;
 
     void WireLink();
     void WireUpdate();

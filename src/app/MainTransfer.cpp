@@ -48,11 +48,6 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     });
     // A request cut short by a closed port never finishes; a new connection starts afresh.
     connect(&link_, &LinkController::phaseChanged, this, [this] { requestGoingOut_ = false; });
-    // A pulled cable: the link has closed the ports and shown the window disconnected; the transfer
-    // only has to end and keep what arrived, and the link's one message says where.
-    link_.endTransferOnLoss = [this] {
-        return handler_.EndOnPortGone("The transfer did not finish.", true);
-    };
     // The device powered down.
     connect(&handler_, &ReceiveHandler::disconnectRequested, this, [this] { w_.SetConnectedState(false); });
     connect(&handler_, &ReceiveHandler::monitorText, this, &MainTransfer::ShowMonitorText);
@@ -75,12 +70,18 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
 
 MainTransfer::~MainTransfer()
 {
-    link_.endTransferOnLoss = nullptr;
     // A view outliving this would call back into it when it closes.
     delete view_.data();
 }
 
 // ---- transfer --------------------------------------------------------------------------------
+
+QString MainTransfer::EndOnDeviceLost()
+{
+    // The link has closed the ports and shown the window disconnected; the transfer only has to
+    // end and keep what arrived, and the link's one message says where.
+    return handler_.EndOnPortGone("The transfer did not finish.", true);
+}
 
 void MainTransfer::StartTransfer()
 {

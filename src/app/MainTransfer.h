@@ -36,6 +36,11 @@ public:
     // lblAnalyse ("View Current").
     void ViewCurrent();
 
+    // A pulled cable: a transfer under way ends quietly, keeping what arrived. Returns the reason
+    // and which file holds what arrived, for the link's message about the lost device; empty
+    // without a transfer.
+    QString EndOnDeviceLost();
+
     // Before the program ends: asks while a transfer runs; false keeps the program.
     bool ConfirmExit();
     // At the end of the program: a transfer under way is ended and what arrived kept; the data

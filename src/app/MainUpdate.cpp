@@ -10,16 +10,11 @@
 
 namespace kx {
 
-namespace {
-QString ServiceAddress() { return UpdateServiceAddress(App().AppDataFolder); }
-} // namespace
-
 MainUpdate::MainUpdate(frmMain& w) : w_(w)
 {
-    check_.serviceAddress = ServiceAddress;
     check_.appVersion = App().AppVersion;
-    check_.showUpdate = [this](const QString& version) { ShowUpdate(version); };
-    check_.WebRequest1.beep = [] { QApplication::beep(); };
+    connect(&check_, &UpdateCheck::updateAvailable, this, &MainUpdate::ShowUpdate);
+    connect(&check_.WebRequest1, &WebRequest::refusedWhileBusy, this, &QApplication::beep);
 }
 
 MainUpdate::~MainUpdate() { CloseWindows(); }
@@ -27,10 +22,8 @@ MainUpdate::~MainUpdate() { CloseWindows(); }
 void MainUpdate::ShowUpdate(const QString& currVersion)
 {
     if (!update_) {
-        update_ = new frmUpdate;
-        update_->serviceAddress = ServiceAddress;
-        update_->beep = [] { QApplication::beep(); };
-        update_->startInstaller = [this](const QString& path) { return StartInstallerAndQuit(path); };
+        update_ = new frmUpdate(*this);
+        connect(&update_->WebRequest1, &WebRequest::refusedWhileBusy, this, &QApplication::beep);
         update_->WebRequest1.SetDownloadFolder(App().AppDataFolder + "/updates");
     }
     update_->ShowUpdate(currVersion);
@@ -50,9 +43,11 @@ void MainUpdate::CloseWindows()
         if (window) window->close();
 }
 
+QString MainUpdate::ServiceAddress() const { return UpdateServiceAddress(App().AppDataFolder); }
+
 // The user is asked once (a transfer under way keeps the program when they say so); only then is
 // the installer started, and the program ends through its usual exit.
-frmUpdate::InstallStart MainUpdate::StartInstallerAndQuit(const QString& setupPath)
+frmUpdate::InstallStart MainUpdate::StartInstaller(const QString& setupPath)
 {
     if (!w_.ConfirmExit()) return frmUpdate::InstallStart::Kept;
     if (!Svc().shell->Start(setupPath, {})) return frmUpdate::InstallStart::Failed;

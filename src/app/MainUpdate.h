@@ -14,7 +14,7 @@ namespace kx {
 class frmMain;
 class frmChangeLog;
 
-class MainUpdate : public QObject {
+class MainUpdate : public QObject, private frmUpdate::Host {
     Q_OBJECT
 public:
     explicit MainUpdate(frmMain& w);
@@ -24,15 +24,18 @@ public:
     frmUpdate* UpdateWindow() const { return update_; }
     frmChangeLog* ChangeLogWindow() const { return changeLog_; }
 
-    void RequestUpdateCheck(bool automatic) { check_.RequestUpdateCheck(automatic); }
-    void CheckForUpdatesManually() { check_.CheckForUpdatesManually(); }
+    void RequestUpdateCheck(bool automatic) { check_.RequestUpdateCheck(automatic, ServiceAddress()); }
+    void CheckForUpdatesManually() { RequestUpdateCheck(false); }
     void ShowUpdate(const QString& currVersion);
     void ShowChangeLog();
     // The update and change log windows have no owner, so they close with the program here.
     void CloseWindows();
 
 private:
-    frmUpdate::InstallStart StartInstallerAndQuit(const QString& setupPath);
+    // frmUpdate::Host. The address is read from the settings at every use, so a changed setting
+    // counts from the next check or fetch on.
+    QString ServiceAddress() const override;
+    frmUpdate::InstallStart StartInstaller(const QString& setupPath) override;
 
     frmMain& w_;
     UpdateCheck check_;

@@ -7,7 +7,7 @@
 
 namespace kx {
 
-bool CheckFirmwareVersion(const QString& deviceReply, const QString& offered, const FirmwareCheckHooks& hooks)
+bool CheckFirmwareVersion(const QString& deviceReply, const QString& offered, FirmwareCheckHost& host)
 {
     if (!FirmwareImageCarried() || offered.isEmpty()) return true;
     switch (JudgeFirmwareVersion(deviceReply, offered)) {
@@ -24,13 +24,12 @@ bool CheckFirmwareVersion(const QString& deviceReply, const QString& offered, co
     if (!Svc().prompter->AskYesNo(FirmwareUpdateQuestion(deviceReply, offered))) {
         WriteLog("The firmware update from " + FilterFirmwareVersion(deviceReply) + " to " + offered +
                  " was declined; the program ends.");
-        if (hooks.endProgram) hooks.endProgram();
+        host.EndProgram();
         return false;
     }
-    if (hooks.closePorts) hooks.closePorts();
-    const UpdaterEnd end = hooks.showUpdater ? hooks.showUpdater() : UpdaterEnd::Closed;
-    if (end == UpdaterEnd::EndProgram) {
-        if (hooks.endProgram) hooks.endProgram();
+    host.ClosePorts();
+    if (host.ShowUpdater() == UpdaterEnd::EndProgram) {
+        host.EndProgram();
         return false;
     }
     return true;

@@ -2,20 +2,22 @@
 // The firmware version check of the connect sequence, for an RQ4-range locator.
 #include <QString>
 
-#include <functional>
-
 namespace kx {
 
 // How the programming window was left.
 enum class UpdaterEnd { Closed, EndProgram };
 
-struct FirmwareCheckHooks {
+// What the check asks of the program it runs in. MainFirmware answers for the main window.
+class FirmwareCheckHost {
+public:
+    virtual ~FirmwareCheckHost() = default;
+
     // The main window's main port, then its probe port, closed where open.
-    std::function<void()> closePorts;
+    virtual void ClosePorts() = 0;
     // Shows the programming window modally; returns when it has gone.
-    std::function<UpdaterEnd()> showUpdater;
+    virtual UpdaterEnd ShowUpdater() = 0;
     // The program's orderly end (ports closed, files closed, log written).
-    std::function<void()> endProgram;
+    virtual void EndProgram() = 0;
 };
 
 // deviceReply: the caption of lblFirmwareVersion; offered: OfferedFirmwareVersion.
@@ -23,6 +25,6 @@ struct FirmwareCheckHooks {
 // without a readable version gives a warning and nothing else. A due update is asked for: No ends
 // the program, Yes closes the ports and shows the programming window.
 // Returns false when the program is ending, so the connect sequence stops; true to go on.
-bool CheckFirmwareVersion(const QString& deviceReply, const QString& offered, const FirmwareCheckHooks& hooks);
+bool CheckFirmwareVersion(const QString& deviceReply, const QString& offered, FirmwareCheckHost& host);
 
 } // namespace kx

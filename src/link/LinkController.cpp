@@ -412,9 +412,9 @@ void LinkController::OnFirmwareVersion(const QByteArray& reply)
     SetFirmwareVersionReply(QString::fromLatin1(reply));
     view_.SetFirmwareVersionText(FirmwareVersionShown(state_.firmwareVersionReply, state_.Transmitter()));
     if (LocatorRange(view_.Model()) == "RQ4") {
-        state_.offeredFirmwareVersion = carriedFirmwareVersion ? carriedFirmwareVersion() : QString();
-        if (checkFirmwareVersion) {
-            const bool goOn = checkFirmwareVersion();
+        state_.offeredFirmwareVersion = host_ ? host_->CarriedFirmwareVersion() : QString();
+        if (host_) {
+            const bool goOn = host_->CheckFirmwareVersion();
             if (!Current(g)) return;
             if (!goOn) {
                 Abort();
@@ -449,7 +449,7 @@ void LinkController::ConnectionLost()
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
     SetFirmwareVersionReply({});
-    const QString transfer = endTransferOnLoss ? endTransferOnLoss() : QString();
+    const QString transfer = host_ ? host_->EndTransferOnLoss() : QString();
     emit deviceLost();
     Svc().prompter->Message("The connection to the " + state_.kindText + " on port " + state_.portName +
                                 " was lost." + (transfer.isEmpty() ? QString() : "\r\n\r\n" + transfer) +

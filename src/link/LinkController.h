@@ -5,6 +5,7 @@
 // signals and timers; a click starts it and it runs on while the window stays responsive.
 // Questions and messages go through Svc().prompter (modal). Every step checks that no
 // disconnect or lost device has ended the run while it waited.
+#include "link/LinkHost.h"
 #include "link/LinkPorts.h"
 #include "link/LinkState.h"
 #include "link/LinkView.h"
@@ -54,19 +55,14 @@ public:
     // and the window shows the disconnected state until the user scans again.
     void ReleaseForTools();
 
-    // The ports worth probing; SerialPort::Candidates unless set.
-    std::function<QStringList()> candidatePorts;
-    // The firmware check of an RQ4-range locator. It runs after lblFirmwareVersion has been
-    // filled and the offered version set from carriedFirmwareVersion, while the probe port is
-    // still open; it may close both ports. Returning false ends the connect sequence there (the
-    // program is closing).
-    std::function<bool()> checkFirmwareVersion;
-    // The version of the firmware image the program carries; empty when it carries none.
-    std::function<QString()> carriedFirmwareVersion;
+    // What the link asks of the program around it; null (as made) for a link on its own. The host
+    // outlives the link or is taken away first.
+    void SetHost(LinkHost* host) { host_ = host; }
+    LinkHost* Host() const { return host_; }
 
-    // A pulled cable ends a transfer under way before the one message about the lost device is
-    // shown; the text returned (which file holds what arrived) goes into that message.
-    std::function<QString()> endTransferOnLoss;
+    // The ports worth probing, asked at every scan; SerialPort::Candidates unless set (tests and
+    // the soak tool give their own).
+    std::function<QStringList()> candidatePorts;
 
 signals:
     void phaseChanged(kx::LinkController::Phase phase);
@@ -112,6 +108,7 @@ private:
     void ConnectionLost();
 
     LinkView& view_;
+    LinkHost* host_ = nullptr;
     LinkPorts ports_;
     LinkState state_;
     Phase phase_ = Phase::Idle;

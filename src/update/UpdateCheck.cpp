@@ -10,23 +10,22 @@ UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent), WebRequest1(this)
     connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &UpdateCheck::HandleUpdateCheckReply);
 }
 
-void UpdateCheck::RequestUpdateCheck(bool automatic)
+void UpdateCheck::RequestUpdateCheck(bool automatic, const QString& serviceAddress)
 {
     const QString tag = QString::fromLatin1(automatic ? kAutoCheck : kManualCheck);
-    const QString base = serviceAddress ? serviceAddress() : QString();
-    if (base.isEmpty()) {
+    if (serviceAddress.isEmpty()) {
         // No service is set: the automatic check has nothing to ask, the user hears why.
         if (!automatic) HandleUpdateCheckReply(tag, 0, QString(), true);
         return;
     }
-    WebRequest1.GetRequest(CheckUpdatesUrl(base, appVersion), tag);
+    WebRequest1.GetRequest(CheckUpdatesUrl(serviceAddress, appVersion), tag);
 }
 
 void UpdateCheck::HandleUpdateCheckReply(const QString& id, qint64, const QString& value, bool)
 {
     switch (AnswerToCheck(id, value)) {
     case CheckAnswer::ShowUpdate:
-        if (showUpdate) showUpdate(appVersion);
+        emit updateAvailable(appVersion);
         break;
     case CheckAnswer::UpToDate: Svc().prompter->Ask(kUpToDateText, kCheckTitle, Buttons::Ok, Icon::Information); break;
     case CheckAnswer::Unavailable: Svc().prompter->Ask(kUnavailableText, kCheckTitle, Buttons::Ok, Icon::Warning); break;

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 namespace kx {
 
 class UpdateCheck : public QObject {
@@ -20,18 +18,20 @@ public:
     // The main window's web request control.
     WebRequest WebRequest1;
 
-    // The service's base address, asked at every check; empty when none is set.
-    std::function<QString()> serviceAddress;
     // The running program's version text.
     QString appVersion;
-    // Opens the update window for this version.
-    std::function<void(const QString& currVersion)> showUpdate;
 
-    // Sends the check; returns at once. A check while one is in flight is refused with a beep.
-    void RequestUpdateCheck(bool automatic);
-    void CheckForUpdatesManually() { RequestUpdateCheck(false); }
+    // Sends the check to the service whose base address is given (the program reads its setting
+    // afresh for every check; empty when none is set); returns at once. A check while one is in
+    // flight is refused with a beep.
+    void RequestUpdateCheck(bool automatic, const QString& serviceAddress);
+    void CheckForUpdatesManually(const QString& serviceAddress) { RequestUpdateCheck(false, serviceAddress); }
     // The answer, from WebRequest1's GetRequestComplete.
     void HandleUpdateCheckReply(const QString& id, qint64 maxBytes, const QString& value, bool async);
+
+signals:
+    // The service has a newer version: the update window opens for this one.
+    void updateAvailable(const QString& currVersion);
 };
 
 } // namespace kx

@@ -74,11 +74,6 @@ void WebRequest::ShowStartFailure(int number, const QString& call, const QString
                         QStringLiteral("Warning"), Buttons::Ok, Icon::Warning);
 }
 
-void WebRequest::Beep()
-{
-    if (beep) beep();
-}
-
 QString WebRequest::ReplyFault(QNetworkReply* reply, qint64 received)
 {
     const QString own = reply->property(kFaultProperty).toString();
@@ -104,7 +99,7 @@ QString WebRequest::ReplyFault(QNetworkReply* reply, qint64 received)
 void WebRequest::Download(const QString& url, const QString& id, const QString& moveTo)
 {
     if (downloading_) {
-        Beep();
+        emit refusedWhileBusy();
         return;
     }
     const QUrl target(url);
@@ -211,7 +206,7 @@ void WebRequest::DropDownload()
 void WebRequest::GetRequest(const QString& url, const QString& id)
 {
     if (requesting_) {
-        Beep();
+        emit refusedWhileBusy();
         return;
     }
     const QUrl target(url);

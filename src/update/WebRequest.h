@@ -13,7 +13,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 
 class QFile;
@@ -60,10 +59,9 @@ public:
     // A read that receives nothing for this long fails.
     void SetTransferTimeout(int ms) { transferTimeoutMs_ = ms; }
 
-    // Sounded when a request of a kind already in flight is refused.
-    std::function<void()> beep;
-
 signals:
+    // A request of a kind already in flight was refused; the program beeps.
+    void refusedWhileBusy();
     void DownloadProgress(const QString& id, qint64 curBytes, qint64 maxBytes);
     void DownloadComplete(const QString& id, qint64 maxBytes, const QString& filePath);
     void DownloadError(const QString& id);
@@ -76,7 +74,6 @@ private:
     void OnDownloadFinished();
     void OnGetFinished();
     void DropDownload();
-    void Beep();
     // Empty when the reply delivered its whole body with a 2xx status, else why not.
     static QString ReplyFault(QNetworkReply* reply, qint64 received);
 

@@ -51,11 +51,16 @@ const QString kDownloadErrorText =
 
 // ---- the window --------------------------------------------------------------------------------
 
-frmUpdate::frmUpdate()
+frmUpdate::InstallStart frmUpdate::Host::StartInstaller(const QString& setupPath)
+{
+    return Svc().shell->Start(setupPath, {}) ? InstallStart::Started : InstallStart::Failed;
+}
+
+frmUpdate::frmUpdate(Host& host)
     : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                            Qt::CustomizeWindowHint),
-      WebRequest1(this), ChangePageRequest(this)
+      WebRequest1(this), ChangePageRequest(this), host_(host)
 {
     setObjectName(QStringLiteral("frmUpdate"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -104,9 +109,6 @@ frmUpdate::frmUpdate()
     connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
     connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this,
             [this](const QString&, qint64, const QString& value, bool) { Webchangelog->setHtml(value); });
-    WebRequest1.beep = [this] {
-        if (beep) beep();
-    };
 }
 
 frmUpdate::~frmUpdate() = default;
@@ -119,7 +121,7 @@ void frmUpdate::ShowUpdate(const QString& currVersion)
     raise();
     activateWindow();
     SetDownloadProgressVisible(false);
-    const QString base = serviceAddress ? serviceAddress() : QString();
+    const QString base = host_.ServiceAddress();
     if (base.isEmpty()) {
         // Nowhere to ask: as an empty answer, the window closes.
         ShowLatestVersion(QString(), 0, QString(), true);
@@ -156,7 +158,7 @@ void frmUpdate::SetDownloadProgressVisible(bool visible)
 void frmUpdate::DownloadUpdate()
 {
     SetDownloadProgressVisible(true);
-    const QString base = serviceAddress ? serviceAddress() : QString();
+    const QString base = host_.ServiceAddress();
     if (base.isEmpty()) {
         InstallDownloadedUpdate(QString(), 0, QString());
         return;
@@ -222,10 +224,7 @@ void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const Q
         return;
     }
     QFile::setPermissions(setup, QFile::permissions(setup) | QFile::ExeOwner | QFile::ExeUser);
-    const InstallStart started = startInstaller ? startInstaller(setup)
-                                                : (Svc().shell->Start(setup, {}) ? InstallStart::Started
-                                                                                  : InstallStart::Failed);
-    switch (started) {
+    switch (host_.StartInstaller(setup)) {
     case InstallStart::Started: close(); return;
     case InstallStart::Kept:
         Svc().prompter->Message("The update was not installed, since the program is kept running. The setup "

@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <functional>
-
 class QProgressBar;
 class QTextBrowser;
 
@@ -24,18 +22,22 @@ public:
     // What came of starting the installer.
     enum class InstallStart { Started, Kept, Failed };
 
-    // No owner; closing it unloads it.
-    frmUpdate();
-    ~frmUpdate() override;
+    // What the window asks of the program that shows it. MainUpdate answers for the program.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The service's base address, asked whenever the window fetches something; empty when
+        // none is set.
+        virtual QString ServiceAddress() const = 0;
+        // Starts the verified setup program and ends the toolkit in order. Kept: the user chose
+        // to keep the program running, so nothing was started. As given here, the file is
+        // started through the Shell and nothing else happens.
+        virtual InstallStart StartInstaller(const QString& setupPath);
+    };
 
-    // The service's base address, asked when the window fetches something.
-    std::function<QString()> serviceAddress;
-    // Starts the verified setup program and ends the toolkit in order. Kept: the user chose to
-    // keep the program running, so nothing was started. Unset, the file is started through the
-    // Shell and nothing else happens.
-    std::function<InstallStart(const QString& setupPath)> startInstaller;
-    // Sounded when the web request control refuses a second request.
-    std::function<void()> beep;
+    // No owner; closing it unloads it. The host outlives it.
+    explicit frmUpdate(Host& host);
+    ~frmUpdate() override;
 
     // Opens (or brings forward) the window and asks for the latest version and the change page.
     void ShowUpdate(const QString& currVersion);
@@ -75,6 +77,7 @@ private:
     // holds it.
     void NotStarted(const QString& why, const QString& path);
 
+    Host& host_;
     QString currVersion_;
     LatestVersionInfo info_;
     JsonBagPtr bag_;

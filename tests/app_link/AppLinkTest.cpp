@@ -202,18 +202,31 @@ TEST_F(AppLinkTest, AlarmZoneRepliesOfRq4Locators)
 
 TEST_F(AppLinkTest, Rq2LocatorHasNoAlarmZoneAndNoFirmwareCheck)
 {
-    int checks = 0;
-    Link().checkFirmwareVersion = [&] {
-        ++checks;
-        return true;
+    // The program's own host, with its firmware check counted instead of run.
+    struct CountingHost : kx::LinkHost {
+        explicit CountingHost(kx::LinkHost& program) : program(program) {}
+        QString CarriedFirmwareVersion() const override { return program.CarriedFirmwareVersion(); }
+        bool CheckFirmwareVersion() override
+        {
+            ++checks;
+            return true;
+        }
+        QString EndTransferOnLoss() override { return program.EndTransferOnLoss(); }
+        kx::LinkHost& program;
+        int checks = 0;
     };
+    kx::LinkHost* const programHost = Link().Host();
+    ASSERT_TRUE(programHost);
+    CountingHost counting(*programHost);
+    Link().SetHost(&counting);
     SimHost& dev = Connect(Device("BRQ2"));
     EXPECT_EQ(dev.Commands(), (Commands{"#X", "#AE", "#FV"}));
     for (QWidget* off : std::initializer_list<QWidget*>{W().cboAlarmZoneDepth, W().lblSetAlarmZoneDepth,
                                                         W().lblAlarmZoneDepth, W().lblExportKML})
         EXPECT_FALSE(OwnEnabled(off));
     EXPECT_EQ(W().cboAlarmZoneDepth->currentIndex(), -1);
-    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(counting.checks, 0);
+    Link().SetHost(programHost);
 }
 
 TEST_F(AppLinkTest, NoDataModelKeepsTransferControlsDisabled)

@@ -213,21 +213,23 @@ TEST(ReceiveView, ShowsFourLines)
     EXPECT_EQ(v.line, (std::array<QString, 4>{"fourth", "fifth", "", ""}));
 }
 
-// The check's decisions, with the window and the program's end stood in for.
-class Check : public ::testing::Test {
+// The check's decisions, with the window and the program's end stood in for: the fixture is the
+// check's host and notes every call.
+class Check : public ::testing::Test, protected FirmwareCheckHost {
 protected:
     void SetUp() override
     {
         ResetAppState();
         App().LogFilePath = home.Path() + "/KXTLog.log";
         SetCarriedFirmwareForTests("5255-3", fwgen::SyntheticImage(4));
-        hooks.closePorts = [this] { calls << "close ports"; };
-        hooks.showUpdater = [this] {
-            calls << "updater";
-            return updaterEnd;
-        };
-        hooks.endProgram = [this] { calls << "end"; };
     }
+    void ClosePorts() override { calls << "close ports"; }
+    UpdaterEnd ShowUpdater() override
+    {
+        calls << "updater";
+        return updaterEnd;
+    }
+    void EndProgram() override { calls << "end"; }
     void TearDown() override { RestoreCarriedFirmwareForTests(); }
     QString Log() const
     {
@@ -237,24 +239,24 @@ protected:
 
     test::TempHome home;
     TestServices services;
-    FirmwareCheckHooks hooks;
+    FirmwareCheckHost& host = *this;
     UpdaterEnd updaterEnd = UpdaterEnd::Closed;
     QStringList calls;
 };
 
 TEST_F(Check, NothingWithoutAnImageOrForAnUpToDateLocator)
 {
-    EXPECT_TRUE(CheckFirmwareVersion("5255-3", "5255-3", hooks));
-    EXPECT_TRUE(CheckFirmwareVersion("5255-10", "5255-3", hooks));
+    EXPECT_TRUE(CheckFirmwareVersion("5255-3", "5255-3", host));
+    EXPECT_TRUE(CheckFirmwareVersion("5255-10", "5255-3", host));
     SetCarriedFirmwareForTests({}, {});
-    EXPECT_TRUE(CheckFirmwareVersion("5255-2", "", hooks));
+    EXPECT_TRUE(CheckFirmwareVersion("5255-2", "", host));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
 TEST_F(Check, UnreadableReplyWarnsAndGoesOn)
 {
-    EXPECT_TRUE(CheckFirmwareVersion("\r\n", "5255-3", hooks));
+    EXPECT_TRUE(CheckFirmwareVersion("\r\n", "5255-3", host));
     EXPECT_TRUE(calls.isEmpty());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].buttons, Buttons::Ok);
@@ -265,7 +267,7 @@ TEST_F(Check, UnreadableReplyWarnsAndGoesOn)
 TEST_F(Check, DecliningEndsTheProgramInOrder)
 {
     services.prompter.answers = {Answer::No};
-    EXPECT_FALSE(CheckFirmwareVersion("5255-2", "5255-3", hooks));
+    EXPECT_FALSE(CheckFirmwareVersion("5255-2", "5255-3", host));
     EXPECT_EQ(calls, QStringList{"end"});
     EXPECT_TRUE(Log().contains("The firmware update from 5255-2 to 5255-3 was declined; the program ends."));
 }
@@ -273,11 +275,11 @@ TEST_F(Check, DecliningEndsTheProgramInOrder)
 TEST_F(Check, AcceptingClosesThePortsAndShowsTheWindow)
 {
     services.prompter.answers = {Answer::Yes, Answer::Yes};
-    EXPECT_TRUE(CheckFirmwareVersion("5255-2", "5255-3", hooks));
+    EXPECT_TRUE(CheckFirmwareVersion("5255-2", "5255-3", host));
     EXPECT_EQ(calls, (QStringList{"close ports", "updater"}));
     updaterEnd = UpdaterEnd::EndProgram;
     calls.clear();
-    EXPECT_FALSE(CheckFirmwareVersion("5255-2", "5255-3", hooks));
+    EXPECT_FALSE(CheckFirmwareVersion("5255-2", "5255-3", host));
     EXPECT_EQ(calls, (QStringList{"close ports", "updater", "end"}));
 }
 

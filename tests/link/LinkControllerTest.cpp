@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 using kx::Answer;
@@ -16,6 +17,15 @@ using kx::LinkController;
 using namespace kxtest;
 
 namespace {
+
+// The program's side of the link: it carries firmware 5255-3, and its firmware check lets the
+// connection go on unless a test gives its own.
+struct TestLinkHost : kx::LinkHost {
+    std::function<bool()> check;
+    QString CarriedFirmwareVersion() const override { return QString("5255-3"); }
+    bool CheckFirmwareVersion() override { return check ? check() : true; }
+    QString EndTransferOnLoss() override { return {}; }
+};
 
 class LinkControllerTest : public kxtest::LinkEndToEndTest {
 protected:
@@ -26,7 +36,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         App().LogFilePath = dir.filePath("KXTLog.log");
         link = std::make_unique<LinkController>(view);
-        link->carriedFirmwareVersion = [] { return QString("5255-3"); };
+        link->SetHost(&host);
         UseBench(*link);
         view.userTextChanged = [this](const QString& t, int caret) { link->FilterUserName(t, caret); };
     }
@@ -40,6 +50,7 @@ protected:
 
     QTemporaryDir dir;
     kxtest::FakeLinkView view;
+    TestLinkHost host;
     std::unique_ptr<LinkController> link;
 };
 
@@ -69,7 +80,7 @@ TEST_F(LinkControllerTest, FirmwareCheckRunsForRq4WithTheProbePortOpen)
 {
     int checks = 0;
     bool goOn = false;
-    link->checkFirmwareVersion = [&] {
+    host.check = [&] {
         ++checks;
         EXPECT_EQ(view.firmware, "5255-2");
         EXPECT_EQ(link->State().offeredFirmwareVersion, "5255-3");

@@ -22,9 +22,8 @@ protected:
     void SetUp() override
     {
         check.appVersion = "1.0.0";
-        check.serviceAddress = [this] { return base; };
-        check.showUpdate = [this](const QString& v) { shown << v; };
-        check.WebRequest1.beep = [this] { ++beeps; };
+        QObject::connect(&check, &UpdateCheck::updateAvailable, &check, [this](const QString& v) { shown << v; });
+        QObject::connect(&check.WebRequest1, &kx::WebRequest::refusedWhileBusy, &check, [this] { ++beeps; });
         QObject::connect(&check.WebRequest1, &kx::WebRequest::GetRequestComplete, &check.WebRequest1,
                          [this] { ++replies; });
     }
@@ -32,7 +31,7 @@ protected:
     void Check(bool automatic)
     {
         const int before = replies;
-        check.RequestUpdateCheck(automatic);
+        check.RequestUpdateCheck(automatic, base);
         ASSERT_TRUE(WaitFor([&] { return replies > before; }));
     }
 
@@ -112,10 +111,10 @@ TEST_F(UpdateCheckTest, IconsOfTheTwoMessages)
 TEST_F(UpdateCheckTest, NoServiceSetMeansNoRequestAndTheUserIsTold)
 {
     base.clear();
-    check.RequestUpdateCheck(true);
+    check.RequestUpdateCheck(true, base);
     EXPECT_TRUE(services.prompter.shown.empty());
     EXPECT_FALSE(check.WebRequest1.Requesting());
-    check.CheckForUpdatesManually();
+    check.CheckForUpdatesManually(base);
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
     EXPECT_TRUE(server.requests.isEmpty());
@@ -124,9 +123,9 @@ TEST_F(UpdateCheckTest, NoServiceSetMeansNoRequestAndTheUserIsTold)
 TEST_F(UpdateCheckTest, UsersCheckWhileTheAutomaticOneWaitsSendsNothingMore)
 {
     server.routes[kCheckPath] = Route{.body = "false", .hold = true};
-    check.RequestUpdateCheck(true);
+    check.RequestUpdateCheck(true, base);
     ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
-    check.CheckForUpdatesManually();
+    check.CheckForUpdatesManually(base);
     EXPECT_EQ(beeps, 1);
     server.Release();
     ASSERT_TRUE(WaitFor([&] { return replies == 1; }));

@@ -33,14 +33,26 @@ QByteArray LatestJson(const QByteArray& ext, const QByteArray& sha256)
     return j + "}";
 }
 
+// The program's side of the window: the local server is the service, and the setup program is
+// started as the window does on its own unless a test starts it otherwise.
+struct TestUpdateHost : frmUpdate::Host {
+    explicit TestUpdateHost(const TestServer& server) : server(server) {}
+    QString ServiceAddress() const override { return server.Base(); }
+    frmUpdate::InstallStart StartInstaller(const QString& setupPath) override
+    {
+        return startInstaller ? startInstaller(setupPath) : Host::StartInstaller(setupPath);
+    }
+    const TestServer& server;
+    std::function<frmUpdate::InstallStart(const QString& setupPath)> startInstaller;
+};
+
 class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         server.routes[kChangesPath] = kxtest::Text("<html><body><h3>What changed</h3><p>Faster transfers.</p></body></html>");
-        window = new frmUpdate;
-        window->serviceAddress = [this] { return server.Base(); };
-        window->beep = [this] { ++beeps; };
+        window = new frmUpdate(host);
+        QObject::connect(&window->WebRequest1, &kx::WebRequest::refusedWhileBusy, window, [this] { ++beeps; });
         window->WebRequest1.SetDownloadFolder(folder.path());
         QObject::connect(&window->WebRequest1, &kx::WebRequest::GetRequestComplete, window,
                          [this] { ++latestReplies; });
@@ -89,6 +101,7 @@ protected:
     kx::TestServices services;
     QTemporaryDir folder;
     TestServer server;
+    TestUpdateHost host{server};
     QPointer<frmUpdate> window;
     QStringList progressTexts;
     std::vector<std::pair<int, int>> barAtProgress;
@@ -288,7 +301,7 @@ TEST_F(UpdateWindowTest, InstallerHookDecidesWhetherTheProgramEnds)
     Open(LatestJson("run", kxtest::Sha256Hex(setup)));
     ServeSetup(setup);
     QStringList asked;
-    window->startInstaller = [&](const QString& path) {
+    host.startInstaller = [&](const QString& path) {
         asked << path;
         return frmUpdate::InstallStart::Kept;
     };

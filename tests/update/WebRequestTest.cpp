@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         web.SetDownloadFolder(folder.path());
-        web.beep = [this] { ++beeps; };
+        QObject::connect(&web, &WebRequest::refusedWhileBusy, &web, [this] { ++beeps; });
         QObject::connect(&web, &WebRequest::DownloadProgress, &web, [this](const QString& id, qint64 cur, qint64 max) {
             events.push_back({"progress", id, cur, max, {}});
         });
