@@ -7,6 +7,8 @@
 // opens FILE in the locator view, waits until it is shown and painted, optionally clicks the
 // header of COLUMN N times (default once; each click toggles the direction), prints the
 // milliseconds since the program started to shown and for each click, and exits.
+//   views_bench --read FILE
+// reads FILE into freshly allocated memory and exits: the floor an opening is compared with.
 #include "views/LocatorListModel.h"
 #include "views/frmViewData.h"
 
@@ -136,10 +138,30 @@ int OpenOnce(const QString& path, int column, int clicks, const QElapsedTimer& s
 
 } // namespace
 
+// Reads the whole file into a new buffer, as a program that copies a file into its heap does.
+int ReadOnce(const char* path)
+{
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly)) return 1;
+    const qint64 size = f.size();
+    std::unique_ptr<char[]> buffer(new char[std::size_t(std::max<qint64>(size, 1))]);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(buffer.get() + got, std::min<qint64>(size - got, 16 << 20));
+        if (n <= 0) break;
+        got += n;
+    }
+    long sum = 0;
+    for (qint64 i = 0; i < got; i += 4096) sum += buffer[std::size_t(i)];
+    std::printf("read %lld bytes (%ld)\n", got, sum);
+    return got == size ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ReadOnce(argv[2]);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     kx::TestServices services; // a message never waits for an answer
