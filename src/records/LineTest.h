@@ -7,13 +7,16 @@
 
 namespace kx::records {
 
+inline constexpr qsizetype kShortestLocatorLine = 32;
+inline constexpr qsizetype kTransmitterLineLength = 16;
+
 namespace line_test_detail {
 template <typename Ch> constexpr bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
 template <typename Ch> constexpr bool IsUpperHex(Ch c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
 
 template <typename View> bool LocatorLine(View line)
 {
-    if (line.size() < 32) return false;
+    if (line.size() < kShortestLocatorLine) return false;
     for (auto c : line) {
         const bool ok = IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '+' ||
                         c == '-' || c == '.';
@@ -24,8 +27,8 @@ template <typename View> bool LocatorLine(View line)
 
 template <typename View> bool TransmitterLine(View line)
 {
-    if (line.size() != 16) return false;
-    for (qsizetype i = 0; i < 16; ++i)
+    if (line.size() != kTransmitterLineLength) return false;
+    for (qsizetype i = 0; i < kTransmitterLineLength; ++i)
         if (!(i < 12 ? IsDigit(line[i]) : IsUpperHex(line[i]))) return false;
     return true;
 }

@@ -30,10 +30,13 @@ struct Slice {
     std::int64_t firstPosition = -1; // index within the slice
 };
 
-// Every line ends at a CR, so the CRs (plus one for a last line without) bound the records.
-std::size_t LineRoom(const char* base, const Slice& s)
+// Every line ends at a CR, so the CRs (plus one for a last line without) bound the records; so
+// does the shortest record line with its CR, in a slice of mostly empty lines.
+std::size_t RecordRoom(const char* base, const Slice& s, bool locator)
 {
-    return std::size_t(std::count(base + s.begin, base + s.end, '\r')) + 1;
+    const std::size_t lines = std::size_t(std::count(base + s.begin, base + s.end, '\r')) + 1;
+    const std::size_t shortest = std::size_t(locator ? kShortestLocatorLine : kTransmitterLineLength) + 1;
+    return std::min(lines, std::size_t(s.end - s.begin) / shortest + 1);
 }
 
 // Parses the lines of the slice into out[0, room); `report` (first slice only) gets the bytes done
@@ -76,6 +79,7 @@ void ParseSlice(const char* base, bool locator, Slice& slice, RecordStore::Entry
         const RecordDateTime when = DecodeDateTime(line);
         e.dayNumber = when.dayNumber;
         e.secondOfDay = when.secondOfDay;
+        if (n == slice.room) break; // the room is a true bound; this only guards the array's end
         if (e.hasPosition && slice.firstPosition < 0) slice.firstPosition = std::int64_t(n);
         out[n++] = e;
     }
@@ -195,9 +199,9 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
         slices[i].end = slices[i].begin + pieces[i].size();
     }
     const qsizetype body = slices.empty() ? 0 : slices.back().end - bodyBegin;
-    // Two passes over the slices: count their lines, then parse each into its own stretch of the
+    // Two passes over the slices: bound their records, then parse each into its own stretch of the
     // one entry array, so no entry is copied; the stretches are closed up afterwards.
-    ForEachSlice(slices.size(), [&](std::size_t i) { slices[i].room = LineRoom(base, slices[i]); });
+    ForEachSlice(slices.size(), [&](std::size_t i) { slices[i].room = RecordRoom(base, slices[i], locator); });
     std::size_t room = 0;
     for (Slice& sl : slices) {
         sl.first = room;

@@ -390,3 +390,22 @@ TEST(RecordStore, MappedFileAndPipeAgree)
     ASSERT_TRUE(QFile::remove(path));
     same(mapped, "after deleting");
 }
+
+// Room for the entries is bounded by the shortest record line as well as by the line count, so a
+// file of mostly empty lines does not reserve an entry per line; every record is still found.
+TEST(RecordStore, EmptyLinesReserveNoEntries)
+{
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < 4; ++i) {
+        lines.push_back(LocLine("010323", "120000"));
+        for (int k = 0; k < 50000; ++k) lines.push_back(QByteArray());
+    }
+    LoadOptions options;
+    options.useDefaultLog = false;
+    options.threads = 3;
+    const RecordStorePtr s = BuildRecordStore(File("Survey Team,ARQ4,10012345", lines), "x", options).store;
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Count(), 4u);
+    EXPECT_EQ(s->RejectedLines(), 200000u);
+    EXPECT_LT(s->MemoryBytes(), 200000u * sizeof(RecordStore::Entry) / 4);
+}
