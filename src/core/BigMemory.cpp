@@ -1,5 +1,7 @@
 #include "core/BigMemory.h"
 
+#include <QFile>
+
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -70,6 +72,27 @@ bool MappedFile::Map(int fd, std::size_t size)
     data_ = static_cast<const char*>(p);
     size_ = size;
     return true;
+}
+
+FileBytes::Result FileBytes::Load(const QString& path, QString* reason)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (reason) *reason = f.errorString();
+        return Result::NotOpened;
+    }
+    if (f.size() > 0 && !f.isSequential() && mapped_.Map(f.handle(), std::size_t(f.size()))) {
+        view_ = QByteArrayView(mapped_.Data(), qsizetype(mapped_.Size()));
+        return Result::Ok; // the mapping outlives the descriptor
+    }
+    read_ = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (reason) *reason = f.errorString();
+        read_.clear();
+        return Result::NotRead;
+    }
+    view_ = QByteArrayView(read_);
+    return Result::Ok;
 }
 
 } // namespace kx

@@ -6,6 +6,8 @@
 // takes longer than the work that fills them. From 4 MB up, blocks therefore come straight from
 // the kernel, aligned to 2 MB and marked for transparent huge pages where the kernel gives them on
 // request: one fault per 2 MB. Smaller blocks come from malloc.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstddef>
@@ -74,6 +76,31 @@ private:
     void Unmap();
     const char* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// A file's bytes for reading: a regular file is mapped, anything else (a pipe, a file that cannot
+// be mapped) is read whole; or bytes already in memory. Stays in place (the view points into it).
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    enum class Result { Ok, NotOpened, NotRead };
+    // Maps or reads the file; on failure *reason gets the system's words for it.
+    Result Load(const QString& path, QString* reason);
+    // Takes bytes already in memory instead.
+    void Adopt(QByteArray bytes)
+    {
+        read_ = std::move(bytes);
+        view_ = QByteArrayView(read_);
+    }
+    QByteArrayView View() const { return view_; }
+
+private:
+    MappedFile mapped_;
+    QByteArray read_;
+    QByteArrayView view_;
 };
 
 } // namespace kx

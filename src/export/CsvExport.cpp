@@ -206,26 +206,18 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
 {
     ExportOutcome outcome;
     const QString dataName = QDir::toNativeSeparators(dataFile);
-    QFile in(dataFile);
-    if (!in.open(QIODevice::ReadOnly)) {
-        outcome.error = "The data file " + dataName + " could not be read: " + in.errorString();
+    FileBytes file;
+    QString reason;
+    switch (file.Load(dataFile, &reason)) {
+    case FileBytes::Result::Ok: break;
+    case FileBytes::Result::NotOpened:
+        outcome.error = "The data file " + dataName + " could not be read: " + reason;
+        return outcome;
+    case FileBytes::Result::NotRead:
+        outcome.error = "The data file " + dataName + " could not be read to its end: " + reason;
         return outcome;
     }
-    // A regular file is mapped; anything else is read whole.
-    MappedFile mapped;
-    QByteArray read;
-    QByteArrayView bytes;
-    if (in.size() > 0 && !in.isSequential() && mapped.Map(in.handle(), std::size_t(in.size()))) {
-        bytes = QByteArrayView(mapped.Data(), qsizetype(mapped.Size()));
-    } else {
-        read = in.readAll();
-        if (in.error() != QFileDevice::NoError) {
-            outcome.error = "The data file " + dataName + " could not be read to its end: " + in.errorString();
-            return outcome;
-        }
-        bytes = QByteArrayView(read);
-    }
-    in.close();
+    const QByteArrayView bytes = file.View();
 
     MemoryLineReader lines(bytes);
     qsizetype offset = 0, length = 0;

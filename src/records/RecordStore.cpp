@@ -171,7 +171,7 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
 {
     LoadResult result;
     RecordStore& s = *store;
-    const QByteArrayView all(s.bytes_);
+    const QByteArrayView all = s.Bytes();
     const qint64 total = all.size();
 
     MemoryLineReader lines(all);
@@ -271,34 +271,15 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
 LoadResult BuildRecordStore(QByteArray bytes, const QString& name, const LoadOptions& options)
 {
     auto store = std::make_shared<RecordStore>();
-    store->bytesArray_ = std::move(bytes);
-    store->bytes_ = QByteArrayView(store->bytesArray_);
+    store->file_.Adopt(std::move(bytes));
     return RecordStoreBuilder::Build(std::move(store), name, options);
 }
 
-
 LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
 {
-    LoadResult result;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        result.error = f.errorString();
-        return result;
-    }
     auto store = std::make_shared<RecordStore>();
-    // A regular file is mapped; anything else (or a file that cannot be mapped) is read.
-    const qint64 size = f.size();
-    if (size > 0 && !f.isSequential() && store->mapped_.Map(f.handle(), std::size_t(size))) {
-        store->bytes_ = QByteArrayView(store->mapped_.Data(), qsizetype(store->mapped_.Size()));
-    } else {
-        store->bytesArray_ = f.readAll();
-        if (store->bytesArray_.isEmpty() && f.error() != QFileDevice::NoError) {
-            result.error = f.errorString();
-            return result;
-        }
-        store->bytes_ = QByteArrayView(store->bytesArray_);
-    }
-    f.close(); // a mapping outlives its descriptor
+    LoadResult result;
+    if (store->file_.Load(path, &result.error) != FileBytes::Result::Ok) return result;
     return RecordStoreBuilder::Build(std::move(store), QFileInfo(path).fileName(), options);
 }
 

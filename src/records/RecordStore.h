@@ -79,11 +79,11 @@ public:
     std::size_t UndatedRecords() const { return undated_; } // records whose date is not real
     std::size_t MemoryBytes() const; // everything held beyond the file's bytes
 
-    QByteArrayView Bytes() const { return bytes_; } // the whole file as read
+    QByteArrayView Bytes() const { return file_.View(); } // the whole file
     QByteArrayView Line(std::size_t i) const
     {
         const Entry& e = entries_[i];
-        return QByteArrayView(bytes_.data() + e.offset, qsizetype(e.length));
+        return QByteArrayView(file_.View().data() + e.offset, qsizetype(e.length));
     }
     const Entry& At(std::size_t i) const { return entries_[i]; }
     LocatorRecord Locator(std::size_t i) const { return DecodeLocatorRecord(Line(i)); }
@@ -120,9 +120,7 @@ private:
 
     RecordKind kind_ = RecordKind::Locator;
     DataFileHeader header_;
-    QByteArray bytesArray_; // the file's bytes when given as a QByteArray or read,
-    MappedFile mapped_;     // or the file mapped
-    QByteArrayView bytes_;
+    FileBytes file_;
     BigVector<Entry> entries_;
     BigVector<std::uint32_t> byDate_; // dated records ordered by day, file order within a day
     std::vector<Day> days_;
