@@ -15,18 +15,20 @@ function(kx_add_library area)
 endfunction()
 
 # kx_add_test(<name> SOURCES ... LIBS ... [MAIN gtest|core|gui] [LABELS ...]) -> GoogleTest executable
-# run by CTest. MAIN core/gui give the test a QCoreApplication/QApplication (default: plain gtest_main).
+# run by CTest, linked with the test doubles (kx_test_doubles). MAIN core/gui give the test a
+# QCoreApplication/QApplication (default: plain gtest_main).
 function(kx_add_test name)
   cmake_parse_arguments(A "" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${KX_COMMON_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} kx_test_doubles)
   if(A_MAIN STREQUAL "core")
-    target_link_libraries(${name} PRIVATE ${A_LIBS} kx_testmain GTest::gtest)
+    target_link_libraries(${name} PRIVATE kx_testmain GTest::gtest)
   elseif(A_MAIN STREQUAL "gui")
-    target_link_libraries(${name} PRIVATE ${A_LIBS} kx_testmain_gui GTest::gtest)
+    target_link_libraries(${name} PRIVATE kx_testmain_gui GTest::gtest)
   else()
-    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   endif()
   target_compile_definitions(${name} PRIVATE
     KX_TESTDATA_DIR="${KX_TESTDATA_DIR}"

@@ -5,7 +5,7 @@
 #include "core/AppState.h"
 #include "link/ReceiveHandler.h"
 #include "platform/SerialPort.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QTemporaryDir>
 

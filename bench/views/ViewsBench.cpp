@@ -13,7 +13,7 @@
 #include "views/frmViewData.h"
 
 #include "DataGen.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

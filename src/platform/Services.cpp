@@ -5,9 +5,47 @@
 namespace kx {
 
 namespace {
-ScriptedPrompter g_fallbackPrompter;
-ScriptedFileDialogs g_fallbackDialogs;
-RecordingShell g_fallbackShell;
+
+// The services in place until real ones are installed: nobody is there to answer.
+class UnattendedPrompter : public Prompter {
+public:
+    Answer Ask(const QString&, const QString&, Buttons buttons, Icon) override
+    {
+        switch (buttons) {
+        case Buttons::Ok: return Answer::Ok;
+        case Buttons::YesNo: return Answer::No;
+        default: return Answer::Cancel;
+        }
+    }
+    std::optional<QString> Input(const QString&, const QString&, const QString&, bool) override
+    {
+        return std::nullopt;
+    }
+};
+
+class UnattendedFileDialogs : public FileDialogs {
+public:
+    std::optional<QString> OpenFile(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> SaveFile(const QString&, const QString&, const QString&, const QString&,
+                                    Overwrite) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseFolder(const QString&, const QString&) override { return std::nullopt; }
+};
+
+class UnattendedShell : public Shell {
+public:
+    bool Open(const QString&) override { return false; }
+    bool Start(const QString&, const QStringList&) override { return false; }
+};
+
+UnattendedPrompter g_fallbackPrompter;
+UnattendedFileDialogs g_fallbackDialogs;
+UnattendedShell g_fallbackShell;
 SystemClock g_systemClock;
 XdgUserFolders g_xdgFolders;
 Services g_services{&g_fallbackPrompter, &g_fallbackDialogs, &g_fallbackShell, &g_systemClock,
@@ -30,12 +68,5 @@ bool OpenWithDesktop(const QString& pathOrUrl)
                             {}, Icon::Warning);
     return false;
 }
-
-TestServices::TestServices() : saved_(g_services)
-{
-    g_services = Services{&prompter, &dialogs, &shell, &clock, &folders};
-}
-
-TestServices::~TestServices() { g_services = saved_; }
 
 } // namespace kx

@@ -16,30 +16,15 @@ struct Services {
     const UserFolders* folders = nullptr;
 };
 
-// Never has null members: unset ones fall back to scripted doubles and the system clock.
+// Never has null members. Until the real services are installed (the program does that first
+// thing; a tool may never do it) nothing is shown or started: a box gets the answer that changes
+// nothing (Ok, No or Cancel), an input box and a file dialog are cancelled, and the shell opens
+// and starts nothing, reporting that it could not.
 Services& Svc();
 
 // Opens a folder, a document or a web page with the desktop's program for it. When that cannot
 // happen (a local path that does not exist, no desktop program available) the user is told why,
 // and false is returned.
 bool OpenWithDesktop(const QString& pathOrUrl);
-
-// Installs doubles for the lifetime of a test and restores the previous set afterwards.
-class TestServices {
-public:
-    TestServices();
-    ~TestServices();
-    TestServices(const TestServices&) = delete;
-    TestServices& operator=(const TestServices&) = delete;
-
-    ScriptedPrompter prompter;
-    ScriptedFileDialogs dialogs;
-    RecordingShell shell;
-    FixedClock clock;
-    XdgUserFolders folders;
-
-private:
-    Services saved_;
-};
 
 } // namespace kx

@@ -4,6 +4,7 @@
 #include "core/Startup.h"
 #include "app/frmMain.h"
 #include "platform/LabelButton.h"
+#include "common/doubles/TestServices.h"
 
 #include <QCoreApplication>
 #include <QLabel>

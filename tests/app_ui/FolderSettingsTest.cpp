@@ -4,6 +4,7 @@
 #include "core/Startup.h"
 #include "app/frmPaths.h"
 #include "platform/LabelButton.h"
+#include "common/doubles/TestServices.h"
 
 #include <QCoreApplication>
 #include <QDir>

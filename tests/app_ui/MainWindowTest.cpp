@@ -10,6 +10,7 @@
 #include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
 #include "platform/QtServices.h"
+#include "common/doubles/TestServices.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -5,6 +5,7 @@
 
 #include "core/Startup.h"
 #include "app/frmMain.h"
+#include "common/doubles/TestServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "CertTestSupport.h"
 
 #include "core/MakerDetails.h"
+#include "common/doubles/TestServices.h"
 #include "platform/Services.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "common/Files.h"
 #include "common/RealDialogs.h"
 #include "core/AppState.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 // on top, notes what it shows and gives it the next step of a script. The scripted doubles show no
 // window, so only these can show what a real dialog does to the program's lifetime or owners.
 #include "platform/QtServices.h"
+#include "common/doubles/TestServices.h"
 #include "platform/Services.h"
 
 #include <QAbstractButton>

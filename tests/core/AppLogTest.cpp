@@ -1,6 +1,6 @@
 #include "core/AppLog.h"
 #include "core/AppState.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include "common/Files.h"
 

@@ -1,7 +1,7 @@
 #include "core/AppState.h"
 #include "core/Config.h"
 #include "common/TempHome.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include "common/Files.h"
 

@@ -3,7 +3,7 @@
 #include "core/Config.h"
 #include "core/Startup.h"
 #include "common/TempHome.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include "common/Files.h"
 

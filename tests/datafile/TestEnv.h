@@ -3,7 +3,7 @@
 #include "common/Files.h"
 #include "core/AppState.h"
 #include "core/StatusLine.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

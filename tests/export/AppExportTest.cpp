@@ -13,7 +13,7 @@
 #include "common/TempHome.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "core/AppState.h"
 #include "export/CsvExport.h"
 #include "export/KmlExport.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>

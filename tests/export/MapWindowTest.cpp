@@ -2,7 +2,7 @@
 #include "common/Files.h"
 #include "core/AppState.h"
 #include "export/frmMap.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareVersion.h"
 #include "firmware/ReceiveView.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QFile>
 #include <QProcess>

@@ -11,7 +11,7 @@
 #include "core/StatusLine.h"
 #include "datafile/DataFileReader.h"
 #include "link/ReceiveHandler.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QCoreApplication>
 #include <QDir>

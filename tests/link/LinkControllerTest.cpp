@@ -4,6 +4,7 @@
 // paths a user sees on the main window are tested against the real window in tests/app_link.
 #include "FakeLinkView.h"
 #include "LinkEndToEnd.h"
+#include "common/doubles/TestServices.h"
 
 #include <QTemporaryDir>
 

@@ -6,7 +6,7 @@
 #include "common/SimDevice.h"
 #include "core/AppState.h"
 #include "link/LinkController.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QByteArray>
 #include <QDateTime>

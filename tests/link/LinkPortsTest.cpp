@@ -3,7 +3,7 @@
 #include "common/SimDevice.h"
 #include "core/AppState.h"
 #include "link/LinkPorts.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "link/ToolsSession.h"
 #include "link/frmTools.h"
 #include "link/LinkTestSupport.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 #include "SimHost.h"
 
 #include "common/Files.h"

@@ -1,5 +1,6 @@
 // The document frame: objects, numbering, cross-reference table, information, pages and the file.
 #include "PdfTestSupport.h"
+#include "common/doubles/TestServices.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 // Units, page formats, orientation, margins and the viewer settings in the catalog.
 #include "PdfTestSupport.h"
+#include "common/doubles/TestServices.h"
 
 using namespace kx;
 using namespace kx::pdftest;

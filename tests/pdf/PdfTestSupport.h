@@ -5,7 +5,7 @@
 #include "pdf/PDFNumber.h"
 #include "pdf/PDFPrinter.h"
 #include "platform/Prompter.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QBuffer>
 #include <QByteArray>

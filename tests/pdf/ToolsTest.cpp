@@ -2,6 +2,7 @@
 // same bytes under a locale that writes decimal commas.
 #include "common/Checkers.h"
 #include "PdfTestSupport.h"
+#include "common/doubles/TestServices.h"
 
 #include <QLocale>
 #include <QRegularExpression>

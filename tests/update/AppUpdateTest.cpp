@@ -14,6 +14,7 @@
 #include "update/UpdateService.h"
 #include "update/frmChangeLog.h"
 #include "update/frmUpdate.h"
+#include "common/doubles/TestServices.h"
 
 #include <QFileInfo>
 #include <QTabWidget>

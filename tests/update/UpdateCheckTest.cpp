@@ -4,6 +4,7 @@
 #include "common/Files.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateService.h"
+#include "common/doubles/TestServices.h"
 
 #include <QTemporaryDir>
 

@@ -5,6 +5,7 @@
 #include "common/Files.h"
 #include "update/frmChangeLog.h"
 #include "update/frmUpdate.h"
+#include "common/doubles/TestServices.h"
 
 #include <QFile>
 #include <QFileInfo>

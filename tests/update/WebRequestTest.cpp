@@ -3,6 +3,7 @@
 #include "update/UpdateTestSupport.h"
 #include "common/Files.h"
 #include "update/WebRequest.h"
+#include "common/doubles/TestServices.h"
 
 #include <QFile>
 #include <QSslSocket>

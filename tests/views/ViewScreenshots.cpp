@@ -2,7 +2,7 @@
 // generated files into the folder named on the command line (default docs/screenshots).
 #include "common/Screenshot.h"
 #include "app/ui/Logo.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 #include "views/frmViewData.h"
 #include "views/frmViewDataTx.h"
 

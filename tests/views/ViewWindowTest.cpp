@@ -7,7 +7,7 @@
 
 #include "core/AppState.h"
 #include "platform/CalendarMarks.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 #include "views/LocatorListModel.h"
 #include "views/TxListModel.h"
 #include "views/frmViewData.h"

@@ -7,7 +7,7 @@
 #include "link/LinkController.h"
 #include "link/LinkView.h"
 #include "link/ReceiveHandler.h"
-#include "platform/Services.h"
+#include "common/doubles/TestServices.h"
 
 #include <QDir>
 #include <QEventLoop>

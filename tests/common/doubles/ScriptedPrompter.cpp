@@ -1,4 +1,4 @@
-#include "platform/Prompter.h"
+#include "common/doubles/ScriptedPrompter.h"
 
 namespace kx {
 

@@ -1,4 +1,4 @@
-#include "platform/FileDialogs.h"
+#include "common/doubles/ScriptedFileDialogs.h"
 
 namespace kx {
 
