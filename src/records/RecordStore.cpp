@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/BigMemory.h"
+#include "core/Parallel.h"
 #include "datafile/DataFileReader.h"
 #include "records/LineTest.h"
 
@@ -24,7 +25,7 @@ constexpr qint64 kProgressStep = 4 << 20;
 struct Slice {
     qsizetype begin = 0, end = 0;   // bytes of the file
     std::size_t first = 0;          // where its entries go in the store's array
-    std::size_t room = 0;           // lines in the slice: at most that many records
+    std::size_t room = 0;           // at most that many records in the slice (RecordRoom)
     std::size_t count = 0;          // records found
     std::size_t rejected = 0;
     std::int64_t firstPosition = -1; // index within the slice
@@ -84,16 +85,6 @@ void ParseSlice(const char* base, bool locator, Slice& slice, RecordStore::Entry
         out[n++] = e;
     }
     slice.count = n;
-}
-
-// Runs work(i) for every slice, slice 0 on this thread and the others on threads of their own.
-void ForEachSlice(std::size_t slices, const std::function<void(std::size_t)>& work)
-{
-    std::vector<std::thread> workers;
-    workers.reserve(slices);
-    for (std::size_t i = 1; i < slices; ++i) workers.emplace_back(work, i);
-    if (slices > 0) work(0);
-    for (std::thread& w : workers) w.join();
 }
 
 } // namespace
@@ -201,7 +192,13 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     const qsizetype body = slices.empty() ? 0 : slices.back().end - bodyBegin;
     // Two passes over the slices: bound their records, then parse each into its own stretch of the
     // one entry array, so no entry is copied; the stretches are closed up afterwards.
-    ForEachSlice(slices.size(), [&](std::size_t i) { slices[i].room = RecordRoom(base, slices[i], locator); });
+    // One slice per part: each slice was cut for a thread of its own. The first runs on this thread.
+    const auto eachSlice = [&](const std::function<void(std::size_t)>& work) {
+        ForEachPart(slices.size(), 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) work(i);
+        });
+    };
+    eachSlice([&](std::size_t i) { slices[i].room = RecordRoom(base, slices[i], locator); });
     std::size_t room = 0;
     for (Slice& sl : slices) {
         sl.first = room;
@@ -219,7 +216,7 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
             return options.progress(bodyBegin + qint64(double(done) / double(firstLen) * double(body)), total);
         };
     }
-    ForEachSlice(slices.size(), [&](std::size_t i) {
+    eachSlice([&](std::size_t i) {
         ParseSlice(base, locator, slices[i], entries + slices[i].first, cancel, i == 0 && report ? &report : nullptr);
     });
     if (cancel) {
