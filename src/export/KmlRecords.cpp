@@ -48,6 +48,21 @@ void AppendStampTime(std::string& out, std::int64_t stamp)
     AppendTwo(out, secs % 60);
 }
 
+void AppendIsoUtc(std::string& out, std::int64_t utcStamp)
+{
+    int day, month, year;
+    records::DayFromNumber(records::DayNumberOfStamp(utcStamp), &day, &month, &year);
+    AppendTwo(out, year / 100);
+    AppendTwo(out, year % 100);
+    out.push_back('-');
+    AppendTwo(out, month);
+    out.push_back('-');
+    AppendTwo(out, day);
+    out.push_back('T');
+    AppendStampTime(out, utcStamp);
+    out.append(".000Z");
+}
+
 QDateTime LocalDateTimeOfStamp(std::int64_t stamp)
 {
     int day, month, year;
@@ -145,8 +160,7 @@ LogLine ParseLogLine(QByteArrayView line, LogRecord& r)
     if (lat.value == 0 && lon.value == 0) return LogLine::NoPosition;
     // A position whose letters do not belong to their parts (a line shifted by a character) would
     // put a longitude into the latitude: it is no position.
-    const char ns = gps.latitude.hemisphere, ew = gps.longitude.hemisphere;
-    if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return LogLine::Invalid;
+    if (!gps.LettersInPlace()) return LogLine::Invalid;
 
     r.Stamp = stamp;
     r.Lat = lat.value;

@@ -58,6 +58,8 @@ struct LogRecord {
 // dd/mm/yy and hh:nn:ss of a stamp (seconds since 1 January 2000), appended.
 void AppendStampDate(std::string& out, std::int64_t stamp);
 void AppendStampTime(std::string& out, std::int64_t stamp);
+// yyyy-mm-ddThh:nn:ss.000Z of a UTC stamp (the KML time stamps).
+void AppendIsoUtc(std::string& out, std::int64_t utcStamp);
 // A stamp as a local date and time (invalid inside the gap of a clock change).
 QDateTime LocalDateTimeOfStamp(std::int64_t stamp);
 

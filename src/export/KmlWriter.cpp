@@ -139,12 +139,6 @@ void WriteLinePlacemark(KmlSink& out, const std::vector<LogRecord>& records,
 // Whole number nearest to value * 100 / scale for 0 <= value (no halves can occur for 30 and 255).
 long long Percent(double value, int scale) { return std::llround(RoundHalfEven(value * 100.0 / scale)); }
 
-void AppendTwo(std::string& out, int v)
-{
-    out.push_back(char('0' + v / 10 % 10));
-    out.push_back(char('0' + v % 10));
-}
-
 // The offset from UTC in force at a local time, asked of the system once per local minute.
 class UtcOffsets {
 public:
@@ -175,26 +169,6 @@ private:
     std::int64_t minute_ = std::numeric_limits<std::int64_t>::min();
     int offset_ = 0;
 };
-
-void AppendIsoUtc(std::string& out, std::int64_t utcStamp)
-{
-    int day, month, year;
-    records::DayFromNumber(records::DayNumberOfStamp(utcStamp), &day, &month, &year);
-    const int secs = records::SecondOfDayOfStamp(utcStamp);
-    AppendTwo(out, year / 100);
-    AppendTwo(out, year % 100);
-    out.push_back('-');
-    AppendTwo(out, month);
-    out.push_back('-');
-    AppendTwo(out, day);
-    out.push_back('T');
-    AppendTwo(out, secs / 3600);
-    out.push_back(':');
-    AppendTwo(out, secs / 60 % 60);
-    out.push_back(':');
-    AppendTwo(out, secs % 60);
-    out.append(".000Z");
-}
 
 } // namespace
 

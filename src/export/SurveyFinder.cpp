@@ -14,24 +14,12 @@ namespace {
 bool SurveyPosition(QByteArrayView line, double& lat, double& lon)
 {
     const records::GpsField gps = records::DecodeGpsField(line);
-    if (!gps.Whole() || gps.NoFixForm()) return false;
-    const char ns = gps.latitude.hemisphere, ew = gps.longitude.hemisphere;
-    if ((ns != 'N' && ns != 'S') || (ew != 'E' && ew != 'W')) return false;
+    if (!gps.Whole() || gps.NoFixForm() || !gps.LettersInPlace()) return false;
     const records::PositionReading a = gps.latitude.Read(), o = gps.longitude.Read();
     if (!a.exact || !o.exact || !a.inRange || !o.inRange) return false;
     lat = a.value;
     lon = o.value;
     return true;
-}
-
-PositionRecord MakePositionRecord(const records::RecordDateTime& when, double lat, double lon)
-{
-    PositionRecord r;
-    r.day = std::uint32_t(when.year2 * 10000 + when.month * 100 + when.day);
-    r.time = std::uint32_t(when.secondOfDay);
-    r.lat = lat;
-    r.lon = lon;
-    return r;
 }
 
 int MonthKey(int dayNumber)
@@ -56,7 +44,10 @@ bool ParsePositionRecord(QByteArrayView line, PositionRecord& out)
     if (!SurveyPosition(line, lat, lon) || !records::IsLocatorRecordLine(line)) return false;
     const records::RecordDateTime when = records::DecodeDateTime(line);
     if (when.Stamp() < 0) return false;
-    out = MakePositionRecord(when, lat, lon);
+    out.day = std::uint32_t(when.year2 * 10000 + when.month * 100 + when.day);
+    out.time = std::uint32_t(when.secondOfDay);
+    out.lat = lat;
+    out.lon = lon;
     return true;
 }
 
@@ -77,16 +68,16 @@ std::shared_ptr<const SurveyIndex> SurveyIndex::Build(records::RecordStorePtr st
         if ((i & 0xFFFF) == 0 && progress && !progress(int(i * 100 / n))) return nullptr;
         const records::RecordStore::Entry& e = store->At(i);
         double lat, lon;
-        if (records::StampOf(e.dayNumber, e.secondOfDay) < 0 || !SurveyPosition(store->Line(i), lat, lon)) continue;
+        if (store->Stamp(i) < 0 || !SurveyPosition(store->Line(i), lat, lon)) continue;
         const auto k = std::uint32_t(i);
-        index->positions_.push_back(k);
+        if (index->byDay_.empty()) index->first_ = k;
+        index->byDay_.push_back(k);
         if (e.dayNumber != lastDay) {
             lastDay = e.dayNumber;
             lastMonth = MonthKey(lastDay);
         }
         index->firstOfMonth_.try_emplace(lastMonth, k);
     }
-    index->byDay_ = index->positions_;
     const SurveyIndex& self = *index;
     std::stable_sort(index->byDay_.begin(), index->byDay_.end(),
                      [&self](std::uint32_t a, std::uint32_t b) { return self.DayOf(a) < self.DayOf(b); });
@@ -104,7 +95,7 @@ std::shared_ptr<const SurveyIndex> SurveyIndex::FromLines(const QStringList& lin
 
 QDate SurveyIndex::FirstDate() const
 {
-    return positions_.empty() ? QDate() : records::DateOfDayNumber(DayOf(positions_.front()));
+    return byDay_.empty() ? QDate() : records::DateOfDayNumber(DayOf(first_));
 }
 QDate SurveyIndex::MinDate() const
 {
@@ -142,10 +133,8 @@ std::vector<PositionRecord> SurveyIndex::DayRecords(const QDate& day) const
     auto lo = std::lower_bound(byDay_.begin(), byDay_.end(), key,
                                [this](std::uint32_t i, int k) { return DayOf(i) < k; });
     for (auto it = lo; it != byDay_.end() && DayOf(*it) == key; ++it) {
-        const QByteArrayView line = store_->Line(*it);
-        double lat = 0, lon = 0;
-        SurveyPosition(line, lat, lon);
-        out.push_back(MakePositionRecord(records::DecodeDateTime(line), lat, lon));
+        PositionRecord r;
+        if (ParsePositionRecord(store_->Line(*it), r)) out.push_back(r); // every indexed record is one
     }
     return out;
 }

@@ -50,8 +50,8 @@ public:
     // The identity line's model and serial number (empty when the line has too few fields).
     QString model, serialNo;
 
-    bool Empty() const { return positions_.empty(); }
-    std::size_t Count() const { return positions_.size(); }
+    bool Empty() const { return byDay_.empty(); }
+    std::size_t Count() const { return byDay_.size(); }
 
     // The first position record's date in file order; null when there is none.
     QDate FirstDate() const;
@@ -69,8 +69,8 @@ private:
     int DayOf(std::uint32_t position) const { return store_->At(position).dayNumber; }
 
     records::RecordStorePtr store_;
-    std::vector<std::uint32_t> positions_; // record numbers in the store, file order
-    std::vector<std::uint32_t> byDay_;     // the same by day, file order within a day
+    std::vector<std::uint32_t> byDay_; // record numbers in the store by day, file order within a day
+    std::uint32_t first_ = 0;          // the first in file order
     std::map<int, std::uint32_t> firstOfMonth_; // year * 12 + month - 1 -> first record number
 };
 

@@ -146,7 +146,6 @@ void frmMap::StartLoad()
         index_ = *built ? *built : SurveyIndex::Build(nullptr);
         ++indexGeneration_;
         if (auto action = std::exchange(pending_, {})) action();
-        emit loaded();
     });
     load_->Start([path = source_.path, snapshot, built](BackgroundLoad::Progress& progress) {
         const auto going = [&progress] { return !progress.cancelled.load(std::memory_order_relaxed); };

@@ -71,10 +71,6 @@ public:
     // True while the data file is being read; the calendar and the list wait meanwhile.
     bool Loading() const { return load_ != nullptr; }
 
-signals:
-    // A reading of the data file is over and what waited for it has been done.
-    void loaded();
-
 private:
     // The file a snapshot was read from, as it was then.
     struct Source {

@@ -60,7 +60,7 @@ QString GenFreq(int type, char code);
 // "" for "0", "Line", "Sonde", "Current"; any other character as itself.
 QString MeasurementName(char code);
 
-// The GPS field's own test (used by the survey finder): the 23 characters from column 33 differ
+// The GPS field's own test: the 23 characters from column 33 differ
 // from the three no-position forms (GpsField::NoFixForm). A line shorter than 33 characters
 // answers true.
 bool HasGpsFix(QByteArrayView line);

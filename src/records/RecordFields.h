@@ -228,6 +228,12 @@ struct GpsField {
         return text == "0000000000X00000000000X" || text == "00000000000000000000000" ||
                text == "0000.00000N00000.00000E";
     }
+    // "N" or "S" ends the latitude and "E" or "W" the longitude: the parts stand in their places.
+    bool LettersInPlace() const
+    {
+        const char ns = latitude.hemisphere, ew = longitude.hemisphere;
+        return (ns == 'N' || ns == 'S') && (ew == 'E' || ew == 'W');
+    }
     // A type-2 line whose latitude and longitude numbers are both non-zero: how the record lists
     // and the store tell a record with a position.
     bool HasPosition() const { return typeTwo && latitude.NonZero() && longitude.NonZero(); }
