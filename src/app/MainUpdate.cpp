@@ -2,7 +2,6 @@
 
 #include "app/frmMain.h"
 #include "core/AppState.h"
-#include "platform/Services.h"
 #include "update/UpdateService.h"
 #include "update/frmChangeLog.h"
 
@@ -50,9 +49,9 @@ QString MainUpdate::ServiceAddress() const { return UpdateServiceAddress(App().A
 frmUpdate::InstallStart MainUpdate::StartInstaller(const QString& setupPath)
 {
     if (!w_.ConfirmExit()) return frmUpdate::InstallStart::Kept;
-    if (!Svc().shell->Start(setupPath, {})) return frmUpdate::InstallStart::Failed;
-    w_.ExitProgram(frmMain::ExitQuestion::AlreadyAsked);
-    return frmUpdate::InstallStart::Started;
+    const frmUpdate::InstallStart start = frmUpdate::Host::StartInstaller(setupPath);
+    if (start == frmUpdate::InstallStart::Started) w_.ExitProgram(frmMain::ExitQuestion::AlreadyAsked);
+    return start;
 }
 
 } // namespace kx

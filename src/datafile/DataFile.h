@@ -8,6 +8,7 @@
 // file to read and, where a rule depends on it, which kind of device wrote it.
 #include "datafile/DataFileReader.h"
 #include "datafile/DeviceKind.h"
+#include "datafile/FileTitle.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -34,6 +35,9 @@ struct DataFileHeader {
     // files of other formats fail.
     bool readable = false;
 };
+
+// The device fields an identity line gives.
+inline DeviceFields IdentityOf(const DataFileHeader& h) { return {h.model, h.serialNo, h.user}; }
 
 // The kind is told by the model code, the last but one field ("EVN" transmitter, else "TKW" signal
 // generator, else locator; a line of fewer fields is searched whole). The serial number and model

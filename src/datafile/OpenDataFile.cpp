@@ -23,7 +23,7 @@ OpenFileResult ShowFile(const QString& path)
     Status().SetText("File '" + QFileInfo(path).fileName() + "' successfully opened");
     // The file passed the checks: its identity line is there and has every field.
     r.header = ReadDataFileHeader(path).value_or(DataFileHeader{});
-    r.fields = {r.header.model, r.header.serialNo, r.header.user};
+    r.fields = IdentityOf(r.header);
     r.transmitterView = TransmitterKind(r.header.kind);
     // KML export is for locator files only.
     r.buttons = {true, true, !r.transmitterView};

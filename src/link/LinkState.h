@@ -30,7 +30,7 @@ struct LinkState {
     {
         kind = header.kind;
         kindText = header.kindText;
-        if (header.hasIdentity) identity = {header.model, header.serialNo, header.user};
+        if (header.hasIdentity) identity = IdentityOf(header);
     }
 };
 

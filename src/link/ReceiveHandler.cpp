@@ -256,7 +256,7 @@ void ReceiveHandler::FinishAtEndMark()
         if (const std::optional<DataFileHeader> header = ReadDataFileHeader(target_.tempPath)) {
             end.header = header;
             kind = request.kind = header->kind;
-            if (header->hasIdentity) end.fields = DeviceFields{header->model, header->serialNo, header->user};
+            if (header->hasIdentity) end.fields = IdentityOf(*header);
         }
         const WriteOutResult w = WriteDataFileFromTemp(request);
         if (w.ok) {

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QtMath>
+#include <cmath>
 
 namespace kx {
 
@@ -13,12 +13,6 @@ namespace {
 QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 constexpr double kPull = 0.1; // a pulled-out slice moves a tenth of the radius
-
-QPointF OnCircle(const QPointF& centre, double radius, double deg)
-{
-    const double rad = qDegreesToRadians(deg);
-    return centre + QPointF(radius * std::cos(rad), -radius * std::sin(rad));
-}
 
 } // namespace
 
@@ -79,16 +73,24 @@ PieGeometry PieGeometryIn(const QRectF& area, const PieChartData& data)
     return g;
 }
 
-std::vector<QRectF> PieLabelRects(const QRectF& area, const PieChartData& data)
+namespace {
+
+// The label boxes of a layout whose pie lies as g says, kept inside pieArea.
+std::vector<QRectF> LabelRects(const std::vector<PieSliceLayout>& layout, const PieGeometry& g, const QRectF& pieArea)
 {
     const QFontMetricsF fm(TextFont());
-    const std::vector<PieSliceLayout> layout = LayoutPie(data);
     std::vector<QSizeF> sizes;
     sizes.reserve(layout.size());
     // One pixel more each way for the dark edge drawn under the text.
     for (const PieSliceLayout& l : layout) sizes.emplace_back(fm.horizontalAdvance(l.label) + 1, fm.height() + 1);
-    const PieGeometry g = PieGeometryIn(area, data);
-    return PlacePieLabels(layout, sizes, g.centre, g.radius, g.radius * kPull, PieArea(area, data));
+    return PlacePieLabels(layout, sizes, g.centre, g.radius, g.radius * kPull, pieArea);
+}
+
+} // namespace
+
+std::vector<QRectF> PieLabelRects(const QRectF& area, const PieChartData& data)
+{
+    return LabelRects(LayoutPie(data), PieGeometryIn(area, data), PieArea(area, data));
 }
 
 void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
@@ -138,8 +140,7 @@ void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
     const double pull = radius * kPull;
     for (const PieSliceLayout& l : layout) {
         const PieSlice& s = data.slices[l.slice];
-        const double mid = l.startDeg + l.spanDeg / 2;
-        const QPointF c = l.exploded ? OnCircle(centre, pull, mid) : centre;
+        const QPointF c = SliceCentre(l, centre, pull);
         const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
         QPainterPath path(c);
         if (std::abs(l.spanDeg) >= 359.999) path.addEllipse(box);
@@ -151,7 +152,7 @@ void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
     }
 
     // Labels outside, by their slices, drawn over the whole pie.
-    const std::vector<QRectF> labels = PieLabelRects(area, data);
+    const std::vector<QRectF> labels = LabelRects(layout, g, PieArea(area, data));
     for (std::size_t k = 0; k < layout.size(); ++k) {
         const QRectF& r = labels[k];
         if (r.isEmpty()) continue;

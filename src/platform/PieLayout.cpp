@@ -1,5 +1,7 @@
 #include "platform/PieLayout.h"
 
+#include <QtMath>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -52,11 +54,10 @@ constexpr double kLabelGap = 8;     // from the pie's edge to a label
 constexpr double kLabelSpacing = 1; // between labels stacked on one side
 constexpr double kPieMargin = 4;    // a moved label keeps this far from the pie
 
-double Radians(double deg) { return deg * 3.14159265358979323846 / 180.0; }
-
 QPointF OnCircle(const QPointF& centre, double radius, double deg)
 {
-    return centre + QPointF(radius * std::cos(Radians(deg)), -radius * std::sin(Radians(deg)));
+    const double rad = qDegreesToRadians(deg);
+    return centre + QPointF(radius * std::cos(rad), -radius * std::sin(rad));
 }
 
 // Labels in a column that touch or cover each other, placed as one block.
@@ -105,6 +106,11 @@ void StackColumn(const std::vector<std::size_t>& column, const std::vector<QRect
 
 } // namespace
 
+QPointF SliceCentre(const PieSliceLayout& slice, const QPointF& centre, double pull)
+{
+    return slice.exploded ? OnCircle(centre, pull, slice.startDeg + slice.spanDeg / 2) : centre;
+}
+
 std::vector<QRectF> PlacePieLabels(const std::vector<PieSliceLayout>& layout, const std::vector<QSizeF>& sizes,
                                    const QPointF& centre, double radius, double pull, const QRectF& bounds)
 {
@@ -116,12 +122,11 @@ std::vector<QRectF> PlacePieLabels(const std::vector<PieSliceLayout>& layout, co
         const PieSliceLayout& l = layout[k];
         anyPulled = anyPulled || l.exploded;
         const double mid = l.startDeg + l.spanDeg / 2;
-        const QPointF c = l.exploded ? OnCircle(centre, pull, mid) : centre;
-        const QPointF anchor = OnCircle(c, radius + kLabelGap, mid);
-        const bool right = std::cos(Radians(mid)) >= 0;
+        const QPointF anchor = OnCircle(SliceCentre(l, centre, pull), radius + kLabelGap, mid);
+        const bool right = std::cos(qDegreesToRadians(mid)) >= 0;
         // Beside the end of the slice's middle line, above it on the upper half, below on the lower.
         const double x = right ? anchor.x() : anchor.x() - sizes[k].width();
-        const double y = std::sin(Radians(mid)) >= 0 ? anchor.y() - sizes[k].height() : anchor.y();
+        const double y = std::sin(qDegreesToRadians(mid)) >= 0 ? anchor.y() - sizes[k].height() : anchor.y();
         want[k] = QRectF(QPointF(x, y), sizes[k]);
         sides[right ? 0 : 1].push_back(k);
     }

@@ -43,6 +43,10 @@ struct PieSliceLayout {
 // and going clockwise. Percentages are rounded by largest remainder so that they add up to 100.
 std::vector<PieSliceLayout> LayoutPie(const PieChartData& data);
 
+// Where a slice's pie is centred: the chart's centre, or pull further out along the slice's middle
+// when the slice is pulled out.
+QPointF SliceCentre(const PieSliceLayout& slice, const QPointF& centre, double pull);
+
 // Where the slices' labels go, one box per entry of the layout, each of the given size. A label
 // sits just outside its slice, on the slice's side of the pie (right or left of the centre). Labels
 // that would cover one another move apart along their side as little as they can, keeping clear

@@ -10,6 +10,16 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class Icon { None, Information, Question, Warning, Critical };
 enum class Answer { Ok, Cancel, Yes, No, Retry };
 
+// The answer when nobody gives one: Ok to a message, No to a question, Cancel otherwise.
+inline Answer DefaultAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return Answer::No;
+    default: return Answer::Cancel;
+    }
+}
+
 class Prompter {
 public:
     virtual ~Prompter() = default;

@@ -9,14 +9,7 @@ namespace {
 // The services in place until real ones are installed: nobody is there to answer.
 class UnattendedPrompter : public Prompter {
 public:
-    Answer Ask(const QString&, const QString&, Buttons buttons, Icon) override
-    {
-        switch (buttons) {
-        case Buttons::Ok: return Answer::Ok;
-        case Buttons::YesNo: return Answer::No;
-        default: return Answer::Cancel;
-        }
-    }
+    Answer Ask(const QString&, const QString&, Buttons buttons, Icon) override { return DefaultAnswer(buttons); }
     std::optional<QString> Input(const QString&, const QString&, const QString&, bool) override
     {
         return std::nullopt;

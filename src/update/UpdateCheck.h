@@ -25,7 +25,6 @@ public:
     // afresh for every check; empty when none is set); returns at once. A check while one is in
     // flight is refused with a beep.
     void RequestUpdateCheck(bool automatic, const QString& serviceAddress);
-    void CheckForUpdatesManually(const QString& serviceAddress) { RequestUpdateCheck(false, serviceAddress); }
     // The answer, from WebRequest1's GetRequestComplete.
     void HandleUpdateCheckReply(const QString& id, qint64 maxBytes, const QString& value, bool async);
 

@@ -14,9 +14,7 @@ class TxListModel : public RecordListModel {
 public:
     explicit TxListModel(QObject* parent = nullptr);
 
-    // What a shown row takes from the rows before it, and the time Connected, Induced and Null
-    // over the records listed, as the last fill worked them out.
-    const records::TxRowState& StateAt(int row) const;
+    // The time Connected, Induced and Null over the records listed, as the last fill worked it out.
     const records::ModeTimes& Times() const { return times_; }
 
 protected:
@@ -27,6 +25,9 @@ protected:
     records::Rgb CellColour(int row, int column) const override;
 
 private:
+    // What a shown row takes from the rows before it, as the last fill worked it out.
+    const records::TxRowState& StateAt(int row) const;
+
     std::vector<records::TxRowState> states_; // per listed row, in file order
     records::ModeTimes times_;
 };

@@ -31,6 +31,36 @@ constexpr int Px(int twips) { return twips / 15; }
 constexpr int kShowProgressAfterMs = 250;
 const QColor kDarkGrey(64, 64, 64);
 constexpr int kWidestFittedColumn = 200;
+
+// The calendar limited to the months from first to last with the given days bold; without
+// records (first invalid) it is limited to nothing and stays disabled.
+void MarkRecordDays(QCalendarWidget& calendar, QDate first, QDate last, const std::vector<QDate>& days)
+{
+    if (!first.isValid() || !last.isValid()) {
+        MarkBoldDays(calendar, {});
+        calendar.setEnabled(false);
+        return;
+    }
+    SetCalendarMonthRange(calendar, first, last);
+    MarkBoldDays(calendar, days);
+}
+
+// Sets a row of usage labels: hours, minutes and seconds with " Hrs", " Mins" and " Secs", as
+// DurationText gives them, or with one leading blank before each number when asked.
+void SetUsageLabels(const std::array<QLabel*, 3>& labels, std::int64_t seconds, bool leadingBlank)
+{
+    if (!leadingBlank) {
+        const QStringList pieces = records::DurationText(seconds).split(',');
+        for (int i = 0; i < 3; ++i) labels[size_t(i)]->setText(pieces.value(i));
+        return;
+    }
+    const records::HoursMinsSecs d = records::SplitDuration(seconds);
+    const auto number = [](std::int64_t v) { return (v < 0 ? QString() : QString(" ")) + QString::number(v); };
+    labels[0]->setText(number(d.hours) + " Hrs");
+    labels[1]->setText(number(d.mins) + " Mins");
+    labels[2]->setText(number(d.secs) + " Secs");
+}
+
 } // namespace
 
 // ---- pie picture -----------------------------------------------------------------------------
@@ -166,8 +196,8 @@ void frmViewBase::BuildList(RecordListModel* model, const char* name)
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    widths_ = model->ColumnWidthsTwips();
-    for (size_t c = 0; c < widths_.size(); ++c) header->resizeSection(int(c), Px(widths_[c]));
+    const std::vector<int> widths = model->ColumnWidthsTwips();
+    for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), Px(widths[c]));
     connect(header, &QHeaderView::sectionClicked, this, &frmViewBase::SortListByColumn);
 }
 
@@ -179,9 +209,10 @@ void frmViewBase::FitColumns()
     fitted_ = true;
     QHeaderView* header = list_->horizontalHeader();
     header->setResizeContentsPrecision(200);
+    const std::vector<int> widths = model_->ColumnWidthsTwips();
     for (int c = 0; c < list_->model()->columnCount(); ++c) {
         list_->resizeColumnToContents(c);
-        const int design = c < int(widths_.size()) ? Px(widths_[size_t(c)]) : 0;
+        const int design = c < int(widths.size()) ? Px(widths[size_t(c)]) : 0;
         // A long failure text may run on beyond the column rather than push the others away.
         header->resizeSection(c, std::max(std::min(header->sectionSize(c) + 8, kWidestFittedColumn), design));
     }
@@ -277,7 +308,7 @@ void frmViewBase::RefreshMapButtons()
 {
     // Data that can carry positions says so once it is read.
     if (positions_ == Positions::Never) emit mapAvailable(false);
-    else if (ready_) emit mapAvailable(store_ && store_->AnyPosition());
+    else if (ready_) emit mapAvailable(model_->Store() && model_->Store()->AnyPosition());
 }
 
 void frmViewBase::SetUsageRow(std::size_t row, std::int64_t seconds, bool leadingBlank)
@@ -322,17 +353,17 @@ void frmViewBase::OpenView()
 
 void frmViewBase::Opened(records::RecordStorePtr store)
 {
-    store_ = std::move(store);
-    model_->SetStore(store_);
-    if (store_) {
-        identity_[0]->setText(store_->User());
-        identity_[1]->setText(store_->Model());
-        identity_[2]->setText(store_->SerialNo());
-        ShowFileDetails(*store_);
+    model_->SetStore(store);
+    if (store) {
+        identity_[0]->setText(store->User());
+        identity_[1]->setText(store->Model());
+        identity_[2]->setText(store->SerialNo());
+        ShowFileDetails(*store);
     }
     {
         const QSignalBlocker block(calendar_);
-        if (store_ && store_->HasDays()) MarkRecordDays(*calendar_, store_->FirstDate(), store_->LastDate(), store_->Days());
+        // A file without dated records has a null first date, which leaves the calendar empty.
+        if (store) MarkRecordDays(*calendar_, store->FirstDate(), store->LastDate(), store->Days());
         else MarkRecordDays(*calendar_, {}, {}, {});
         // Held within the months of the file.
         if (const QDate start = CalendarStart(); start.isValid()) calendar_->setSelectedDate(start);
@@ -340,7 +371,7 @@ void frmViewBase::Opened(records::RecordStorePtr store)
         viewMonth_ = calendar_->monthShown();
         options_[size_t(ViewMode::All)]->setChecked(true);
     }
-    const bool any = store_ && !store_->Empty();
+    const bool any = store && !store->Empty();
     for (QWidget* w : std::initializer_list<QWidget*>{options_[0], options_[1], pie_}) w->setEnabled(any);
     calendar_->setEnabled(false);
     ready_ = true;
@@ -450,31 +481,6 @@ void frmViewBase::closeEvent(QCloseEvent* e)
         emit closing();
     }
     e->accept();
-}
-
-void MarkRecordDays(QCalendarWidget& calendar, QDate first, QDate last, const std::vector<QDate>& days)
-{
-    if (!first.isValid() || !last.isValid()) {
-        MarkBoldDays(calendar, {});
-        calendar.setEnabled(false);
-        return;
-    }
-    SetCalendarMonthRange(calendar, first, last);
-    MarkBoldDays(calendar, days);
-}
-
-void SetUsageLabels(const UsageLabels& labels, std::int64_t seconds, bool leadingBlank)
-{
-    if (!leadingBlank) {
-        const QStringList pieces = records::DurationText(seconds).split(',');
-        for (int i = 0; i < 3; ++i) labels[size_t(i)]->setText(pieces.value(i));
-        return;
-    }
-    const records::HoursMinsSecs d = records::SplitDuration(seconds);
-    const auto number = [](std::int64_t v) { return (v < 0 ? QString() : QString(" ")) + QString::number(v); };
-    labels[0]->setText(number(d.hours) + " Hrs");
-    labels[1]->setText(number(d.mins) + " Mins");
-    labels[2]->setText(number(d.secs) + " Secs");
 }
 
 } // namespace kx

@@ -41,9 +41,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-// Hours, minutes and seconds labels of one usage row.
-using UsageLabels = std::array<QLabel*, 3>;
-
 // The window and the flow both data views share. The file is read once, when the window is first
 // shown, into a snapshot that the list, the calendar and the pies share. All lists every record;
 // Day lists one day chosen on the calendar, and the first day with records of a month the
@@ -58,26 +55,11 @@ public:
     QString FilePath() const { return path_; }
     // True once the file is read and the first fill done.
     bool Ready() const { return ready_; }
-    records::RecordStorePtr Store() const { return store_; }
-    ViewMode Mode() const { return mode_; }
+    records::RecordStorePtr Store() const { return model_->Store(); }
     bool DayMode() const { return mode_ == ViewMode::Day; }
     // The day the Day view lists; null in the All view or when nothing is listed.
     QDate ShownDay() const { return shown_.day; }
 
-    // The window's load step (OpenLocatorView, OpenTransmitterView): reads the file off the
-    // window's thread, marks the calendar and lists every record. Runs when first shown.
-    void OpenView();
-    // Fills the list (FillLocatorList, decode_data): the rows, the usage rows, the caption, the
-    // day selected on the calendar, and the list or "No Data for this Selection".
-    void FillList(DaySelection selection);
-    // The calendar's date click (ShowLocatorDay, ShowTransmitterDay); only the Day view lists the
-    // clicked day.
-    void ShowDay(const QDate& clicked);
-    // The options' change (SelectLocatorViewMode, SelectTransmitterViewMode).
-    void SelectViewMode(ViewMode mode);
-    // The calendar moved to another page (ChangeLocatorViewMonth, ChangeTransmitterViewMonth): the
-    // Day view lists that month's first day with records.
-    void ChangeViewMonth(int year, int month);
     // Says again whether the main window's map buttons suit this window's file (when the window
     // is brought forward after something else has set them).
     void RefreshMapButtons();
@@ -149,6 +131,24 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Hours, minutes and seconds labels of one usage row.
+    using UsageLabels = std::array<QLabel*, 3>;
+
+    // The window's load step (OpenLocatorView, OpenTransmitterView): reads the file off the
+    // window's thread, marks the calendar and lists every record. Runs when first shown.
+    void OpenView();
+    // Fills the list (FillLocatorList, decode_data): the rows, the usage rows, the caption, the
+    // day selected on the calendar, and the list or "No Data for this Selection".
+    void FillList(DaySelection selection);
+    // The calendar's date click (ShowLocatorDay, ShowTransmitterDay); only the Day view lists the
+    // clicked day.
+    void ShowDay(const QDate& clicked);
+    // The options' change (SelectLocatorViewMode, SelectTransmitterViewMode).
+    void SelectViewMode(ViewMode mode);
+    // The calendar moved to another page (ChangeLocatorViewMonth, ChangeTransmitterViewMonth): the
+    // Day view lists that month's first day with records.
+    void ChangeViewMonth(int year, int month);
+
     void BuildList(RecordListModel* model, const char* name);
     void BuildInfoFrame(const std::array<const char*, 3>& names);
     QGroupBox* BuildFilterFrame(const ControlNames& names, const QString& title);
@@ -181,26 +181,16 @@ private:
     QCalendarWidget* calendar_ = nullptr;
     PiePicture* pie_ = nullptr;
 
-    records::RecordStorePtr store_;
     ViewMode mode_ = ViewMode::All;
     // ViewMonth: the calendar page last handled.
     int viewYear_ = 0, viewMonth_ = 0;
     FillSummary shown_;
 
     BackgroundLoad* load_ = nullptr;
-    std::vector<int> widths_;
     bool fitted_ = false;
     bool opened_ = false;
     bool ready_ = false;
     bool closed_ = false;
 };
-
-// The calendar limited to the months from first to last with the given days bold; without
-// records (first invalid) it is limited to nothing and stays disabled.
-void MarkRecordDays(QCalendarWidget& calendar, QDate first, QDate last, const std::vector<QDate>& days);
-
-// Sets a row of usage labels: hours, minutes and seconds with " Hrs", " Mins" and " Secs", as
-// DurationText gives them, or with one leading blank before each number when asked.
-void SetUsageLabels(const UsageLabels& labels, std::int64_t seconds, bool leadingBlank = false);
 
 } // namespace kx

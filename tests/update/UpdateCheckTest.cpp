@@ -115,7 +115,7 @@ TEST_F(UpdateCheckTest, NoServiceSetMeansNoRequestAndTheUserIsTold)
     check.RequestUpdateCheck(true, base);
     EXPECT_TRUE(services.prompter.shown.empty());
     EXPECT_FALSE(check.WebRequest1.Requesting());
-    check.CheckForUpdatesManually(base);
+    check.RequestUpdateCheck(false, base);
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
     EXPECT_TRUE(server.requests.isEmpty());
@@ -126,7 +126,7 @@ TEST_F(UpdateCheckTest, UsersCheckWhileTheAutomaticOneWaitsSendsNothingMore)
     server.routes[kCheckPath] = Route{.body = "false", .hold = true};
     check.RequestUpdateCheck(true, base);
     ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
-    check.CheckForUpdatesManually(base);
+    check.RequestUpdateCheck(false, base);
     EXPECT_EQ(beeps, 1);
     server.Release();
     ASSERT_TRUE(WaitFor([&] { return replies == 1; }));

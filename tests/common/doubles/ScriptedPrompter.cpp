@@ -10,11 +10,7 @@ Answer ScriptedPrompter::Ask(const QString& text, const QString& title, Buttons 
         answers.pop_front();
         return a;
     }
-    switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
-    default: return Answer::Cancel;
-    }
+    return DefaultAnswer(buttons);
 }
 
 std::optional<QString> ScriptedPrompter::Input(const QString& prompt, const QString& title,
