@@ -14,8 +14,9 @@ void UpdateCheck::RequestUpdateCheck(bool automatic, const QString& serviceAddre
 {
     const QString tag = QString::fromLatin1(automatic ? kAutoCheck : kManualCheck);
     if (serviceAddress.isEmpty()) {
-        // No service is set: the automatic check has nothing to ask, the user hears why.
-        if (!automatic) HandleUpdateCheckReply(tag, 0, QString(), true);
+        // No service is set: the automatic check has nothing to ask; the user's own check says so,
+        // rather than blaming a service that was never asked.
+        if (!automatic) Svc().prompter->Ask(kNoServiceText, kCheckTitle, Buttons::Ok, Icon::Information);
         return;
     }
     WebRequest1.GetRequest(CheckUpdatesUrl(serviceAddress, appVersion), tag);

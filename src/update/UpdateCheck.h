@@ -1,8 +1,8 @@
 #pragma once
 // The main window's update check: one GET to the service, automatic at start-up or asked for by
 // the user. Only the answer "true" opens the update window; the user's own check also says when
-// the program is up to date or the service could not be reached. The automatic check never
-// waits and, without an answer, says nothing.
+// the program is up to date, the service could not be reached or no service is set. The automatic
+// check never waits and, without an answer, says nothing.
 #include "update/WebRequest.h"
 
 #include <QObject>

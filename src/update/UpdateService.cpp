@@ -136,6 +136,12 @@ void ReadLatestVersion(JsonBag& bag, const QString& value, LatestVersionInfo& in
     }
 }
 
+bool IsUsableLatestVersion(const LatestVersionInfo& info)
+{
+    static const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return version.match(info.ver).hasMatch() && IsAllowedSetupExtension(info.fileExt);
+}
+
 QString ReleaseDateText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd/MM/yy")) : QString(); }
 
 bool IsAllowedSetupExtension(const QString& ext)

@@ -34,6 +34,8 @@ CheckAnswer AnswerToCheck(const QString& id, const QString& value);
 inline const QString kCheckTitle = QStringLiteral("Check for updates");
 inline const QString kUpToDateText = QStringLiteral("Your application is up to date.");
 inline const QString kUnavailableText = QStringLiteral("Service unavailable or Connection error! Try again later.");
+inline const QString kNoServiceText =
+    QStringLiteral("No update service is set, so the program cannot check for updates.");
 
 // What is read of the latest version reply. Each member is read on its own; one that is missing or
 // unreadable leaves its field empty, except the extension, which an earlier reply may have given.
@@ -47,6 +49,10 @@ struct LatestVersionInfo {
 // Reads the reply into the bag and the fields. The digest is never kept from an earlier reply: it
 // only vouches for the download it was given with.
 void ReadLatestVersion(JsonBag& bag, const QString& value, LatestVersionInfo& info);
+
+// Whether the reply names a version (numbers joined by points) and a setup file type this program
+// starts. Any other reply offers nothing to install: the service counts as unavailable.
+bool IsUsableLatestVersion(const LatestVersionInfo& info);
 
 // "dd/MM/yy", or empty for no date.
 QString ReleaseDateText(const QDate& date);

@@ -140,6 +140,13 @@ void frmUpdate::ShowLatestVersion(const QString&, qint64, const QString& value, 
     }
     if (!bag_) bag_ = JsonBag::Create();
     ReadLatestVersion(*bag_, value, info_);
+    if (!IsUsableLatestVersion(info_)) {
+        // Nothing that could be installed: as with no answer, the window goes rather than offering
+        // a download of nothing.
+        WriteLog("The update service's latest version reply names no version and setup file to install.");
+        close();
+        return;
+    }
     lblVersion->setText("Version : " + info_.ver);
     lblDate->setText("Release : " + ReleaseDateText(info_.date));
     lblSize->setText("Size : " + info_.fileSize);

@@ -162,7 +162,7 @@ TEST_F(AppUpdateTest, RefusedConnectionOrNoServiceAtStartUpShowNothing)
     EXPECT_TRUE(services.prompter.shown.empty());
     Click(W().lblCheckUpdate);
     ASSERT_EQ(services.prompter.shown.size(), 1u);
-    EXPECT_EQ(services.prompter.shown[0].text, "Service unavailable or Connection error! Try again later.");
+    EXPECT_EQ(services.prompter.shown[0].text, "No update service is set, so the program cannot check for updates.");
     EXPECT_TRUE(server.requests.isEmpty());
 }
 

@@ -117,7 +117,9 @@ TEST_F(UpdateCheckTest, NoServiceSetMeansNoRequestAndTheUserIsTold)
     EXPECT_FALSE(check.WebRequest1.Requesting());
     check.RequestUpdateCheck(false, base);
     ASSERT_EQ(services.prompter.shown.size(), 1u);
-    EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
+    // Not that the service failed: there is none to ask.
+    EXPECT_EQ(services.prompter.shown[0].text, "No update service is set, so the program cannot check for updates.");
+    EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
@@ -208,19 +210,27 @@ TEST(LatestVersionReply, MembersAreReadOneByOne)
     struct Case {
         const char* json;
         QString ver, date, size, ext, sha;
+        bool usable; // a version and a setup file type to install
     };
     const Case cases[] = {
         {R"({"ver":"3.5.0","date":"2026-11-30","file_size":"5.1M","file_ext":"run","sha256":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})",
-         "3.5.0", "30/11/26", "5.1M", "run", digest},
+         "3.5.0", "30/11/26", "5.1M", "run", digest, true},
         // A date and time gives its date; numbers come back as their JSON text.
-        {R"({"ver":3.5,"date":"2026-01-02T10:00:00Z","file_size":5316000})", "3.5", "02/01/26", "5316000", "run", ""},
+        {R"({"ver":3.5,"date":"2026-01-02T10:00:00Z","file_size":5316000})", "3.5", "02/01/26", "5316000", "run", "",
+         true},
         // A date in someone's local form is not guessed at; a digest that is not 64 hex digits is none.
-        {R"({"ver":"3.6","date":"30/11/2026","file_ext":"bin","sha256":"abc"})", "3.6", "", "", "bin", ""},
+        {R"({"ver":"3.6","date":"30/11/2026","file_ext":"bin","sha256":"abc"})", "3.6", "", "", "bin", "", true},
         // Not JSON: nothing read; the extension stays from before.
-        {"Service Unavailable", "", "", "", "bin", ""},
+        {"Service Unavailable", "", "", "", "bin", "", false},
         // Broken after the first member: what parsed is read.
-        {R"({"ver":"4.0","date":)", "4.0", "", "", "bin", ""},
-        {R"(["ver","4.0"])", "", "", "", "bin", ""},
+        {R"({"ver":"4.0","date":)", "4.0", "", "", "bin", "", true},
+        {R"(["ver","4.0"])", "", "", "", "bin", "", false},
+        // Members that are there but name nothing to install.
+        {R"({"latest":"garbage"})", "", "", "", "bin", "", false},
+        {R"({"ver":"garbage"})", "garbage", "", "", "bin", "", false},
+        {R"({"ver":"4.0.","file_ext":"run"})", "4.0.", "", "", "run", "", false},
+        {R"({"ver":"4.1","file_ext":"exe"})", "4.1", "", "", "exe", "", false},
+        {R"({"ver":"4.1","file_ext":""})", "4.1", "", "", "", "", false},
     };
     kx::JsonBag bag;
     kx::LatestVersionInfo info;
@@ -231,6 +241,7 @@ TEST(LatestVersionReply, MembersAreReadOneByOne)
         EXPECT_EQ(info.fileSize, c.size) << c.json;
         EXPECT_EQ(info.fileExt, c.ext) << c.json;
         EXPECT_EQ(info.sha256, c.sha) << c.json;
+        EXPECT_EQ(kx::IsUsableLatestVersion(info), c.usable) << c.json;
     }
 }
 

@@ -52,6 +52,13 @@ protected:
     void SetUp() override
     {
         server.routes[kChangesPath] = kxtest::Text("<html><body><h3>What changed</h3><p>Faster transfers.</p></body></html>");
+        NewWindow();
+    }
+    void TearDown() override { delete window.data(); }
+
+    // A window as the program makes it when none is open.
+    void NewWindow()
+    {
         window = new frmUpdate(host);
         QObject::connect(&window->WebRequest1, &kx::WebRequest::refusedWhileBusy, window, [this] { ++beeps; });
         window->WebRequest1.SetDownloadFolder(folder.path());
@@ -65,7 +72,6 @@ protected:
                              Q_UNUSED(max);
                          });
     }
-    void TearDown() override { delete window.data(); }
 
     // The window opened for version 1.0.0, with its reply shown.
     void Open(const QByteArray& latest)
@@ -138,19 +144,35 @@ TEST_F(UpdateWindowTest, DesignTextsThenTheReplysFieldsAndTheChangePage)
     EXPECT_TRUE(server.requests.contains(kChangesPath + "?since=1.0.0"));
 }
 
-TEST_F(UpdateWindowTest, ReplyThatIsNotJsonLeavesEmptyFieldsAndAnEmptyReplyClosesTheWindow)
+// A reply that names no version and no setup file this program starts offers nothing to install:
+// as an empty reply, it closes the window without a word, and nothing is downloaded.
+TEST_F(UpdateWindowTest, ReplyWithoutAVersionAndSetupFileClosesTheWindowAsAnEmptyOne)
 {
-    Open("Service Unavailable");
-    ASSERT_TRUE(window);
-    EXPECT_EQ(window->lblVersion->text(), "Version : ");
-    EXPECT_EQ(window->lblDate->text(), "Release : ");
-    EXPECT_EQ(window->lblSize->text(), "Size : ");
-    EXPECT_TRUE(services.prompter.shown.empty());
-
-    server.routes[kLatestPath] = kxtest::Text("");
-    window->ShowUpdate("1.0.0");
-    ASSERT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
-    EXPECT_TRUE(services.prompter.shown.empty());
+    const QByteArray sha = QByteArray(64, 'a');
+    struct Case {
+        const char* name;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not JSON", "Service Unavailable"},
+        {"other members only", R"({"latest":"garbage"})"},
+        {"version not a version", R"({"ver":"garbage","file_size":"5.1M","file_ext":"run","sha256":")" + sha + R"("})"},
+        {"no version", R"({"date":"2026-11-30","file_ext":"run","sha256":")" + sha + R"("})"},
+        {"version empty", R"({"ver":"","file_ext":"run","sha256":")" + sha + R"("})"},
+        {"no type given", LatestJson(QByteArray(), sha)},
+        {"type not allowed", LatestJson("exe", sha)},
+        {"type that is a path", LatestJson("run/../../x", sha)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) NewWindow();
+        server.routes[kLatestPath] = kxtest::Text(c.reply);
+        window->ShowUpdate("1.0.0");
+        ASSERT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
+        EXPECT_TRUE(services.prompter.shown.empty());
+    }
+    EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 0);
 }
 
 TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheShell)
@@ -197,13 +219,9 @@ TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndIsDele
         const char* told;
     };
     const Case cases[] = {
-        // First, while no reply has named a type yet.
-        {"no type given", QByteArray(), kxtest::Sha256Hex(setup), "not one this program starts"},
         {"digest does not match", "run", kxtest::Sha256Hex("something else"), "does not match the checksum"},
         {"no digest given", "run", QByteArray(), "gave no checksum"},
         {"digest not hex", "run", "not-a-digest", "gave no checksum"},
-        {"type not allowed", "exe", kxtest::Sha256Hex(setup), "not one this program starts"},
-        {"type that is a path", "run/../../x", kxtest::Sha256Hex(setup), "not one this program starts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,7 +235,7 @@ TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndIsDele
         ASSERT_EQ(services.prompter.shown.size(), 1u);
         EXPECT_TRUE(services.prompter.shown[0].text.contains(c.told)) << services.prompter.shown[0].text.toStdString();
         EXPECT_TRUE(services.prompter.shown[0].text.endsWith("The downloaded file has been deleted."));
-        EXPECT_EQ(window->SetupExtension(), c.ext.isNull() ? QString() : QString::fromLatin1(c.ext));
+        EXPECT_EQ(window->SetupExtension(), QString::fromLatin1(c.ext));
         // Nothing is left to open or to be taken for the update.
         EXPECT_TRUE(services.shell.opened.empty());
         EXPECT_EQ(kxtest::FilesIn(folder.path()), QStringList{"notes.txt"});
