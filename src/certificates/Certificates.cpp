@@ -3,10 +3,14 @@
 #include "core/MakerDetails.h"
 #include "datafile/FileTitle.h"
 #include "pdf/PDFPrinter.h"
+#include "platform/Prompter.h"
+#include "platform/Services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace kx {
 
@@ -20,6 +24,8 @@ constexpr int kBold = 2;
 
 const QString kRq2TestDocument = QStringLiteral("B7/318/2046 - RQ2 Range Self Test Specification");
 const QString kRq4TestDocument = QStringLiteral("B7/322/7190 - RQ4 Range Self Test Specification");
+const QString kRq2DocumentNumber = QStringLiteral("B7/318/2046");
+const QString kRq4DocumentNumber = QStringLiteral("B7/322/7190");
 
 // The sentences of the system certificate. Only English is written; the language list offers
 // nothing else, and any other number falls back to it.
@@ -40,16 +46,17 @@ const Sentences& SentencesFor(int /*language*/)
 
 struct DeviceWords {
     QString device;
-    QString testDocument; // the maker's self-test document for the range
+    QString testDocument;   // the maker's self-test document for the range
+    QString documentNumber; // the same document by its number alone
 };
 DeviceWords WordsFor(const CertificateInput& in)
 {
-    if (in.isTransmitter) return {QStringLiteral("transmitter"), kRq4TestDocument};
-    if (in.isSignalGenerator) return {QStringLiteral("TKW"), kRq4TestDocument};
+    if (in.isTransmitter) return {QStringLiteral("transmitter"), kRq4TestDocument, kRq4DocumentNumber};
+    if (in.isSignalGenerator) return {QStringLiteral("TKW"), kRq4TestDocument, kRq4DocumentNumber};
     const QChar range = in.model.size() >= 4 ? in.model[3] : QChar();
-    if (range == '2') return {QStringLiteral("locator"), kRq2TestDocument};
-    if (range == '4') return {QStringLiteral("locator"), kRq4TestDocument};
-    return {QStringLiteral("locator"), QString()};
+    if (range == '2') return {QStringLiteral("locator"), kRq2TestDocument, kRq2DocumentNumber};
+    if (range == '4') return {QStringLiteral("locator"), kRq4TestDocument, kRq4DocumentNumber};
+    return {QStringLiteral("locator"), QString(), QString()};
 }
 
 QString Fill(QString s, const CertificateInput& in, const DeviceWords& words)
@@ -169,9 +176,61 @@ void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(line(1) + " , as a Kestrix approved service centre, certifies", 100, 540);
     p.PDFTextOut(QStringLiteral("that this Locator meets the performance requirements of Kestrix International Ltd"), 100,
                  560);
-    p.PDFTextOut(QStringLiteral("Test Specification B7/318/2046."), 100, 580);
+    // The device's own range document, as on the system certificate; a model of neither range has
+    // no number to name.
+    const QString number = WordsFor(in).documentNumber;
+    p.PDFTextOut(number.isEmpty() ? QStringLiteral("Self Test Specification.") : "Test Specification " + number + ".",
+                 100, 580);
     p.PDFTextOut(line(1), 100, 620);
 }
+
+// The fonts the pages are drawn with.
+const QStringList kCertificateFonts = {QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold")};
+
+// Why the writer cannot draw the certificate's fonts, for the user; empty when it can.
+QString MissingFontMetrics(const PDFPrinter& p)
+{
+    const QDir folder(p.AfmFolderPath());
+    QStringList missing;
+    for (const QString& font : kCertificateFonts) {
+        const QFileInfo afm(folder.filePath(font + ".afm"));
+        if (!p.FontList().contains(font) || !afm.isFile() || !afm.isReadable()) missing << afm.fileName();
+    }
+    if (missing.isEmpty()) return {};
+    const QString package = PDFPrinter::DefaultAfmPackage();
+    return "The font metrics the certificate is drawn with (" + missing.join(QStringLiteral(" and ")) +
+           ") are missing from " + QDir::toNativeSeparators(folder.path()) +
+           ". They come with the Debian package " + package + ": install it (sudo apt-get install " + package +
+           ") and try again.";
+}
+
+// The writer's own boxes, held while a certificate is written: they are in the writer's French, and
+// a certificate that fails is told once, in English, by the caller. Those of a certificate that was
+// written (an image left off the page) are shown afterwards.
+class HeldMessages : public Prompter {
+public:
+    Answer Ask(const QString& text, const QString& title, Buttons buttons, Icon icon) override
+    {
+        held_.push_back({text, title, buttons, icon});
+        return DefaultAnswer(buttons);
+    }
+    std::optional<QString> Input(const QString&, const QString&, const QString&, bool) override
+    {
+        return std::nullopt;
+    }
+    void ShowOn(Prompter& prompter) const
+    {
+        for (const Held& h : held_) prompter.Ask(h.text, h.title, h.buttons, h.icon);
+    }
+
+private:
+    struct Held {
+        QString text, title;
+        Buttons buttons;
+        Icon icon;
+    };
+    std::vector<Held> held_;
+};
 
 // The name, or the name with " (2)", " (3)", ... before ".pdf" when a file has it already.
 QString FreePath(const QString& folder, const QString& name)
@@ -207,13 +266,16 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
     }
     r.path = FreePath(in.certsFolder, CertificateFileName(kind, in.serial, in.test, in.made));
     QByteArray written;
+    HeldMessages held;
     try {
         PDFPrinter p(in.fontsFolder);
-        if (prompter) p.SetPrompter(prompter);
+        p.SetPrompter(&held);
+        r.error = MissingFontMetrics(p);
+        if (!r.error.isEmpty()) return r;
         p.PDFTitle(kind == CertificateKind::System ? QStringLiteral("Kestrix Locator System Validation Certificate")
                                                    : QStringLiteral("Kestrix Calibration Validation Certificate"));
         if (!p.PDFFileName(r.path)) {
-            r.error = "The file " + r.path + " cannot be created.";
+            r.error = "The file " + r.path + " cannot be created: " + p.FileError() + ".";
             return r;
         }
         p.PDFConfirm(false);
@@ -230,12 +292,12 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
         if (kind == CertificateKind::System) DrawSystemPage(p, in);
         else DrawCalibrationPage(p, in);
         if (!p.PDFEndDoc()) {
-            r.error = "The file " + r.path + " could not be written.";
+            r.error = "The file " + r.path + " could not be written: " + p.FileError() + ".";
             return r;
         }
         written = p.DocumentBytes();
     } catch (const PDFError& e) {
-        r.error = e.Text();
+        r.error = "The PDF writer stopped: " + e.Text();
         return r;
     }
     // The document on disk must be the whole one the writer made.
@@ -249,6 +311,7 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
                             QFileDevice::WriteOther;
     QFile::setPermissions(r.path, QFile::permissions(r.path) & ~kWrite);
     r.ok = true;
+    held.ShowOn(prompter ? *prompter : *Svc().prompter);
     return r;
 }
 

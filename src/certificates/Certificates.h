@@ -48,9 +48,11 @@ QString CertificateFileName(CertificateKind kind, const QString& serial, const S
                             const QDateTime& made);
 
 // Writes the certificate into the certificates folder under a name no file has yet (a second
-// certificate within the same second gets " (2)" before ".pdf") and makes it read-only. The
-// writer's own messages go to prompter (the program's when null); its errors end up in the result,
-// as does a document that was not written whole.
+// certificate within the same second gets " (2)" before ".pdf") and makes it read-only. A
+// certificate that cannot be written shows nothing: why not (missing font metrics, a file that
+// cannot be created or written, a document not written whole) is the result's error, for the
+// caller's one message. The writer's messages about a certificate that was written go to prompter
+// (the program's when null).
 CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput& in, Prompter* prompter = nullptr);
 
 } // namespace kx

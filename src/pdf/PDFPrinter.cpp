@@ -76,6 +76,8 @@ QString PDFPrinter::DefaultAfmFolder()
     return QStringLiteral("/usr/share/matplotlib/mpl-data/fonts/pdfcorefonts");
 }
 
+QString PDFPrinter::DefaultAfmPackage() { return QStringLiteral("python-matplotlib-data"); }
+
 void PDFPrinter::Message(const QString& topic, const QString& text)
 {
     Prompter* p = prompter_ ? prompter_ : Svc().prompter;
@@ -129,6 +131,7 @@ bool PDFPrinter::PDFFileName(const QString& str_FileName)
     const QString topic = QStringLiteral("Fichier PDF - ");
     if (str_FileName.isEmpty()) {
         Failed_ = true;
+        FileError_ = QStringLiteral("no file name was given");
         Message(topic, QStringLiteral("Aucun nom de fichier PDF.\r\nLe fichier PDF ne sera pas généré."));
         return false;
     }
@@ -136,6 +139,7 @@ bool PDFPrinter::PDFFileName(const QString& str_FileName)
     auto file = std::make_unique<QSaveFile>(OutputPath);
     if (!file->open(QIODevice::WriteOnly)) {
         Failed_ = true;
+        FileError_ = file->errorString();
         Message(topic, QStringLiteral("Impossible de créer le fichier PDF ") + OutputPath + " : " +
                            file->errorString() + ".\r\nLe fichier PDF ne sera pas généré.");
         return false;
@@ -253,6 +257,7 @@ bool PDFPrinter::SaveFile()
     if (!OutputFile) return true; // no file was asked for: the document stays in memory
     const bool ok = OutputFile->write(Out_) == Out_.size() && OutputFile->commit();
     if (!ok) {
+        FileError_ = OutputFile->errorString();
         Message(QStringLiteral("Fichier PDF - "), QStringLiteral("Impossible d'écrire le fichier PDF ") + OutputPath +
                                                       " : " + OutputFile->errorString() +
                                                       ".\r\nLe fichier PDF n'a pas été généré.");

@@ -74,8 +74,10 @@ public:
     PDFPrinter(const PDFPrinter&) = delete;
     PDFPrinter& operator=(const PDFPrinter&) = delete;
 
-    // The folder of the standard font metrics used when no other folder is set.
+    // The folder of the standard font metrics used when no other folder is set, and the Debian
+    // package that installs them there.
     static QString DefaultAfmFolder();
+    static QString DefaultAfmPackage();
     // Where messages go; without one they go to the program's Prompter (Svc().prompter).
     void SetPrompter(Prompter* prompter) { prompter_ = prompter; }
 
@@ -212,6 +214,9 @@ public:
     std::vector<PDFLinkRecord> PageLinks(int page) const;
     const std::vector<PDFBookmark>& Bookmarks() const { return Bookmarks_; }
     bool Failed() const { return Failed_; }
+    // Why the output file could not be created or written, in the system's words; empty while it
+    // could.
+    QString FileError() const { return FileError_; }
 
     // The most links one page can carry, and the last page that can carry links.
     static constexpr int kMaxLinksPerPage = 1000;
@@ -296,6 +301,7 @@ private:
     QByteArray Out_;
     qint64 ByteTotal = 0;
     bool Failed_ = false;
+    QString FileError_;
     DocState State_ = DocState::Idle;
     int PagesWritten_ = 0;
 

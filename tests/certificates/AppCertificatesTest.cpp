@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using kx::App;
 using kx::frmMain;
@@ -183,6 +184,34 @@ TEST_F(AppCertificatesTest, CertificateThatCannotBeWrittenSaysSo)
     EXPECT_FALSE(statusHistory.contains("Certificate created"));
     EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
     EXPECT_TRUE(services.shell.opened.empty());
+    ExpectFree();
+}
+
+// Without the font metrics the certificate is drawn with, the user is told once, in English, what
+// is missing and which package brings it.
+TEST_F(AppCertificatesTest, CertificateWithoutFontMetricsSaysWhatIsMissingInOneBox)
+{
+    ConnectSelfTests(Device());
+    // Support files whose font metrics folder is empty.
+    QTemporaryDir assets;
+    ASSERT_TRUE(QDir().mkpath(assets.filePath("Fonts")));
+    const bool wasSet = qEnvironmentVariableIsSet("KX_ASSETS_DIR");
+    const QByteArray saved = qgetenv("KX_ASSETS_DIR");
+    qputenv("KX_ASSETS_DIR", assets.path().toUtf8());
+    ClickDay(kDays.pass());
+    const bool read = WaitReading(1);
+    if (wasSet) qputenv("KX_ASSETS_DIR", saved);
+    else qunsetenv("KX_ASSETS_DIR");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(certificates.isEmpty());
+    ASSERT_EQ(Shown().size(), 1) << Shown().join('\n').toStdString();
+    EXPECT_EQ(Shown()[0], "The certificate could not be written.\r\n\r\nThe font metrics the certificate is drawn with "
+                          "(Helvetica.afm and Helvetica-Bold.afm) are missing from " +
+                              assets.filePath("Fonts") +
+                              ". They come with the Debian package python-matplotlib-data: install it (sudo apt-get "
+                              "install python-matplotlib-data) and try again.");
+    EXPECT_TRUE(CertFiles().isEmpty());
+    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
     ExpectFree();
 }
 

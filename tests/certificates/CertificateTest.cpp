@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <functional>
 #include <locale>
 
 using namespace kx;
@@ -173,7 +174,7 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
           "The ARQ4, serial number 00012345 successfully passed its calibration", "validation on 05/12/26.",
           "Northern Cable Services , as a Kestrix approved service centre, certifies",
           "that this Locator meets the performance requirements of Kestrix International Ltd",
-          "Test Specification B7/318/2046."})
+          "Test Specification B7/322/7190."})
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("unused line"));
     const QByteArray pdf = ReadAll(r.path);
@@ -181,6 +182,38 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
     EXPECT_TRUE(pdf.contains("/URI (https://www.ncs.example/)"));
     EXPECT_TRUE(pdf.contains("/URI (service@ncs.example)"));
     EXPECT_FALSE(Content(pdf).contains("1.000 0.000 0.000 rg")); // black labels
+}
+
+// The service centre's certificate names the device's own range document by its number, as the
+// system certificate names it; the rest of its sentences stay as they are.
+TEST_F(CertificateTest, CalibrationCertificateNamesTheRangesOwnDocument)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("pdftotext");
+    struct Case {
+        QString model;
+        bool transmitter, generator;
+        const char* document;
+    };
+    const Case cases[] = {
+        {"ARQ4", false, false, "Kestrix International Ltd Test Specification B7/322/7190."},
+        {"BRQ2", false, false, "Kestrix International Ltd Test Specification B7/318/2046."},
+        {"EVN", true, false, "Kestrix International Ltd Test Specification B7/322/7190."},
+        {"TKW", false, true, "Kestrix International Ltd Test Specification B7/322/7190."},
+        {"XY", false, false, "Kestrix International Ltd Self Test Specification."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model.toStdString());
+        in.model = c.model;
+        in.isTransmitter = c.transmitter;
+        in.isSignalGenerator = c.generator;
+        const QString text = PdfText(Write(CertificateKind::Calibration).path);
+        EXPECT_TRUE(text.contains(QLatin1String(c.document))) << text.toStdString();
+        EXPECT_TRUE(text.contains("Northern Cable Services , as a Kestrix approved service centre, certifies that "
+                                  "this Locator meets the performance requirements of Kestrix International Ltd"))
+            << text.toStdString();
+        EXPECT_EQ(text.count("Specification"), 1) << text.toStdString();
+    }
 }
 
 TEST_F(CertificateTest, SignatureFromTheDataFolderWhenThere)
@@ -224,6 +257,66 @@ TEST_F(CertificateTest, FailuresAreReportedAndLeaveNoFile)
     r = WriteCertificate(CertificateKind::System, in, &services.prompter);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("cannot be created")) << r.error.toStdString();
+}
+
+// A certificate that cannot be written shows nothing of its own (the PDF writer's boxes are in
+// French): the result says why, in English, for the caller's one message.
+TEST_F(CertificateTest, FailureShowsNoBoxAndTheResultNamesTheCause)
+{
+    KX_REQUIRE_CORE_FONTS();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString start;    // the error's beginning
+        QStringList also; // and what it names
+    };
+    const QString noFonts = dir.filePath("no-fonts");
+    ASSERT_TRUE(QDir().mkpath(noFonts));
+    const QString someFonts = dir.filePath("some-fonts");
+    ASSERT_TRUE(QDir().mkpath(someFonts));
+    ASSERT_TRUE(
+        WriteAll(someFonts + "/Helvetica.afm", "StartCharMetrics 1\nC 32 ; WX 278 ; N space ;\nEndCharMetrics\n"));
+    const Case cases[] = {
+        {"no font metrics", [&] { in.fontsFolder = noFonts; },
+         "The font metrics the certificate is drawn with (Helvetica.afm and Helvetica-Bold.afm) are missing from " +
+             noFonts + ".",
+         {"They come with the Debian package python-matplotlib-data: install it (sudo apt-get install "
+          "python-matplotlib-data) and try again."}},
+        {"one font's metrics missing", [&] { in.fontsFolder = someFonts; },
+         "The font metrics the certificate is drawn with (Helvetica-Bold.afm) are missing from " + someFonts + ".",
+         {"python-matplotlib-data"}},
+        {"a folder that does not exist", [&] { in.fontsFolder = dir.filePath("nowhere"); },
+         "The font metrics the certificate is drawn with (Helvetica.afm and Helvetica-Bold.afm) are missing from " +
+             dir.filePath("nowhere") + ".",
+         {"python-matplotlib-data"}},
+        // The file's name is longer than any file system takes.
+        {"a file that cannot be written", [&] { in.serial = QString(300, 'S'); },
+         "The file " + QDir(in.certsFolder).filePath(QString(300, 'S')), {"could not be written: File name too long."}},
+    };
+    const CertificateInput plain = in;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in = plain;
+        c.arrange();
+        services.prompter.shown.clear();
+        // As the program calls it: the writer's boxes would go to the program's prompter.
+        const CertificateResult r = WriteCertificate(CertificateKind::System, in);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(c.start)) << r.error.toStdString();
+        for (const QString& part : c.also) EXPECT_TRUE(r.error.contains(part)) << r.error.toStdString();
+        EXPECT_TRUE(services.prompter.shown.empty()) << services.prompter.Texts().join('\n').toStdString();
+        EXPECT_TRUE(QDir(in.certsFolder).entryList(QDir::Files).isEmpty());
+    }
+
+    // A certificate that is written still shows the writer's word about an image it left off.
+    in = plain;
+    in.makerLogo = dir.filePath("missing-logo.jpg");
+    services.prompter.shown.clear();
+    const CertificateResult r = WriteCertificate(CertificateKind::System, in);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].title.endsWith("Quillet 4.0"))
+        << services.prompter.shown[0].title.toStdString();
 }
 
 TEST_F(CertificateTest, SameBytesUnderADecimalCommaLocale)
