@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,6 +75,18 @@ HotKey HotKeyOf(int key, Qt::KeyboardModifiers mods)
     return HotKey::None;
 }
 
+// Whether the control with the focus takes the key as its own: a text field keeps the chords it
+// edits with (select all, copy, paste, undo...). Qt asks the same question before a shortcut may
+// take a key.
+bool FocusTakesKey(QWidget* focus, int key, Qt::KeyboardModifiers mods)
+{
+    if (!focus) return false;
+    QKeyEvent ask(QEvent::ShortcutOverride, key, mods);
+    ask.ignore();
+    QCoreApplication::sendEvent(focus, &ask);
+    return ask.isAccepted();
+}
+
 } // namespace
 
 frmMain* MainWindow() { return g_mainWindow; }
@@ -91,8 +104,6 @@ frmMain::frmMain(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
 
-    tmrSTDLMonitor = new QTimer(this);
-    tmrSTDLMonitor->setInterval(700);
     tmrGeneral = new QTimer(this);
     tmrGeneral->setInterval(1000);
     splashTimer_.setSingleShot(true);
@@ -206,7 +217,7 @@ void frmMain::NameControls()
     const std::pair<QObject*, const char*> named[] = {
         {Picture1, "Picture1"}, {lblModel, "lblModel"}, {lblSerialNo, "lblSerialNo"}, {Label14, "Label14"},
         {shpMode, "shpMode"}, {lblMonitor, "lblMonitor"}, {lblStatus, "lblStatus"}, {lblExit, "lblExit"},
-        {tmrSTDLMonitor, "tmrSTDLMonitor"}, {tmrGeneral, "tmrGeneral"}, {tabstrip, "tabstrip"},
+        {tmrGeneral, "tmrGeneral"}, {tabstrip, "tabstrip"},
         {frmConnect, "frmConnect"}, {lblrescan, "lblrescan"}, {lblDisconnect, "lblDisconnect"},
         {cboLocators, "cboLocators"}, {cmdManagePorts, "cmdManagePorts"}, {lblSelectDevice, "lblSelectDevice"},
         {lblOr, "lblOr"}, {Frame5, "Frame5"}, {lblOpenCertFolder, "lblOpenCertFolder"}, {Frame2, "Frame2"},
@@ -657,7 +668,6 @@ bool frmMain::ExitProgram(ExitQuestion question)
     }
     Status().tmrFlashStatusMessage.stop();
     Status().tmrDLStatusFlash.stop();
-    tmrSTDLMonitor->stop();
     tmrGeneral->stop();
     splashTimer_.stop();
     // Every other window goes with the program, unsaved settings included.
@@ -681,7 +691,8 @@ void frmMain::closeEvent(QCloseEvent* e)
 
 // Every key meant for the main window passes its native window first, whichever control has the
 // focus: that is where the hot keys are seen, once per key press (a held key's repeats fire
-// nothing more).
+// nothing more), unless the control with the focus edits with that chord (Ctrl+A in a text field
+// selects its text).
 void frmMain::WatchKeys()
 {
     if (!windowHandle()) create();
@@ -709,7 +720,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
 
 void frmMain::HandleHotKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    switch (HotKeyOf(key, modifiers)) {
+    const HotKey hotKey = HotKeyOf(key, modifiers);
+    if (hotKey == HotKey::None || FocusTakesKey(focusWidget(), key, modifiers)) return;
+    switch (hotKey) {
     case HotKey::Tools:
         if (host_ && host_->MainPortOpen()) host_->CloseMainPort();
         ShowTools();

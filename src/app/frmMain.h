@@ -162,7 +162,6 @@ private:
     LabelButton* Label14 = nullptr;
     QLabel* lblStatus = nullptr;
     LabelButton* lblExit = nullptr;
-    QTimer* tmrSTDLMonitor = nullptr;
     QTimer* tmrGeneral = nullptr;
 
     // Tab 0 "Connect"

@@ -205,8 +205,8 @@ TEST_F(MainWindowTest, StartUpLeavesTheWindowDisconnected)
     EXPECT_EQ(w->cboTestTimes->placeholderText(), "Choose a time...");
     EXPECT_EQ(w->txtUser->maxLength(), 32);
     EXPECT_FALSE(Control<QTimer>("tmrGeneral")->isActive());
-    EXPECT_FALSE(Control<QTimer>("tmrSTDLMonitor")->isActive());
-    EXPECT_EQ(Control<QTimer>("tmrSTDLMonitor")->interval(), 700);
+    // The end of a self-test answer is signalled by the receive handler: no timer polls for it.
+    EXPECT_EQ(w->findChild<QTimer*>("tmrSTDLMonitor"), nullptr);
     EXPECT_EQ(MainWindow(), w.get());
     EXPECT_TRUE(calls.filter("close").isEmpty());
 }
@@ -396,13 +396,52 @@ TEST_F(MainWindowTest, OnlyTheExactChordsAreHotKeys)
     EXPECT_TRUE(calls.filter("close").isEmpty());
     EXPECT_TRUE(w->txtUser->text().startsWith("ta")) << w->txtUser->text().toStdString(); // typing went on
 
-    // The chords still work from inside the box just typed into.
-    Keys(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_NE(w->AboutWindow(), nullptr);
-    w->activateWindow();
-    w->txtUser->setFocus();
+    // From inside the box just typed into, Shift+Ctrl+T still opens the tools; Ctrl+A is the box's
+    // own (next test).
     Keys(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(toolsShown, 1);
+}
+
+// A text field keeps its editing chords: Ctrl+A selects its text and opens nothing. With the focus
+// on any other control, Ctrl+A opens About.
+TEST_F(MainWindowTest, CtrlAInATextFieldSelectsItsText)
+{
+    Start();
+    Connect();
+    w->activateWindow();
+    w->tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
+    QLineEdit* dateText = w->dtpStart->findChild<QLineEdit*>();
+    ASSERT_NE(dateText, nullptr);
+    struct Field {
+        const char* name;
+        int tab;
+        QWidget* focus;
+        std::function<QString()> selected, whole;
+    };
+    const Field fields[] = {
+        {"txtUser", frmMain::TabDeviceConfig, w->txtUser, [&] { return w->txtUser->selectedText(); },
+         [&] { return w->txtUser->text(); }},
+        {"dtpStart", frmMain::TabTransfer, w->dtpStart, [&] { return dateText->selectedText(); },
+         [&] { return dateText->text(); }},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        w->tabstrip->setCurrentIndex(f.tab);
+        f.focus->setFocus();
+        ASSERT_TRUE(w->focusWidget() == f.focus || f.focus->isAncestorOf(w->focusWidget()));
+        dateText->deselect();
+        w->txtUser->deselect();
+        ASSERT_TRUE(f.selected().isEmpty());
+        Keys(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(w->AboutWindow(), nullptr);
+        EXPECT_FALSE(f.whole().isEmpty());
+        EXPECT_EQ(f.selected(), f.whole());
+    }
+    w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    w->tabstrip->setFocus();
+    Keys(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_NE(w->AboutWindow(), nullptr);
+    EXPECT_TRUE(w->AboutWindow()->isVisible());
 }
 
 TEST_F(MainWindowTest, WithoutAToolsWindowAPlaceholderOpens)
