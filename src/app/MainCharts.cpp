@@ -8,14 +8,19 @@
 #include "views/frmViewData.h"
 #include "views/frmViewDataTx.h"
 
+#include <functional>
+
 namespace kx {
 
 namespace {
 
-// An open window of this kind of the same view is only brought forward; it keeps what it shows.
-template <typename Window, typename Make> void ShowOnce(QWidget* owner, Make make)
+// An open window of this kind of the same view is only brought forward, after refresh where given;
+// else it keeps what it shows.
+template <typename Window, typename Make>
+void ShowOnce(QWidget* owner, Make make, const std::function<void(Window*)>& refresh = {})
 {
     if (auto* open = owner ? owner->findChild<Window*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+        if (refresh) refresh(open);
         open->show();
         open->raise();
         open->activateWindow();
@@ -40,7 +45,9 @@ void AppAssembly::WireCharts()
                 ShowOnce<frmPieTx>(t, [&] { return new frmPieTx(store, year, month, t); });
             });
             QObject::connect(t, &frmViewDataTx::dayPieRequested, t, [t](RecordStorePtr store, QDate day) {
-                ShowOnce<frmPieByDayModeTx>(t, [&] { return new frmPieByDayModeTx(store, day, t); });
+                // A day pie always shows the day asked for.
+                ShowOnce<frmPieByDayModeTx>(t, [&] { return new frmPieByDayModeTx(store, day, t); },
+                                            [&](frmPieByDayModeTx* open) { open->DrawTxDayUsagePie(day); });
             });
         }
     });

@@ -60,6 +60,9 @@ UsagePie NoData(const QString& text)
     return pie;
 }
 
+// Records whose dates are all impossible give no day or month to chart or to name.
+bool NoDatedRecords(const RecordStore& s) { return !s.Empty() && !s.HasDays(); }
+
 // The earliest and latest record dates of some rows ("first to last", or the one day).
 QString Period(const RecordStore& s, const RowSet& rows)
 {
@@ -121,15 +124,15 @@ PieChartData MakeUsagePie(const QString& title, const std::vector<UsageCategory>
 UsagePie LocatorFilePie(const RecordStore& store, int shownYear, int shownMonth)
 {
     if (store.Empty()) return NoData("No data for " + MonthYear(shownYear, shownMonth));
+    if (NoDatedRecords(store)) return NoData(kNoDatedRecordsText);
     const RowSet rows = store.AllRows();
-    QString period = Period(store, rows);
-    if (period.isEmpty()) period = MonthYear(shownYear, shownMonth); // no record has a real date
-    return Drawn(LocatorIdentity(store) + "\r\nUsage by Mode for " + period,
+    return Drawn(LocatorIdentity(store) + "\r\nUsage by Mode for " + Period(store, rows),
                  LocatorCategories(records::CountLocatorUsage(store, rows), false));
 }
 
 UsagePie LocatorDayPie(const RecordStore& store, const QDate& day)
 {
+    if (NoDatedRecords(store)) return NoData(kNoDatedRecordsText);
     const RowSet rows = store.DayRows(day);
     if (rows.empty()) return NoData("No data for chosen day");
     return Drawn(LocatorIdentity(store) + "\r\nUsage by Mode for " + DayText(day),
@@ -147,6 +150,7 @@ records::ModeTimes TxModeTimes(const RecordStore& store, const RowSet& rows)
 
 UsagePie TxMonthPie(const RecordStore& store, int year, int month)
 {
+    if (NoDatedRecords(store)) return NoData(kNoDatedRecordsText);
     const RowSet rows = store.MonthRows(year, month);
     if (rows.empty()) return NoData("No data for " + MonthYear(year, month));
     return Drawn(TxIdentity(store) + "\r\nUsage by Mode for " + Period(store, rows),
@@ -155,6 +159,7 @@ UsagePie TxMonthPie(const RecordStore& store, int year, int month)
 
 UsagePie TxDayPie(const RecordStore& store, const QDate& day)
 {
+    if (NoDatedRecords(store)) return NoData(kNoDatedRecordsText);
     const RowSet rows = store.DayRows(day);
     if (rows.empty()) return NoData("No data for " + QString::number(day.day()) + " " + MonthYear(day.year(), day.month()));
     return Drawn(TxIdentity(store) + "\r\nUsage by Mode for " + QString::number(day.day()) + " " +

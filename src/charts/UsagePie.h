@@ -37,6 +37,9 @@ struct UsagePie {
     PieChartData chart;
 };
 
+// What every chart says about a file whose records all have impossible dates.
+inline const QString kNoDatedRecordsText = QStringLiteral("No records with a valid date");
+
 // Locator, the whole file: every record counts one second in its mode. The period runs from the
 // earliest to the latest record date; a file of one day names that day.
 UsagePie LocatorFilePie(const records::RecordStore& store, int shownYear, int shownMonth);

@@ -9,7 +9,8 @@ class frmPieByDayMode : public frmUsageChart {
 public:
     frmPieByDayMode(records::RecordStorePtr store, const QDate& day, QWidget* owner);
 
-    void DrawDayUsagePie();
+    // Draws the day's pie as a window opened for that day does.
+    void DrawDayUsagePie(const QDate& day);
     QDate Day() const { return imageDay_; }
 };
 

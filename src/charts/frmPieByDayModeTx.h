@@ -9,7 +9,8 @@ class frmPieByDayModeTx : public frmUsageChart {
 public:
     frmPieByDayModeTx(records::RecordStorePtr store, const QDate& day, QWidget* owner);
 
-    void DrawTxDayUsagePie();
+    // Draws the day's pie as a window opened for that day does.
+    void DrawTxDayUsagePie(const QDate& day);
     QDate Day() const { return imageDay_; }
 
     QLabel* lblUsageTimeTx;

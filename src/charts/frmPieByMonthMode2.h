@@ -15,6 +15,7 @@ public:
     frmPieByMonthMode2(records::RecordStorePtr store, int pieYear, int pieMonth, QWidget* owner);
 
     void LoadMonthUsagePie();
+    // Opens the day pie of the date, or draws that day on the one already open.
     void OpenDayUsagePie(const QDate& date);
 
     QCalendarWidget* MonthView1;

@@ -14,6 +14,7 @@ public:
     frmPieTx(records::RecordStorePtr store, int year, int month, QWidget* owner);
 
     void LoadTxMonthUsagePie();
+    // Opens the day pie of the date, or draws that day on the one already open.
     void OpenTxDayUsagePie(const QDate& date);
 
     QCalendarWidget* MonthView1PieTx;

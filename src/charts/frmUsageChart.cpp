@@ -4,6 +4,7 @@
 #include "datafile/FileTitle.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
+#include "platform/WindowLook.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -17,32 +18,40 @@ frmUsageChart::frmUsageChart(records::RecordStorePtr store, const QString& kind,
     : QWidget(owner, Qt::Window), store_(std::move(store)), kind_(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName("frmUsageChart");
-    setStyleSheet("QWidget#frmUsageChart { background: rgb(64,64,64); }"
-                  "QLabel, QGroupBox { color: rgb(224,224,224); }"
-                  "QGroupBox { border: 1px solid rgb(224,224,224); margin-top: 8px; padding-top: 6px; }"
-                  "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
-                  "QPushButton { background: rgb(64,64,64); color: rgb(224,224,224);"
-                  "  border: 1px solid rgb(224,224,224); padding: 4px 10px; }");
+    QWidget* body = StyledBody(*this, "chartBody",
+                               "QWidget#chartBody { background: rgb(64,64,64); }"
+                               "QLabel, QGroupBox { color: rgb(224,224,224); }"
+                               "QGroupBox { border: 1px solid rgb(224,224,224); margin-top: 8px; padding-top: 6px; }"
+                               "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
+                               "QPushButton { background: rgb(64,64,64); color: rgb(224,224,224);"
+                               "  border: 1px solid rgb(224,224,224); padding: 4px 10px; }");
     resize(450, 566);
 
-    Pie = new PieChart(this);
+    Pie = new PieChart(body);
+    Pie->setObjectName("Pie");
     Pie->setMinimumSize(417, 337);
-    lblPieStatus = new QLabel(this);
+    lblPieStatus = new QLabel(body);
+    lblPieStatus->setObjectName("lblPieStatus");
     lblPieStatus->setAlignment(Qt::AlignCenter);
     lblPieStatus->setStyleSheet("color: white; font-size: 18pt;");
-    Label4 = new QLabel("Total usage time for this period:", this);
-    lblUsageTime = new QLabel(this);
+    Label4 = new QLabel("Total usage time for this period:", body);
+    Label4->setObjectName("Label4");
+    lblUsageTime = new QLabel(body);
+    lblUsageTime->setObjectName("lblUsageTime");
     lblUsageTime->setStyleSheet("color: rgb(192,192,192);");
-    Frame2 = new QGroupBox("Image", this);
+    Frame2 = new QGroupBox("Image", body);
+    Frame2->setObjectName("Frame2");
     lblSaveAsImage = new QPushButton("Save Image", Frame2);
+    lblSaveAsImage->setObjectName("lblSaveAsImage");
     lblOpenImageFolder = new QPushButton("Open Image Folder", Frame2);
+    lblOpenImageFolder->setObjectName("lblOpenImageFolder");
     auto* f = new QVBoxLayout(Frame2);
     f->addWidget(lblSaveAsImage);
     f->addWidget(lblOpenImageFolder);
-    lblExit = new QPushButton("Exit", this);
+    lblExit = new QPushButton("Exit", body);
+    lblExit->setObjectName("lblExit");
 
-    auto* v = new QVBoxLayout(this);
+    auto* v = new QVBoxLayout(body);
     auto* pieArea = new QGridLayout;
     pieArea->addWidget(Pie, 0, 0);
     pieArea->addWidget(lblPieStatus, 0, 0); // over the chart
@@ -67,9 +76,10 @@ frmUsageChart::frmUsageChart(records::RecordStorePtr store, const QString& kind,
     connect(lblExit, &QPushButton::clicked, this, &frmUsageChart::CloseChartWindow);
 }
 
-QCalendarWidget* frmUsageChart::AddCalendar()
+QCalendarWidget* frmUsageChart::AddCalendar(const QString& name, BoldDaysIn bold)
 {
     auto* calendar = new QCalendarWidget(this);
+    calendar->setObjectName(name);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setStyleSheet("background: white; color: black;");
     calendar->setMaximumSize(240, 200);
@@ -77,10 +87,19 @@ QCalendarWidget* frmUsageChart::AddCalendar()
     bottom->insertWidget(0, calendar);
     if (store_ && store_->HasDays()) {
         SetCalendarMonthRange(*calendar, store_->FirstDate(), store_->LastDate());
-        const std::vector<QDate> days = store_->Days();
-        MarkBoldDays(*calendar, days); // every day of the file once: a month change needs nothing
+        if (bold == BoldDaysIn::Grid) MarkBoldDays(*calendar, store_->Days()); // once: a month change needs nothing
+        else MarkShownMonthDays(*calendar, store_->Days());
     }
     return calendar;
+}
+
+void frmUsageChart::OpeningMonth(int* year, int* month) const
+{
+    if (*month >= 1 && *month <= 12) return;
+    const QDate first = store_ ? store_->FirstDate() : QDate();
+    const QDate shown = first.isValid() ? first : Svc().clock->Now().date();
+    *year = shown.year();
+    *month = shown.month();
 }
 
 void frmUsageChart::Show(const charts::UsagePie& pie)

@@ -36,9 +36,14 @@ public:
 protected:
     // Shows a pie, or its no-data text over a hidden chart (the time label then keeps its text).
     void Show(const charts::UsagePie& pie);
-    // A calendar under the time label, limited to the months of the store's dates, every day with
-    // records bold.
-    QCalendarWidget* AddCalendar();
+    // Which days with records a calendar shows bold: every one in its grid, or only those of the
+    // month it shows.
+    enum class BoldDaysIn { Grid, ShownMonth };
+    // A calendar under the time label, limited to the months of the store's dates.
+    QCalendarWidget* AddCalendar(const QString& name, BoldDaysIn bold);
+    // The month a month chart shows when it is given none (month 0): the store's first, else the
+    // current month by the program's clock.
+    void OpeningMonth(int* year, int* month) const;
     // The day an image of a day chart names; null for month charts.
     QDate imageDay_;
     // The title for the save dialog; empty for the dialog's own.

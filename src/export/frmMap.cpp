@@ -5,6 +5,7 @@
 #include "export/MapScript.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
+#include "platform/WindowLook.h"
 #include "views/BackgroundLoad.h"
 
 #include <QDateTime>
@@ -31,15 +32,16 @@ frmMap::frmMap(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName("frmMap");
     setWindowTitle("Kestrix Survey Mapping Tool");
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet("QWidget#frmMap, QGroupBox, QLabel { background: rgb(64,64,64); color: rgb(255,142,70); }"
-                  "QGroupBox { border: 1px solid rgb(255,142,70); margin-top: 8px; padding-top: 6px; }"
-                  "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
-                  "QPushButton { background: rgb(64,64,64); color: rgb(255,142,70);"
-                  "  border: 1px solid rgb(255,142,70); padding: 6px; }"
-                  "QPushButton:disabled { color: grey; border-color: grey; }");
+    QWidget* body = StyledBody(*this, "mapBody",
+                               "QWidget#mapBody, QGroupBox, QLabel { background: rgb(64,64,64); color: rgb(255,142,70); }"
+                               "QGroupBox { border: 1px solid rgb(255,142,70); margin-top: 8px; padding-top: 6px; }"
+                               "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"
+                               "QPushButton { background: rgb(64,64,64); color: rgb(255,142,70);"
+                               "  border: 1px solid rgb(255,142,70); padding: 6px; }"
+                               "QPushButton:disabled { color: grey; border-color: grey; }");
     resize(371, 571);
 
-    auto* v = new QVBoxLayout(this);
+    auto* v = new QVBoxLayout(body);
     Label1 = new QLabel("GPS Plotter", this);
     Label1->setFont(QFont("Verdana", 16));
     lblModelSerial = new QLabel(this);

@@ -4,6 +4,7 @@
 #include <QTextCharFormat>
 
 #include <algorithm>
+#include <memory>
 
 namespace kx {
 
@@ -28,6 +29,18 @@ void MarkBoldDays(QCalendarWidget& calendar, std::span<const QDate> days)
     bold.setFontWeight(QFont::Bold);
     for (const QDate& d : days)
         if (d.isValid()) calendar.setDateTextFormat(d, bold);
+}
+
+void MarkShownMonthDays(QCalendarWidget& calendar, std::vector<QDate> days)
+{
+    auto mark = [&calendar, days = std::make_shared<const std::vector<QDate>>(std::move(days))](int year, int month) {
+        std::vector<QDate> shown;
+        for (const QDate& d : *days)
+            if (d.year() == year && d.month() == month) shown.push_back(d);
+        MarkBoldDays(calendar, shown);
+    };
+    mark(calendar.yearShown(), calendar.monthShown());
+    QObject::connect(&calendar, &QCalendarWidget::currentPageChanged, &calendar, mark);
 }
 
 std::vector<QDate> BoldDays(const QCalendarWidget& calendar)

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace kx {
 
 frmViewDataTx::frmViewDataTx(QWidget* owner, const QString& dataFilePath)
@@ -53,8 +55,18 @@ void frmViewDataTx::ShowTransmitterUsagePie()
         emit monthPieRequested(Store(), Calendar()->monthShown(), Calendar()->yearShown());
         return;
     }
-    // The day listed; on a month without records, the calendar's own date.
-    emit dayPieRequested(Store(), ShownDay().isValid() ? ShownDay() : Calendar()->selectedDate());
+    // The day listed; on a month without records, a day of the month the calendar shows (the
+    // calendar keeps its date on the month it came from), whose pie says there is no data for it.
+    QDate day = ShownDay();
+    if (!day.isValid()) {
+        const QCalendarWidget& c = *Calendar();
+        day = c.selectedDate();
+        if (day.year() != c.yearShown() || day.month() != c.monthShown()) {
+            const QDate first(c.yearShown(), c.monthShown(), 1);
+            day = first.addDays(std::min(day.isValid() ? day.day() : 1, first.daysInMonth()) - 1);
+        }
+    }
+    emit dayPieRequested(Store(), day);
 }
 
 } // namespace kx

@@ -16,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace kx;
 
@@ -65,13 +69,15 @@ TEST_F(ChartWindows, LocatorMonthOpensDayAndSavesImages)
     EXPECT_EQ(month.Pie->Data().legendTitle, "Mode");
     EXPECT_TRUE(month.Pie->Data().slices.front().exploded);
 
-    // A click on a day opens that day's pie; a second click only brings it forward.
+    // A click on a day opens that day's pie; another click draws its day on the same window.
     emit month.MonthView1->clicked(first);
     frmPieByDayMode* day = month.DayWindow();
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->Day(), first);
     emit month.MonthView1->clicked(first.addDays(1));
     EXPECT_EQ(month.DayWindow(), day);
+    EXPECT_EQ(day->Day(), first.addDays(1));
+    emit month.MonthView1->clicked(first);
     EXPECT_EQ(day->Day(), first);
 
     // Save on the day window: the name names its own day, as a day chart.
@@ -195,4 +201,153 @@ TEST_F(ChartWindows, TheRealSaveDialogOpensInTheImagesFolderAndAsksOnceToReplace
     EXPECT_EQ(user.Boxes(), 1);
     EXPECT_TRUE(user.seen[2].text.contains("already exists")) << user.seen[2].text.toStdString();
     EXPECT_EQ(QImageReader(path).format(), "jpeg");
+}
+
+// An open day pie always shows the day last clicked on its month pie's calendar, or says there is
+// no data for it; nothing of an earlier day stays on it.
+TEST_F(ChartWindows, TheDayPieFollowsTheClickedDay)
+{
+    auto loc = kxtest::Store("U,ARQ4,1", {kxtest::LocLine("050323", "100000", '1'), kxtest::LocLine("070323", "100000", '3'),
+                                          kxtest::LocLine("070323", "100001", '3')});
+    auto tx = kxtest::Store("T,U,EVN,1", {kxtest::TxLine("050323", "100000", '2', '0'), kxtest::TxLine("050323", "100010", '2', '0'),
+                                          kxtest::TxLine("070323", "100000", '2', '2'), kxtest::TxLine("070323", "100030", '2', '2')});
+    struct Case {
+        const char* name;
+        std::function<frmUsageChart*()> month;       // the month pie
+        std::function<QCalendarWidget*(frmUsageChart*)> calendar;
+        std::function<frmUsageChart*(frmUsageChart*)> day; // its day pie
+        std::function<QDate(frmUsageChart*)> shown;    // the day the day pie shows
+        QString dayTitle;                             // the title's end for the 7th
+        QString noData;                               // the text for the 6th
+    };
+    const std::vector<Case> cases = {
+        {"locator", [&] { return new frmPieByMonthMode2(loc, 2023, 3, nullptr); },
+         [](frmUsageChart* m) { return static_cast<frmPieByMonthMode2*>(m)->MonthView1; },
+         [](frmUsageChart* m) -> frmUsageChart* { return static_cast<frmPieByMonthMode2*>(m)->DayWindow(); },
+         [](frmUsageChart* d) { return static_cast<frmPieByDayMode*>(d)->Day(); }, "Usage by Mode for 07/03/23",
+         "No data for chosen day"},
+        {"transmitter", [&] { return new frmPieTx(tx, 2023, 3, nullptr); },
+         [](frmUsageChart* m) { return static_cast<frmPieTx*>(m)->MonthView1PieTx; },
+         [](frmUsageChart* m) -> frmUsageChart* { return static_cast<frmPieTx*>(m)->DayWindow(); },
+         [](frmUsageChart* d) { return static_cast<frmPieByDayModeTx*>(d)->Day(); }, "Usage by Mode for 7 March 2023",
+         "No data for 6 March 2023"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<frmUsageChart> month(c.month());
+        month->show();
+        QCalendarWidget* calendar = c.calendar(month.get());
+        emit calendar->clicked(QDate(2023, 3, 5));
+        frmUsageChart* day = c.day(month.get());
+        ASSERT_NE(day, nullptr);
+        EXPECT_EQ(c.shown(day), QDate(2023, 3, 5));
+        const QString time5 = day->lblUsageTime->text();
+
+        emit calendar->clicked(QDate(2023, 3, 7));
+        ASSERT_EQ(c.day(month.get()), day); // the same window, drawn anew
+        EXPECT_EQ(c.shown(day), QDate(2023, 3, 7));
+        EXPECT_FALSE(day->Pie->isHidden());
+        EXPECT_TRUE(day->Pie->Data().caption.endsWith(c.dayTitle)) << day->Pie->Data().caption.toStdString();
+        EXPECT_NE(day->lblUsageTime->text(), time5);
+
+        emit calendar->clicked(QDate(2023, 3, 6));
+        EXPECT_EQ(c.shown(day), QDate(2023, 3, 6));
+        EXPECT_TRUE(day->Pie->isHidden());
+        EXPECT_EQ(day->lblPieStatus->text(), c.noData);
+        EXPECT_EQ(day->lblUsageTime->text(), ""); // no time of another day
+        // Its image is named after the day it shows.
+        services.dialogs.answers.push_back(std::nullopt);
+        day->SaveChartImage();
+        if (c.name == std::string("locator")) {
+            EXPECT_TRUE(services.dialogs.requests.back().fileName.contains("[on 06-3-23]"))
+                << services.dialogs.requests.back().fileName.toStdString();
+        }
+    }
+}
+
+// The transmitter month pie reads only the calendar's month: days of the neighbouring months that
+// its grid shows are never bold, whichever month it turns to. The locator month pie marks every
+// day with records that its grid shows.
+TEST_F(ChartWindows, OnlyTheTransmitterCalendarsMonthIsBold)
+{
+    const QList<QByteArray> days = {"310323", "010423", "300423", "020523"};
+    QList<QByteArray> txLines, locLines;
+    for (const QByteArray& d : days) {
+        txLines << kxtest::TxLine(d, "100000", '2', '0');
+        locLines << kxtest::LocLine(d, "100000", '1');
+    }
+    frmPieTx tx(kxtest::Store("T,U,EVN,1", txLines), 2023, 4, nullptr);
+    tx.show();
+    QCalendarWidget* c = tx.MonthView1PieTx;
+    ASSERT_EQ(std::pair(c->yearShown(), c->monthShown()), std::pair(2023, 4));
+    EXPECT_TRUE(Bold(c, QDate(2023, 4, 1)));
+    EXPECT_TRUE(Bold(c, QDate(2023, 4, 30)));
+    EXPECT_FALSE(Bold(c, QDate(2023, 3, 31))); // in April's grid
+    EXPECT_FALSE(Bold(c, QDate(2023, 5, 2)));  // in April's grid
+    // Turned by its arrow, as a user does.
+    auto* previous = c->findChild<QToolButton*>("qt_calendar_prevmonth");
+    ASSERT_NE(previous, nullptr);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    ASSERT_EQ(std::pair(c->yearShown(), c->monthShown()), std::pair(2023, 3));
+    EXPECT_TRUE(Bold(c, QDate(2023, 3, 31)));
+    EXPECT_FALSE(Bold(c, QDate(2023, 4, 1))); // in March's grid
+    c->setCurrentPage(2023, 5);
+    EXPECT_TRUE(Bold(c, QDate(2023, 5, 2)));
+    EXPECT_FALSE(Bold(c, QDate(2023, 4, 30)));
+
+    frmPieByMonthMode2 loc(kxtest::Store("U,ARQ4,1", locLines), 2023, 4, nullptr);
+    EXPECT_TRUE(Bold(loc.MonthView1, QDate(2023, 3, 31)));
+    EXPECT_TRUE(Bold(loc.MonthView1, QDate(2023, 5, 2)));
+}
+
+// A file whose records all have impossible dates has no month to chart: every pie says so, and
+// a month pie opens on the program's current month, not the computer's.
+TEST_F(ChartWindows, RecordsWithoutARealDateAreSaidSo)
+{
+    auto loc = kxtest::Store("U,ARQ4,1", {kxtest::LocLine("310223", "100000", '1'), kxtest::LocLine("003023", "100000", '1')});
+    auto tx = kxtest::Store("T,U,EVN,1", {kxtest::TxLine("310223", "100000", '2', '0'), kxtest::TxLine("310223", "100010", '2', '0')});
+    ASSERT_TRUE(loc && !loc->Empty() && !loc->HasDays());
+    ASSERT_TRUE(tx && !tx->Empty() && !tx->HasDays());
+    services.clock.Set(QDateTime(QDate(2031, 7, 9), QTime(10, 0)));
+    frmPieByMonthMode2 month(loc, 0, 0, nullptr);
+    frmPieTx txMonth(tx, 0, 0, nullptr);
+    frmPieByDayMode day(loc, QDate(2023, 2, 28), nullptr);
+    frmPieByDayModeTx txDay(tx, QDate(2023, 2, 28), nullptr);
+    for (frmUsageChart* w : std::initializer_list<frmUsageChart*>{&month, &txMonth, &day, &txDay}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(w->Pie->isHidden());
+        EXPECT_EQ(w->lblPieStatus->text(), "No records with a valid date");
+    }
+    EXPECT_EQ(std::pair(month.MonthView1->yearShown(), month.MonthView1->monthShown()), std::pair(2031, 7));
+    EXPECT_EQ(std::pair(txMonth.MonthView1PieTx->yearShown(), txMonth.MonthView1PieTx->monthShown()), std::pair(2031, 7));
+    EXPECT_EQ(txMonth.windowTitle(), "Pie Chart - July 2031");
+}
+
+// The windows and their controls carry the product's names, as object names too.
+TEST_F(ChartWindows, WindowsAndControlsCarryTheirNames)
+{
+    auto loc = kxtest::Store("U,ARQ4,1", {kxtest::LocLine("050323", "100000", '1')});
+    auto tx = kxtest::Store("T,U,EVN,1", {kxtest::TxLine("050323", "100000", '2', '0')});
+    const QStringList common = {"lblPieStatus", "Label4", "lblSaveAsImage", "lblExit"};
+    const struct {
+        std::function<QWidget*()> make;
+        QString name;
+        QStringList controls;
+    } cases[] = {
+        {[&] { return new frmPieByMonthMode2(loc, 0, 0, nullptr); }, "frmPieByMonthMode2",
+         {"Pie", "lblUsageTime", "MonthView1", "Frame2", "lblOpenImageFolder"}},
+        {[&] { return new frmPieByDayMode(loc, QDate(2023, 3, 5), nullptr); }, "frmPieByDayMode",
+         {"PieD", "lblUsageTime", "Frame1", "lblOpenImageFolder"}},
+        {[&] { return new frmPieTx(tx, 2023, 3, nullptr); }, "frmPieTx",
+         {"PieTx", "lblUsageTime", "MonthView1PieTx", "Frame2", "lblOpenImageFolder"}},
+        {[&] { return new frmPieByDayModeTx(tx, QDate(2023, 3, 5), nullptr); }, "frmPieByDayModeTx",
+         {"PieTx", "lblUsageTimeTx", "Frame2", "lblOpenImageFolderTx"}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> w(c.make());
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(w->objectName(), c.name);
+        for (const QString& control : common + c.controls)
+            EXPECT_EQ(w->findChildren<QWidget*>(control).size(), 1) << control.toStdString();
+    }
 }

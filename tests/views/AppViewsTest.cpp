@@ -22,7 +22,10 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 using kx::App;
 using kx::frmViewData;
@@ -202,4 +205,43 @@ TEST_F(AppViewsTest, PiePicturesOpenTheCharts)
     ASSERT_TRUE(t);
     t->ShowTransmitterUsagePie();
     EXPECT_TRUE(t->findChild<kx::frmPieTx*>() || t->findChild<kx::frmPieByDayModeTx*>());
+}
+
+// The transmitter view's day pie always shows the day on the calendar: an open day pie draws the
+// day chosen since, and after the calendar's arrow turns to a month without records it says there
+// is no data for a day of that month, never charts a day of the month before.
+TEST_F(AppViewsTest, TheTransmitterDayPieShowsTheCalendarsDay)
+{
+    const QString tx = Store("Days.kdf", "T,Bob,EVN,00001234",
+                             {kxtest::Tx("050224", "100000", '2'), kxtest::Tx("050224", "100010", '2'),
+                              kxtest::Tx("070224", "100000", '2'), kxtest::Tx("070224", "100020", '2'),
+                              kxtest::Tx("030424", "100000", '2'), kxtest::Tx("030424", "100005", '2')});
+    services.dialogs.answers = {tx};
+    Click(W().lblOpenExistingFile);
+    frmViewDataTx* t = WaitView<frmViewDataTx>();
+    ASSERT_TRUE(t);
+    QTest::mouseClick(t->Option(kx::ViewMode::Day), Qt::LeftButton);
+    ASSERT_EQ(t->ShownDay(), QDate(2024, 2, 5));
+    QTest::mouseClick(t->Pie(), Qt::LeftButton);
+    auto* day = t->findChild<kx::frmPieByDayModeTx*>();
+    ASSERT_TRUE(day);
+    EXPECT_EQ(day->Day(), QDate(2024, 2, 5));
+
+    emit t->Calendar()->clicked(QDate(2024, 2, 7));
+    ASSERT_EQ(t->ShownDay(), QDate(2024, 2, 7));
+    QTest::mouseClick(t->Pie(), Qt::LeftButton);
+    EXPECT_EQ(t->findChildren<kx::frmPieByDayModeTx*>().size(), 1);
+    EXPECT_EQ(day->Day(), QDate(2024, 2, 7));
+    EXPECT_TRUE(day->Pie->Data().caption.endsWith("Usage by Mode for 7 February 2024"));
+
+    auto* next = t->Calendar()->findChild<QToolButton*>("qt_calendar_nextmonth");
+    ASSERT_TRUE(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(std::pair(t->Calendar()->yearShown(), t->Calendar()->monthShown()), std::pair(2024, 3));
+    EXPECT_FALSE(t->ShownDay().isValid()); // March has no records
+    QTest::mouseClick(t->Pie(), Qt::LeftButton);
+    EXPECT_EQ(std::pair(day->Day().year(), day->Day().month()), std::pair(2024, 3));
+    EXPECT_TRUE(day->Pie->isHidden());
+    EXPECT_TRUE(day->lblPieStatus->text().endsWith(" March 2024")) << day->lblPieStatus->text().toStdString();
+    EXPECT_EQ(day->lblUsageTimeTx->text(), "");
 }

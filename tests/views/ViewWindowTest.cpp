@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -366,6 +367,28 @@ TEST_F(ViewWindowTest, TransmitterViewAllDayAndPies)
     EXPECT_FALSE(w->Calendar()->isEnabled());
     w->close();
     EXPECT_EQ(mainShown, 1);
+}
+
+// After the calendar's arrow turns the Day view to a month without records, the day pie asked for
+// is of that month (it says there is no data), never of the month the calendar came from.
+TEST_F(ViewWindowTest, TransmitterDayPieOfAMonthWithoutRecordsIsOfThatMonth)
+{
+    frmViewDataTx* w = Open<frmViewDataTx>(Write(
+        "gap.kdf", kxtest::DataFileBytes("T,Bob,EVN,1", {Tx("300124", "100000", '2'), Tx("300124", "100010", '2'),
+                                                         Tx("050224", "100000", '2'), Tx("030424", "100000", '2')})));
+    QTest::mouseClick(w->Option(ViewMode::Day), Qt::LeftButton);
+    ASSERT_EQ(w->ShownDay(), QDate(2024, 1, 30));
+    auto* next = w->Calendar()->findChild<QToolButton*>("qt_calendar_nextmonth");
+    ASSERT_TRUE(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(w->ShownDay(), QDate(2024, 2, 5));
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(std::pair(w->Calendar()->yearShown(), w->Calendar()->monthShown()), std::pair(2024, 3));
+    EXPECT_FALSE(w->ShownDay().isValid());
+    QTest::mouseClick(w->Pie(), Qt::LeftButton);
+    ASSERT_EQ(pies.size(), 1u);
+    EXPECT_EQ(pies[0].kind, "tx day");
+    EXPECT_EQ(std::pair(pies[0].day.year(), pies[0].day.month()), std::pair(2024, 3)) << pies[0].day.toString().toStdString();
 }
 
 TEST_F(ViewWindowTest, FilesWithoutRecordsShowNoData)

@@ -1,0 +1,26 @@
+#pragma once
+// A window's own look that stays its own. A style sheet reaches every child of the widget it is set
+// on, the boxes and dialogs the window owns included, where it may draw light text on a box's light
+// background. So a window's style sheet goes on a body that fills the window and holds its
+// controls; the boxes are children of the window, not of the body, and keep the default style.
+// (A palette stops at a child window by itself and needs no body.)
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace kx {
+
+// The body of window, named bodyName and styled by styleSheet, filling the window: lay the
+// window's controls out on it.
+inline QWidget* StyledBody(QWidget& window, const QString& bodyName, const QString& styleSheet)
+{
+    auto* body = new QWidget(&window);
+    body->setObjectName(bodyName);
+    body->setStyleSheet(styleSheet);
+    auto* fill = new QVBoxLayout(&window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(body);
+    return body;
+}
+
+} // namespace kx
