@@ -152,6 +152,9 @@ void MainTransfer::ApplyEnd(const TransferEnd& end)
     if (end.header) link_.State().TakeFileHeader(*end.header);
     if (end.giveControlsBack) ReleaseTransferControls();
     if (end.showAnalyseTab) w_.tabstrip->setCurrentIndex(frmMain::TabAnalyse);
+    // An interrupted transfer leaves the window where it ran, with its progress, even when the
+    // lost device has disabled that tab (which moved the window on to the next enabled one).
+    else if (end.transferRan) w_.tabstrip->setCurrentIndex(frmMain::TabTransfer);
     if (end.setButtons) SetAnalyseButtons(end.buttons);
     if (end.fields) SetDeviceFields(*end.fields);
     if (end.statusRed) w_.SetStatusColour(QColor(255, 0, 0));

@@ -414,6 +414,7 @@ TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
     EXPECT_EQ(Shown().last(),
               "The device stopped sending data for 1 seconds before the transfer finished.\r\n\r\n" + SavedText(end));
     EXPECT_EQ(StatusShown(), "File download stopped. Incomplete data written to file");
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
     // Still connected: everything is back, and Scan works again.
     EXPECT_TRUE(ControlsReleased(true));
     ExpectConnectedWindow();
@@ -445,6 +446,7 @@ TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
 }
 
 // The device aborts in the middle of a record: the cut record is a comment line, the ABORT text
