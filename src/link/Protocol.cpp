@@ -190,6 +190,14 @@ QString DeviceFieldText(QString text)
     return text.trimmed();
 }
 
+QString MonitorText(const QByteArray& block)
+{
+    QString text = QString::fromLatin1(block);
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control && c != u'\r' && c != u'\n') c = u' ';
+    return text;
+}
+
 QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator)
 {
     if (!transmitterOrGenerator) return DeviceFieldText(reply);

@@ -85,6 +85,11 @@ QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator);
 // C1) removed, blanks at either end trimmed.
 QString DeviceFieldText(QString text);
 
+// Device text as a live monitor shows it: line ends (CR, LF) stay; every other control character
+// (C0, DEL, C1: the end mark among them) shows as a blank, as a text box shows a line end, never
+// as whatever symbol a font draws for it.
+QString MonitorText(const QByteArray& block);
+
 // Dates and times as the device takes them: "dd/mm/yy" and "hh:mm:ss", whatever the locale.
 QString DeviceDateText(const QDate& d);
 QString DeviceTimeText(const QTime& t);

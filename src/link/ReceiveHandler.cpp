@@ -166,7 +166,7 @@ void ReceiveHandler::ReceiveData(QByteArray data)
                        "the temporary file could not be written.", false);
         return;
     }
-    emit monitorText(QString::fromLatin1(data));
+    emit monitorText(MonitorText(data));
     if (data.contains(kEndMark)) FinishAtEndMark();
 }
 

@@ -208,7 +208,10 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_TRUE(statusHistory.contains("File download complete"));
     EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
     EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
-    EXPECT_TRUE(w.lblMonitor->text().endsWith(QChar(0x1A)));
+    // The live monitor shows the last block's end mark as a blank, not as whatever symbol a font
+    // draws for character 26.
+    EXPECT_TRUE(w.lblMonitor->text().endsWith(' ')) << w.lblMonitor->text().right(20).toStdString();
+    EXPECT_FALSE(w.lblMonitor->text().contains(QChar(0x1A)));
     EXPECT_EQ(w.lblModel->text(), "ARQ4");
     EXPECT_EQ(w.lblSerialNo->text(), "00012345");
     EXPECT_EQ(w.txtUser->text(), "Kestrix Test");

@@ -213,6 +213,14 @@ TEST(FirmwareVersionTest, ShownText)
     EXPECT_EQ(DeviceFieldText(QString::fromLatin1(" a\tb\x7f\x85" "c \r\n")), "abc");
 }
 
+TEST(MonitorTextTest, ControlCharactersShowAsBlanks)
+{
+    // Line ends stay; the end mark, the other C0 characters, DEL and C1 are blanks; Latin-1 letters stay.
+    EXPECT_EQ(MonitorText(QByteArray("rec\r\n\x1A\x0B\t\x01\x7F\x85\x9F" "\xE9 end")),
+              QString("rec\r\n") + QString(7, ' ') + QChar(0xE9) + " end");
+    EXPECT_EQ(MonitorText(QByteArray()), QString());
+}
+
 TEST(UserNameTest, CounterAndPadding)
 {
     EXPECT_EQ(UserCharsText(0), "- 32 -");
