@@ -258,10 +258,12 @@ void LinkController::OnIdentity(const QByteArray& reply)
         state_.kind = id->kind;
         state_.kindText = DeviceKindText(id->kind);
         // Transmitters, generators and RQ2-range locators have no alarm zone and no KML export.
+        // The export is never offered from here: whether there is a data file with positions to
+        // export is for the transfer, Open and the data views to say.
         const bool zone = id->kind == DeviceKind::Locator && !IsRq2Model(id->model);
         view_.EnableAlarmZoneLabel(zone);
         view_.EnableAlarmZoneDepth(zone);
-        view_.SetExportKmlEnabled(zone);
+        if (!zone) view_.SetExportKmlEnabled(false);
 
         askingUser_ = true;
         const bool use = Svc().prompter->AskYesNo("Device type " + id->model.trimmed() + ", Serial Number " +

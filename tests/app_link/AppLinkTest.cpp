@@ -73,7 +73,9 @@ TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
     ExpectConnectedWindow();
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabTransfer);
     EXPECT_TRUE(OwnEnabled(Control<QGroupBox>("Frame2")));
-    EXPECT_TRUE(OwnEnabled(w.lblExportKML));
+    // No data file yet: nothing to export, whatever the device can do.
+    for (QWidget* off : std::initializer_list<QWidget*>{w.lblAnalyse, w.lblExportCSV, w.lblExportKML, w.lblGPSPlotter})
+        EXPECT_FALSE(OwnEnabled(off)) << off->objectName().toStdString();
     EXPECT_TRUE(OwnEnabled(w.lblAlarmZoneDepth));
     EXPECT_TRUE(OwnEnabled(w.cboAlarmZoneDepth));
     EXPECT_TRUE(OwnEnabled(w.lblSetAlarmZoneDepth));
@@ -114,9 +116,10 @@ TEST_F(AppLinkTest, DecliningTheFirstDeviceTakesTheSecond)
     EXPECT_EQ(W().lblModel->text(), "ERQ4");
     EXPECT_EQ(W().lblSerialNo->text(), "L2");
     EXPECT_EQ(W().txtUser->text(), "Second");
-    // The declined transmitter had switched the alarm zone and KML export off; the locator has them.
+    // The declined transmitter had switched the alarm zone off; the locator has it. KML export
+    // stays off: there is no data file.
     EXPECT_TRUE(OwnEnabled(W().cboAlarmZoneDepth));
-    EXPECT_TRUE(OwnEnabled(W().lblExportKML));
+    EXPECT_FALSE(OwnEnabled(W().lblExportKML));
     ExpectConnectedWindow();
 }
 
