@@ -305,6 +305,8 @@ void LinkController::EndScan()
     }
     SetPhase(Phase::Idle);
     SetConnectedState(false);
+    // Not the last port's "Checking com port ...", as if the scan were still on.
+    ShowStatus("No Locator/Transmitter found.", kRed);
 }
 
 // ---- Connect sequence ----------------------------------------------------------------------

@@ -145,6 +145,9 @@ TEST_F(AppLinkTest, NoDeviceAsksToSearchAgain)
     EXPECT_EQ(Lamp(), kStartLamp);
     EXPECT_EQ(w.lblUserChars->text(), "-32 left-");
     EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
+    // The status no longer says a port is being checked.
+    EXPECT_EQ(StatusShown(), "No Locator/Transmitter found.");
+    EXPECT_EQ(StatusColour(), kRed);
 }
 
 TEST_F(AppLinkTest, TransmittersAndGeneratorsThroughNoiseAndSplitReplies)
