@@ -56,12 +56,13 @@ struct ClockReading {
     QString timeText, dateText;
     bool stopped = false; // the time ends in "e"
     QTime time;           // invalid when the time cannot be read
-    QDate date;           // invalid when the date cannot be read; "yy" is 20yy
+    QDate date;           // invalid when the date cannot be read; "yy" 00-29 is 20yy, 30-99 19yy
     bool Readable() const { return time.isValid() && date.isValid(); }
 };
 ClockReading ParseClockReply(const QByteArray& reply);
 bool ClockReplyComplete(const QByteArray& reply);
-// "hh:mm:ss" and "dd/mm/yy" with two digits each; invalid when not a real time or date.
+// "hh:mm:ss" and "dd/mm/yy" with two digits each (years 00-29 in the 2000s, 30-99 in the 1900s);
+// invalid when not a real time or date.
 QTime ParseDeviceTime(const QString& text);
 QDate ParseDeviceDate(const QString& text);
 

@@ -258,31 +258,42 @@ TEST_F(AppLinkTest, ClockCheckAndCorrection)
         const char* name;
         qint64 offsetSecs; // device minus PC
         bool stopped;
+        QDate date; // the device's date when it is set apart, else the PC's shifted by the offset
         Commands expected;
         QString logged;  // empty: nothing about the clock
         QString message; // the message shown after accepting
     };
     const Case cases[] = {
-        {"in step", 0, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
-        {"3 minutes behind", -180, false, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
+        {"in step", 0, false, {}, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"3 minutes behind", -180, false, {}, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
          "adding 3 minute(s) to the Locator time.",
          kx::TimeCorrectionMessage("adding 3 minute(s) to the Locator time.", "Locator")},
-        {"3 minutes ahead", 180, false, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
+        {"3 minutes ahead", 180, false, {}, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
          "subtracting 3 minute(s) from the Locator time.",
          kx::TimeCorrectionMessage("subtracting 3 minute(s) from the Locator time.", "Locator")},
-        {"exactly 2 minutes behind", -120, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
-        {"exactly 2 minutes ahead", 120, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
-        {"a day behind", -86400, false, {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+        {"exactly 2 minutes behind", -120, false, {}, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"exactly 2 minutes ahead", 120, false, {}, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"a day behind", -86400, false, {}, {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
          "adding 1 day(s) to the Locator date.",
          kx::DateCorrectionMessage("adding 1 day(s) to the Locator date.", "Locator")},
-        {"stopped", -3600, true, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"}, {}, kx::StoppedClockMessage()},
+        {"stopped", -3600, true, {}, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"}, {}, kx::StoppedClockMessage()},
+        // A two-digit device year of 30 to 99 is in the 1900s, 00 to 29 in the 2000s.
+        {"a 1999 date", 0, false, QDate(1999, 12, 31), {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "adding 8831 day(s) to the Locator date.",
+         kx::DateCorrectionMessage("adding 8831 day(s) to the Locator date.", "Locator")},
+        {"a 1930 date", 0, false, QDate(1930, 3, 5), {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "adding 34334 day(s) to the Locator date.",
+         kx::DateCorrectionMessage("adding 34334 day(s) to the Locator date.", "Locator")},
+        {"a 2029 date", 0, false, QDate(2029, 3, 5), {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "subtracting 1826 day(s) from the Locator date.",
+         kx::DateCorrectionMessage("subtracting 1826 day(s) from the Locator date.", "Locator")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         QFile::remove(App().LogFilePath);
         services.prompter.shown.clear();
         SimConfig c = Device();
-        c.clock = pcNow.addSecs(k.offsetSecs);
+        c.clock = k.date.isValid() ? QDateTime(k.date, pcNow.time()) : pcNow.addSecs(k.offsetSecs);
         c.clockStopped = k.stopped;
         SimHost& dev = Connect(c);
         EXPECT_EQ(dev.Commands(), k.expected);
