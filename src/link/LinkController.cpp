@@ -453,10 +453,10 @@ void LinkController::ConnectionLost()
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
     SetFirmwareVersionReply({});
-    const QString transfer = host_ ? host_->EndTransferOnLoss() : QString();
+    const QString work = host_ ? host_->EndWorkOnLoss() : QString();
     emit deviceLost();
     Svc().prompter->Message("The connection to the " + state_.kindText + " on port " + state_.portName +
-                                " was lost." + (transfer.isEmpty() ? QString() : "\r\n\r\n" + transfer) +
+                                " was lost." + (work.isEmpty() ? QString() : "\r\n\r\n" + work) +
                                 "\r\n\r\nPlease reconnect it and click Scan.",
                             {}, Icon::Warning);
 }

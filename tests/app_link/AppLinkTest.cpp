@@ -217,7 +217,7 @@ TEST_F(AppLinkTest, Rq2LocatorHasNoAlarmZoneAndNoFirmwareCheck)
             ++checks;
             return true;
         }
-        QString EndTransferOnLoss() override { return program.EndTransferOnLoss(); }
+        QString EndWorkOnLoss() override { return program.EndWorkOnLoss(); }
         kx::LinkHost& program;
         int checks = 0;
     };
