@@ -185,7 +185,10 @@ void MainTransfer::OpenFile()
     const OpenFileRequest request{a.CommandLine, a.DataPath};
     a.CommandLine.clear(); // the file named there is opened once
     const OpenFileResult r = OpenDataFile(request, [this] { w_.SetConnectedState(false); });
-    if (r.outcome == OpenFileResult::Outcome::Opened) SetCurrentDataFile(r.path);
+    if (r.outcome == OpenFileResult::Outcome::Opened) {
+        SetCurrentDataFile(r.path);
+        if (!r.dataPath.isEmpty()) a.DataPath = r.dataPath;
+    }
     ApplyOpenResult(r);
 }
 

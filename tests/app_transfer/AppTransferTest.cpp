@@ -147,7 +147,7 @@ protected:
     {
         EXPECT_TRUE(end.incomplete);
         EXPECT_TRUE(end.dataFilePath.endsWith(" [Incomplete].kdf")) << end.dataFilePath.toStdString();
-        EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), App().DataFileName);
+        EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), kx::CurrentDataFileName());
         // The record cut off by the interruption is kept as a comment line, its bytes intact.
         const QByteArray arrived = p.arrived();
         const qsizetype whole = arrived.lastIndexOf("\r\n") + 2;
@@ -394,10 +394,12 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    // Still on the tab where the transfer ran, though the lost device has disabled it.
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
 
     // The window is usable: the kept file can be viewed, and Scan finds the device plugged in again.
     Click(W().lblAnalyse);
-    EXPECT_EQ(StatusShown(), "File '" + App().DataFileName + "' successfully opened");
+    EXPECT_EQ(StatusShown(), "File '" + kx::CurrentDataFileName() + "' successfully opened");
     NextRow();
     Connect(Device());
     ExpectConnectedWindow();
@@ -498,7 +500,7 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         case Cause::DataFolderMissing: ASSERT_TRUE(QDir(App().DataPath).removeRecursively()); break;
         case Cause::PortClosed: Link().Ports().mainPort.Close(); break;
         }
-        App().DataFileName = "earlier.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/earlier.kdf");
         W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
         Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
 
@@ -513,7 +515,7 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         }
         EXPECT_TRUE(ends.empty());
         EXPECT_TRUE(dev.Commands().isEmpty());
-        EXPECT_EQ(App().DataFileName, "earlier.kdf");
+        EXPECT_EQ(kx::CurrentDataFileName(), "earlier.kdf");
         // Back in its start-up state: disconnected, lists filled once, nothing held; the start-up
         // step made the missing data folder again.
         frmMain& w = W();
@@ -608,7 +610,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(w.txtUser->text(), "Survey Team");
     EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
     EXPECT_EQ(App().DataPath, elsewhere);
-    EXPECT_EQ(App().DataFileName, "Site A.kdf");
+    EXPECT_EQ(kx::CurrentDataFilePath(), locator);
     // The locator view shows the file; the main window waits hidden until it closes.
     ASSERT_TRUE(program->Transfer().DataView());
     EXPECT_EQ(program->Transfer().DataView()->objectName(), "frmViewData");
@@ -634,7 +636,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(w.txtUser->text(), "Bob");
 
     // View Current of a current file without records.
-    App().DataFileName = "Empty.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/Empty.kdf");
     services.prompter.shown.clear();
     Click(w.lblAnalyse);
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
@@ -662,6 +664,41 @@ TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
     WatchTransfers();
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+}
+
+// A data file double-clicked on the desktop (named on the command line) opens where it lies and
+// leaves the data folder as it is: the next transfer writes its files where they always go.
+TEST_F(AppTransferTest, CommandLineFileElsewhereLeavesTheDataFolder)
+{
+    const QString configured = App().DataPath;
+    const QString downloads = home.Path() + "/Downloads";
+    const QString opened =
+        StoreFile(downloads + "/Site B.kdf", "Field Crew,ARQ4,00055555",
+                  kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+
+    StartProgram("\"" + opened + "\"");
+    WatchTransfers();
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), opened);
+    EXPECT_EQ(kx::CurrentDataFilePath(), opened);
+    EXPECT_EQ(StatusShown(), "File 'Site B.kdf' successfully opened");
+    EXPECT_EQ(App().DataPath, configured);
+    program->Transfer().DataView()->close();
+
+    // View Current still shows the file from where it lies.
+    Click(W().lblAnalyse);
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), opened);
+
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(QFileInfo(ends[0].dataFilePath).absolutePath(), configured);
+    EXPECT_EQ(kx::CurrentDataFilePath(), ends[0].dataFilePath);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{"Site B.kdf"});
 }
 
 TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
@@ -698,8 +735,8 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     tools->cmdReadDateTime->click();
     ASSERT_TRUE(WaitFor([&] { return !tools->txtTime->text().isEmpty(); }));
     EXPECT_EQ(tools->txtTime->text(), "12:00:30");
-    const QString capture = App().DataPath + "/" + App().DataFileName;
-    EXPECT_TRUE(App().DataFileName.startsWith("Troubleshoot [] ["));
+    const QString capture = kx::CurrentDataFilePath();
+    EXPECT_TRUE(kx::CurrentDataFileName().startsWith("Troubleshoot [] ["));
     const QByteArray captured = ReadAll(capture);
     EXPECT_TRUE(captured.startsWith("hello from the device\r\n")) << captured.toStdString();
     EXPECT_TRUE(captured.contains("#AE")) << captured.toStdString();

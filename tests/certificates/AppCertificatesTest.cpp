@@ -126,7 +126,7 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     KX_REQUIRE_TOOL("qpdf");
     KX_REQUIRE_TOOL("pdftotext");
     SimHost& dev = ConnectSelfTests(Device());
-    App().DataFileName = "earlier.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/earlier.kdf");
     const std::vector<bool> before = TransferControls();
 
     ClickDay(kDays.pass());
@@ -148,7 +148,7 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     EXPECT_EQ(statusHistory.last(), "Certificate created");
     EXPECT_FALSE(kx::Status().tmrFlashStatusMessage.isActive());
     // The capture never became the current file, and the controls are as they were.
-    EXPECT_EQ(App().DataFileName, "earlier.kdf");
+    EXPECT_EQ(kx::CurrentDataFileName(), "earlier.kdf");
     EXPECT_EQ(TransferControls(), before);
     EXPECT_FALSE(W().cboTestTimes->isVisible());
     ExpectFree();

@@ -203,7 +203,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
     const QString dataPath = App().DataPath;
     for (const auto& c : cases) {
         App().DataPath = c.missingFolder ? dataPath + "/gone" : dataPath;
-        App().DataFileName = "previous.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/previous.kdf");
         sendOk = c.sendOk;
         services.prompter.shown.clear();
         dtr.clear();
@@ -215,7 +215,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
                                                                           "No such file or directory")
                                                  : kTransferProblemMessage;
         EXPECT_EQ(services.prompter.Texts(), QStringList{expected}) << c.name;
-        EXPECT_EQ(App().DataFileName, "previous.kdf") << c.name;
+        EXPECT_EQ(kx::CurrentDataFileName(), "previous.kdf") << c.name;
         EXPECT_TRUE(handler->Target().fileName.isEmpty()) << c.name;
         EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle) << c.name;
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive()) << c.name;
