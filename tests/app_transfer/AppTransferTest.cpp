@@ -280,6 +280,61 @@ TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
     EXPECT_EQ(program->Transfer().DataView()->FilePath(), written);
 }
 
+// A device that sends every record it holds, all of them dated before the From date, ends the
+// transfer exactly as one that sends none: nothing is written, nothing enabled, no data view.
+TEST_F(AppTransferTest, RecordsAllBeforeTheFromDateEndLikeAnEmptyRange)
+{
+    const QString noData = "There was no data to download for this date range.";
+    struct Case {
+        const char* name;
+        bool sendsEverything; // the device ignores the range asked for
+    } cases[] = {{"no record in the range", false}, {"every record before the From date", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NextRow();
+        ends.clear();
+        SimConfig c = Device();
+        c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+        c.stream.ignoreRange = k.sendsEverything;
+        Connect(c);
+        services.prompter.shown.clear();
+        statusHistory.clear();
+        Transfer(QDate(2024, 4, 10), QDate(2024, 4, 12)); // after every record
+        ASSERT_TRUE(WaitEnd());
+        EXPECT_EQ(ends[0].outcome, TransferOutcome::NoData);
+        EXPECT_EQ(StatusShown(), noData);
+        EXPECT_FALSE(statusHistory.contains("File download complete"));
+        EXPECT_EQ(Shown(), QStringList{noData});
+        EXPECT_TRUE(DataFolderFiles().isEmpty()) << DataFolderFiles().join(", ").toStdString();
+        EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+        EXPECT_FALSE(OwnEnabled(W().lblGPSPlotter));
+        EXPECT_FALSE(program->Transfer().DataView());
+        EXPECT_TRUE(kx::CurrentDataFilePath().isEmpty());
+        EXPECT_TRUE(ControlsReleased(true));
+    }
+}
+
+// The stream ends at its end mark: an "ABORT" the device sends after it, in the same read, does
+// not make the complete transfer an aborted one.
+TEST_F(AppTransferTest, AbortAfterTheEndMarkIsNoAbort)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    c.stream.afterEnd = "ABORT";
+    c.stream.chunkMin = c.stream.chunkMax = 65536; // the whole stream in one write
+    Connect(c);
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_FALSE(ends[0].incomplete);
+    EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
+    EXPECT_EQ(StatusShown(), "File '" + QFileInfo(ends[0].dataFilePath).fileName() + "' successfully opened");
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join('|').toStdString();
+    EXPECT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+}
+
 // DTR stays low from the start of the request until its last character is out, even when
 // something arrives meanwhile; it is up again once the request is out.
 TEST_F(AppTransferTest, DtrRisesOnlyOnceTheRequestIsOut)
