@@ -814,6 +814,41 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     EXPECT_TRUE(services.prompter.inputs.empty());
 }
 
+// With no device connected the tools window offers no port. Given none, or one that does not open,
+// it says so without naming an empty port, and captures nothing: the current data file stays.
+TEST_F(AppTransferTest, ToolsWithoutADeviceCaptureNothing)
+{
+    const QString missing = "/dev/kx-missing-port-" + QString::number(QCoreApplication::applicationPid());
+    const QString noPort = "No port was given, so the tools window is not connected to a device. Close it and open "
+                           "it again to give the device's port.";
+    struct Row {
+        const char* name;
+        std::optional<QString> port;
+        QString says; // how the message starts
+    };
+    const Row rows[] = {{"no port given", QString(), noPort},
+                        {"port prompt cancelled", std::nullopt, noPort},
+                        {"a port that does not open", missing, "The port " + missing + " cannot be opened."}};
+    const QString earlier = StoreFile(App().DataPath + "/earlier.kdf", "Field Crew,ARQ4,00055555",
+                                      kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    kx::SetCurrentDataFile(earlier);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        services.prompter.shown.clear();
+        services.prompter.inputs = {QString("marshfox"), r.port};
+        Key(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+        kx::frmTools* tools = program->Tools();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_EQ(Shown().size(), 3); // the password, the port, and what became of it
+        EXPECT_TRUE(Shown()[2].startsWith(r.says)) << Shown()[2].toStdString();
+        EXPECT_FALSE(Shown()[2].contains("port  ")) << Shown()[2].toStdString();
+        EXPECT_EQ(kx::CurrentDataFilePath(), earlier);
+        EXPECT_EQ(DataFolderFiles(), QStringList{"earlier.kdf"});
+        tools->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // However the password prompt goes, the tools have taken the main port: the window shows the
 // device disconnected (lamp, fields, transfer controls) until a scan connects it again.
 TEST_F(AppTransferTest, ToolsLeaveTheWindowDisconnectedWhateverThePassword)
