@@ -106,7 +106,7 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
         else writeRecord(line);
     }
     if (request.onlyWithRecords && lines == 0) {
-        r.noRecords = true; // the unfinished file goes with `out`
+        r.noRecords = true; // the half-written temporary file is removed with `out`
         return r;
     }
     out.write("\x1A\r\n");
