@@ -89,7 +89,13 @@ void AppAssembly::RequestUpdateCheck(bool automatic) { update_->RequestUpdateChe
 // The firmware check offers the image the program carries.
 QString AppAssembly::CarriedFirmwareVersion() const { return App().EmbeddedFirmwareVersion; }
 bool AppAssembly::CheckFirmwareVersion() { return firmware_->CheckFirmwareVersion(); }
-QString AppAssembly::EndTransferOnLoss() { return transfer_->EndOnDeviceLost(); }
+QString AppAssembly::EndWorkOnLoss()
+{
+    // At most one of them is under way: they share the main port.
+    const QString transfer = transfer_->EndOnDeviceLost();
+    const QString query = certificates_->Session().EndOnDeviceLost();
+    return transfer.isEmpty() ? query : transfer;
+}
 
 // ---- wiring ----------------------------------------------------------------------------------
 

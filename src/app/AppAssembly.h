@@ -10,7 +10,7 @@
 // deviceLost. The engineering tools window belongs to the main window, one at a time. The
 // assembly is the main window's host: it answers the window's questions about ports, open files
 // and the exit. It is the link's host too: it offers the carried firmware, runs the firmware check
-// and ends a transfer when the device is lost.
+// and ends a transfer or self-test query when the device is lost.
 #include "app/MainWindowHost.h"
 #include "link/LinkHost.h"
 
@@ -67,7 +67,7 @@ private:
     // LinkHost
     QString CarriedFirmwareVersion() const override;
     bool CheckFirmwareVersion() override;
-    QString EndTransferOnLoss() override;
+    QString EndWorkOnLoss() override;
 
     void WireLink();
     void WireUpdate();

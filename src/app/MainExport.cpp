@@ -36,7 +36,7 @@ namespace {
 // The current data file as the main window holds it, and the folder the dialog opens in.
 ExportRequest CurrentFileRequest(const QString& folder)
 {
-    return ExportRequest{CurrentDataFilePath(), App().DataFileName, folder};
+    return ExportRequest{CurrentDataFilePath(), CurrentDataFileName(), folder};
 }
 
 } // namespace

@@ -152,6 +152,9 @@ void MainTransfer::ApplyEnd(const TransferEnd& end)
     if (end.header) link_.State().TakeFileHeader(*end.header);
     if (end.giveControlsBack) ReleaseTransferControls();
     if (end.showAnalyseTab) w_.tabstrip->setCurrentIndex(frmMain::TabAnalyse);
+    // An interrupted transfer leaves the window where it ran, with its progress, even when the
+    // lost device has disabled that tab (which moved the window on to the next enabled one).
+    else if (end.transferRan) w_.tabstrip->setCurrentIndex(frmMain::TabTransfer);
     if (end.setButtons) SetAnalyseButtons(end.buttons);
     if (end.fields) SetDeviceFields(*end.fields);
     if (end.statusRed) w_.SetStatusColour(QColor(255, 0, 0));
@@ -182,7 +185,10 @@ void MainTransfer::OpenFile()
     const OpenFileRequest request{a.CommandLine, a.DataPath};
     a.CommandLine.clear(); // the file named there is opened once
     const OpenFileResult r = OpenDataFile(request, [this] { w_.SetConnectedState(false); });
-    if (r.outcome == OpenFileResult::Outcome::Opened) SetCurrentDataFile(r.path);
+    if (r.outcome == OpenFileResult::Outcome::Opened) {
+        SetCurrentDataFile(r.path);
+        if (!r.dataPath.isEmpty()) a.DataPath = r.dataPath;
+    }
     ApplyOpenResult(r);
 }
 

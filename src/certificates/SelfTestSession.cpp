@@ -181,6 +181,15 @@ void SelfTestSession::EndCapture(EndReason reason)
     QTimer::singleShot(0, this, &SelfTestSession::ShowEndMessage);
 }
 
+QString SelfTestSession::EndOnDeviceLost()
+{
+    EndCapture(EndReason::DeviceGone);
+    if (!endMessagePending_) return {};
+    endMessagePending_ = false;
+    emit captureEnded(pendingEnd_);
+    return QStringLiteral("The device had not finished sending its self-test results, so no certificate was made.");
+}
+
 void SelfTestSession::ShowEndMessage()
 {
     if (!endMessagePending_) return;
@@ -200,7 +209,10 @@ void SelfTestSession::ShowEndMessage()
         text = "The connection to the device ended before it finished sending its self-test results." +
                noCertificate;
         break;
-    case EndReason::NotSent: text = kTransferProblemMessage; break;
+    case EndReason::NotSent:
+        text = "The self-test query could not be sent to the device." + noCertificate +
+               " Please reconnect the device and choose the date again.";
+        break;
     case EndReason::Closing:
     case EndReason::WriteFailed: return;
     }

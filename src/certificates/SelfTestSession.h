@@ -86,6 +86,10 @@ public:
     // Ends a capture that will not finish by itself. A capture that is complete but not yet read
     // is read instead.
     void EndCapture(EndReason reason);
+    // The device is lost, and the link tells the user in one message: a query under way (or just
+    // ended by the disconnect) ends without a message of its own. Returns what the link's message
+    // says about it; empty without a query.
+    QString EndOnDeviceLost();
 
     bool Capturing() const { return capturing_; }
     // The capture file of the query under way or the last one.

@@ -12,13 +12,13 @@ AppState& App() { return g_state; }
 
 void ResetAppState() { g_state = AppState{}; }
 
-QString CurrentDataFilePath() { return g_state.DataPath + "/" + g_state.DataFileName; }
+QString CurrentDataFilePath() { return g_state.CurrentDataFile; }
+
+QString CurrentDataFileName() { return QFileInfo(g_state.CurrentDataFile).fileName(); }
 
 void SetCurrentDataFile(const QString& path)
 {
-    const QFileInfo fi(path);
-    g_state.DataPath = fi.absolutePath();
-    g_state.DataFileName = fi.fileName();
+    g_state.CurrentDataFile = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
 }
 
 } // namespace kx

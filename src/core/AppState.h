@@ -32,8 +32,10 @@ struct AppState {
     bool ShowSplash = false;
     QString DataPath, CertsPath, ImagesPath, CSVPath, KMLPath;
 
-    // Current data file: DataPath + "/" + DataFileName
-    QString DataFileName;
+    // The current data file, as its full path (its name is the DataFileName of exports and
+    // status texts); empty until a transfer, Open or the tools' capture makes one current. It may
+    // lie outside DataPath: a file opened from the command line leaves the data folder as it is.
+    QString CurrentDataFile;
 
     // The whole reply to "#FV" of the last connection, for the About window; empty after
     // Disconnect. The link owns it; the program copies it here.
@@ -44,9 +46,11 @@ AppState& App();
 // Back to a fresh start's values (tests).
 void ResetAppState();
 
-// The current data file: DataPath + "/" + DataFileName.
+// The current data file's full path; empty when there is none.
 QString CurrentDataFilePath();
-// Makes the file at path the current data file: its folder becomes DataPath, its name DataFileName.
+// Its name without the folder (DataFileName); empty when there is none.
+QString CurrentDataFileName();
+// Makes the file at path the current data file. The data folder (DataPath) stays as it is.
 void SetCurrentDataFile(const QString& path);
 
 } // namespace kx

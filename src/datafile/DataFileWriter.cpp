@@ -80,9 +80,14 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     in.Lines().ReadLine(line); // the identity line
     out.write(line + "\r\n");
     bool endSeen = streamEnd.isEmpty() || !incomplete;
+    qint64 lines = 0; // after the identity line
+    auto writeLine = [&](const QByteArray& bytes) {
+        out.write(bytes + "\r\n");
+        ++lines;
+    };
     auto writeRecord = [&](const QByteArray& record) {
         const QDate d = filterByDate ? RecordDate(record) : QDate();
-        if (!d.isValid() || d >= from) out.write(record + "\r\n");
+        if (!d.isValid() || d >= from) writeLine(record);
     };
     while (in.Lines().ReadLine(line)) {
         const bool ended = in.Lines().LastLineEnded();
@@ -92,13 +97,17 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
                 endSeen = true;
                 // What stood before the marker on its line never got its line end; what follows
                 // it on the line goes on as a line of its own.
-                if (at > 0) out.write(CutRecordLine(line.left(at)) + "\r\n");
+                if (at > 0) writeLine(CutRecordLine(line.left(at)));
                 line.remove(0, at + streamEnd.size());
                 if (line.isEmpty()) continue;
             }
         }
-        if (incomplete && !ended) out.write(CutRecordLine(line) + "\r\n");
+        if (incomplete && !ended) writeLine(CutRecordLine(line));
         else writeRecord(line);
+    }
+    if (request.onlyWithRecords && lines == 0) {
+        r.noRecords = true; // the half-written temporary file is removed with `out`
+        return r;
     }
     out.write("\x1A\r\n");
 

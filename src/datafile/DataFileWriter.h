@@ -21,6 +21,9 @@ struct WriteOutRequest {
     QString incompleteNote;
     // The device's own end-of-stream word ("ABORT") that an interrupted stream may hold.
     QByteArray streamEnd;
+    // Write nothing when no line would follow the identity line (a locator's records all dated
+    // before fromDate, or none at all): the result says noRecords.
+    bool onlyWithRecords = false;
 };
 
 struct WriteOutResult {
@@ -28,6 +31,7 @@ struct WriteOutResult {
     QString path;     // the data file written
     QString fileName; // its name, which may differ from the one asked for
     QString error;    // why it failed
+    bool noRecords = false; // onlyWithRecords, and nothing followed the identity line: no file
 };
 
 // Writes the data file dataPath + "/" + fileName from the temporary file: the identity line, then

@@ -98,6 +98,7 @@ OpenFileResult OpenDataFile(const OpenFileRequest& request, const std::function<
     if (setDisconnected) setDisconnected();
     OpenFileResult r = ShowFile(QFileInfo(path).absoluteFilePath());
     r.hideMainWindow = true;
+    if (!fromCommandLine) r.dataPath = QFileInfo(path).absolutePath();
     return r;
 }
 

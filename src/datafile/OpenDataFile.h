@@ -31,6 +31,9 @@ struct OpenFileResult {
     DeviceFields fields;          // for lblModel, lblSerialNo and txtUser
     bool transmitterView = false; // frmViewDataTx rather than frmViewData
     bool hideMainWindow = false;  // until the data view closes (Open only)
+    // The data folder from now on: the folder of a file chosen in the open dialog. Empty for a
+    // file named on the command line and for View Current: the data folder stays.
+    QString dataPath;
 };
 
 inline const QString kDataFileFilter = QStringLiteral("Kestrix Data Files (*.kdf)");
@@ -48,7 +51,8 @@ QString CommandLineDataFile(const QString& commandLine, const QString& dataPath)
 
 // Takes the file from the command line when one is named, otherwise from the open dialog. A file
 // with records is opened: setDisconnected runs (the main window's SetConnectedState(false)) and its
-// identity line is read; the caller makes it the current data file. A file without records gets
+// identity line is read; the caller makes it the current data file and, for a file chosen in the
+// dialog, its folder the data folder (dataPath of the result). A file without records gets
 // the no-data message. A file that does not exist, cannot be read or has an identity line no
 // device could have written (random bytes, another format) is refused with a message that says so.
 // Status line texts are set here.

@@ -258,10 +258,12 @@ void LinkController::OnIdentity(const QByteArray& reply)
         state_.kind = id->kind;
         state_.kindText = DeviceKindText(id->kind);
         // Transmitters, generators and RQ2-range locators have no alarm zone and no KML export.
+        // The export is never offered from here: whether there is a data file with positions to
+        // export is for the transfer, Open and the data views to say.
         const bool zone = id->kind == DeviceKind::Locator && !IsRq2Model(id->model);
         view_.EnableAlarmZoneLabel(zone);
         view_.EnableAlarmZoneDepth(zone);
-        view_.SetExportKmlEnabled(zone);
+        if (!zone) view_.SetExportKmlEnabled(false);
 
         askingUser_ = true;
         const bool use = Svc().prompter->AskYesNo("Device type " + id->model.trimmed() + ", Serial Number " +
@@ -303,6 +305,8 @@ void LinkController::EndScan()
     }
     SetPhase(Phase::Idle);
     SetConnectedState(false);
+    // Not the last port's "Checking com port ...", as if the scan were still on.
+    ShowStatus("No Locator/Transmitter found.", kRed);
 }
 
 // ---- Connect sequence ----------------------------------------------------------------------
@@ -449,10 +453,10 @@ void LinkController::ConnectionLost()
     SetConnectedStateImpl(false, true);
     view_.DisableDataFileButtons();
     SetFirmwareVersionReply({});
-    const QString transfer = host_ ? host_->EndTransferOnLoss() : QString();
+    const QString work = host_ ? host_->EndWorkOnLoss() : QString();
     emit deviceLost();
     Svc().prompter->Message("The connection to the " + state_.kindText + " on port " + state_.portName +
-                                " was lost." + (transfer.isEmpty() ? QString() : "\r\n\r\n" + transfer) +
+                                " was lost." + (work.isEmpty() ? QString() : "\r\n\r\n" + work) +
                                 "\r\n\r\nPlease reconnect it and click Scan.",
                             {}, Icon::Warning);
 }

@@ -19,9 +19,10 @@ public:
     // open; it may close both ports. False ends the connect sequence there (the program is
     // closing).
     virtual bool CheckFirmwareVersion() = 0;
-    // A pulled cable ends a transfer under way before the one message about the lost device is
-    // shown; the text returned (which file holds what arrived) goes into that message.
-    virtual QString EndTransferOnLoss() = 0;
+    // A pulled cable ends a transfer or self-test query under way before the one message about
+    // the lost device is shown; the text returned (which file holds what arrived, or that no
+    // certificate was made) goes into that message.
+    virtual QString EndWorkOnLoss() = 0;
 };
 
 } // namespace kx

@@ -27,6 +27,7 @@ public:
     virtual void SetScanEnabled(bool enabled) = 0;
     // lblAnalyse, lblExportCSV and lblExportKML disabled.
     virtual void DisableDataFileButtons() = 0;
+    // lblExportKML; the link only ever disables it, for a device without KML export.
     virtual void SetExportKmlEnabled(bool enabled) = 0;
 
     // Device fields: lblModel, lblSerialNo, txtUser.

@@ -117,7 +117,8 @@ QTime ParseDeviceTime(const QString& text)
 QDate ParseDeviceDate(const QString& text)
 {
     if (text.size() != 8 || !DigitsAt(text, {0, 1, 3, 4, 6, 7})) return {};
-    return QDate(2000 + TwoAt(text, 6), TwoAt(text, 3), TwoAt(text, 0));
+    const int yy = TwoAt(text, 6);
+    return QDate((yy < 30 ? 2000 : 1900) + yy, TwoAt(text, 3), TwoAt(text, 0));
 }
 
 ClockReading ParseClockReply(const QByteArray& reply)
@@ -188,6 +189,14 @@ QString DeviceFieldText(QString text)
 {
     text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     return text.trimmed();
+}
+
+QString MonitorText(const QByteArray& block)
+{
+    QString text = QString::fromLatin1(block);
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control && c != u'\r' && c != u'\n') c = u' ';
+    return text;
 }
 
 QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator)

@@ -56,12 +56,13 @@ struct ClockReading {
     QString timeText, dateText;
     bool stopped = false; // the time ends in "e"
     QTime time;           // invalid when the time cannot be read
-    QDate date;           // invalid when the date cannot be read; "yy" is 20yy
+    QDate date;           // invalid when the date cannot be read; "yy" 00-29 is 20yy, 30-99 19yy
     bool Readable() const { return time.isValid() && date.isValid(); }
 };
 ClockReading ParseClockReply(const QByteArray& reply);
 bool ClockReplyComplete(const QByteArray& reply);
-// "hh:mm:ss" and "dd/mm/yy" with two digits each; invalid when not a real time or date.
+// "hh:mm:ss" and "dd/mm/yy" with two digits each (years 00-29 in the 2000s, 30-99 in the 1900s);
+// invalid when not a real time or date.
 QTime ParseDeviceTime(const QString& text);
 QDate ParseDeviceDate(const QString& text);
 
@@ -84,6 +85,11 @@ QString FirmwareVersionShown(const QString& reply, bool transmitterOrGenerator);
 // Device text as a field of a window shows it: line ends and other control characters (C0, DEL,
 // C1) removed, blanks at either end trimmed.
 QString DeviceFieldText(QString text);
+
+// Device text as a live monitor shows it: line ends (CR, LF) stay; every other control character
+// (C0, DEL, C1: the end mark among them) shows as a blank, as a text box shows a line end, never
+// as whatever symbol a font draws for it.
+QString MonitorText(const QByteArray& block);
 
 // Dates and times as the device takes them: "dd/mm/yy" and "hh:mm:ss", whatever the locale.
 QString DeviceDateText(const QDate& d);

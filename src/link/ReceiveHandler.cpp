@@ -110,7 +110,11 @@ void ReceiveHandler::Feed(QByteArray block)
 
     const qsizetype pd = scan.indexOf(kPowerDown);
     const bool transfer = state_ != State::Idle && !capturing_;
-    if (transfer && scan.left(pd >= 0 ? pd : scan.size()).contains(kAbort)) aborted_ = true;
+    // The stream ends at its end mark: an "ABORT" that follows it in the same block aborts nothing.
+    const qsizetype endMark = scan.indexOf(kEndMark);
+    qsizetype streamPart = pd >= 0 ? pd : scan.size();
+    if (endMark >= 0) streamPart = std::min(streamPart, endMark);
+    if (transfer && scan.left(streamPart).contains(kAbort)) aborted_ = true;
 
     if (pd < 0) {
         ReceiveData(block);
@@ -166,7 +170,7 @@ void ReceiveHandler::ReceiveData(QByteArray data)
                        "the temporary file could not be written.", false);
         return;
     }
-    emit monitorText(QString::fromLatin1(data));
+    emit monitorText(MonitorText(data));
     if (data.contains(kEndMark)) FinishAtEndMark();
 }
 
@@ -206,7 +210,12 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
     WriteOutRequest request = target_;
     request.incompleteNote = note;
     request.streamEnd = streamEnd;
+    request.onlyWithRecords = true;
     const WriteOutResult w = WriteDataFileFromTemp(request);
+    if (w.noRecords) { // every record dated before the From date
+        QFile::remove(target_.tempPath);
+        return false;
+    }
     if (!w.ok) {
         message = WriteFailedMessage(w.error);
         return false;
@@ -242,34 +251,36 @@ void ReceiveHandler::FinishAtEndMark()
         message = "The device aborted the transfer.\r\n\r\n" +
                   (saved.isEmpty() ? QStringLiteral("No records had arrived before it, so no data file was written.")
                                    : saved);
-    } else if (!FileHasRecords(target_.tempPath)) {
-        // Nothing to write: the status says so rather than that the download is complete.
-        end.outcome = TransferOutcome::NoData;
-        end.showAnalyseTab = true;
-        QFile::remove(target_.tempPath);
-        Status().SetText(kNoDataInRange);
-        message = kNoDataInRange;
     } else {
-        Status().SetText("File download complete");
         end.showAnalyseTab = true;
         WriteOutRequest request = target_;
-        if (const std::optional<DataFileHeader> header = ReadDataFileHeader(target_.tempPath)) {
-            end.header = header;
-            kind = request.kind = header->kind;
-            if (header->hasIdentity) end.fields = IdentityOf(*header);
-        }
+        request.onlyWithRecords = true;
+        const std::optional<DataFileHeader> header = ReadDataFileHeader(target_.tempPath);
+        if (header) kind = request.kind = header->kind;
         const WriteOutResult w = WriteDataFileFromTemp(request);
-        if (w.ok) {
+        if (w.noRecords) {
+            // No records, or a locator's all dated before the From date: nothing was written, and
+            // the status says so rather than that the download is complete.
+            end.outcome = TransferOutcome::NoData;
             QFile::remove(target_.tempPath);
-            end.outcome = TransferOutcome::Complete;
-            end.dataFilePath = w.path;
-            end.openDataView = true;
-            end.transmitterView = TransmitterKind(kind);
-            Status().SetText("File '" + w.fileName + "' successfully opened");
+            Status().SetText(kNoDataInRange);
+            message = kNoDataInRange;
         } else {
-            end.outcome = TransferOutcome::WriteFailed;
-            message = WriteFailedMessage(w.error);
-            Status().SetText("File download complete, but the data file could not be written.");
+            Status().SetText("File download complete");
+            end.header = header;
+            if (header && header->hasIdentity) end.fields = IdentityOf(*header);
+            if (w.ok) {
+                QFile::remove(target_.tempPath);
+                end.outcome = TransferOutcome::Complete;
+                end.dataFilePath = w.path;
+                end.openDataView = true;
+                end.transmitterView = TransmitterKind(kind);
+                Status().SetText("File '" + w.fileName + "' successfully opened");
+            } else {
+                end.outcome = TransferOutcome::WriteFailed;
+                message = WriteFailedMessage(w.error);
+                Status().SetText("File download complete, but the data file could not be written.");
+            }
         }
     }
     // View Current and the exports are for a data file that exists: one that was just written.

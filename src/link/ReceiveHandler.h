@@ -115,7 +115,7 @@ public:
     void OnInactivityTimeout();
 
 signals:
-    void monitorText(const QString& text);  // lblMonitor: the last block of a transfer
+    void monitorText(const QString& text);  // lblMonitor: the last block of a transfer (MonitorText)
     void progress(int value);                // ProgressBar1
     // The device powered down: SetConnectedState(false). Runs before the status text is set.
     void disconnectRequested();

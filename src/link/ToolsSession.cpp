@@ -47,7 +47,7 @@ QByteArray SetSerialModelCommand(const QString& serialNo, const QString& model)
 ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
 {
     for (int i = 5; i > 0; --i) monitor[i] = monitor[i - 1];
-    monitor[0] = QString::fromLatin1(block);
+    monitor[0] = MonitorText(block);
     if (capture_) {
         const QByteArray line = block + "\r\n";
         if (capture_->write(line) != line.size() || !capture_->flush()) {

@@ -163,7 +163,8 @@ bool frmTools::OpenToolsWindow(const DeviceFields& shown, const QString& deviceP
     show();
     const auto port = Svc().prompter->Input("Enter the port to use", "Port", devicePort, false);
     txtPort->setText(port.value_or(QString()).trimmed());
-    OpenToolsPort();
+    // Without a device there is nothing to capture: the current data file stays as it was.
+    if (!OpenToolsPort()) return true;
     QString error;
     // The capture becomes the current data file.
     if (session.StartCapture(shown, App().DataPath, &error)) SetCurrentDataFile(session.CapturePath());
@@ -175,7 +176,12 @@ bool frmTools::OpenToolsPort()
 {
     QString error;
     const QString path = txtPort->text();
-    const auto r = path.isEmpty() ? SerialPort::OpenResult::NotFound : MSComm1->Open(path, &error);
+    if (path.isEmpty()) {
+        Svc().prompter->Message("No port was given, so the tools window is not connected to a device. Close it and "
+                                "open it again to give the device's port.");
+        return false;
+    }
+    const auto r = MSComm1->Open(path, &error);
     if (r != SerialPort::OpenResult::Ok) {
         QString text = "The port " + path + " cannot be opened.";
         if (r == SerialPort::OpenResult::NoPermission)

@@ -22,9 +22,11 @@ public:
     ~frmTools() override;
 
     // Password, port prompt (offering devicePort, the connected device's), port and capture file,
-    // which becomes the current data file. False when the window must not show (wrong password or
-    // cancelled); the window then closes itself.
+    // which becomes the current data file; a port that is not given or does not open is told and
+    // starts no capture. False when the window must not show (wrong password or cancelled); the
+    // window then closes itself.
     bool OpenToolsWindow(const DeviceFields& shown, const QString& devicePort = {});
+    // Opens the port named in txtPort; false after telling the user why not.
     bool OpenToolsPort();
 
     // Pause after each character: the slow sender's and the command sender's.

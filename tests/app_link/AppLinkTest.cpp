@@ -73,7 +73,9 @@ TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
     ExpectConnectedWindow();
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabTransfer);
     EXPECT_TRUE(OwnEnabled(Control<QGroupBox>("Frame2")));
-    EXPECT_TRUE(OwnEnabled(w.lblExportKML));
+    // No data file yet: nothing to export, whatever the device can do.
+    for (QWidget* off : std::initializer_list<QWidget*>{w.lblAnalyse, w.lblExportCSV, w.lblExportKML, w.lblGPSPlotter})
+        EXPECT_FALSE(OwnEnabled(off)) << off->objectName().toStdString();
     EXPECT_TRUE(OwnEnabled(w.lblAlarmZoneDepth));
     EXPECT_TRUE(OwnEnabled(w.cboAlarmZoneDepth));
     EXPECT_TRUE(OwnEnabled(w.lblSetAlarmZoneDepth));
@@ -114,9 +116,10 @@ TEST_F(AppLinkTest, DecliningTheFirstDeviceTakesTheSecond)
     EXPECT_EQ(W().lblModel->text(), "ERQ4");
     EXPECT_EQ(W().lblSerialNo->text(), "L2");
     EXPECT_EQ(W().txtUser->text(), "Second");
-    // The declined transmitter had switched the alarm zone and KML export off; the locator has them.
+    // The declined transmitter had switched the alarm zone off; the locator has it. KML export
+    // stays off: there is no data file.
     EXPECT_TRUE(OwnEnabled(W().cboAlarmZoneDepth));
-    EXPECT_TRUE(OwnEnabled(W().lblExportKML));
+    EXPECT_FALSE(OwnEnabled(W().lblExportKML));
     ExpectConnectedWindow();
 }
 
@@ -142,6 +145,9 @@ TEST_F(AppLinkTest, NoDeviceAsksToSearchAgain)
     EXPECT_EQ(Lamp(), kStartLamp);
     EXPECT_EQ(w.lblUserChars->text(), "-32 left-");
     EXPECT_FALSE(w.tabstrip->isTabEnabled(frmMain::TabTransfer));
+    // The status no longer says a port is being checked.
+    EXPECT_EQ(StatusShown(), "No Locator/Transmitter found.");
+    EXPECT_EQ(StatusColour(), kRed);
 }
 
 TEST_F(AppLinkTest, TransmittersAndGeneratorsThroughNoiseAndSplitReplies)
@@ -211,7 +217,7 @@ TEST_F(AppLinkTest, Rq2LocatorHasNoAlarmZoneAndNoFirmwareCheck)
             ++checks;
             return true;
         }
-        QString EndTransferOnLoss() override { return program.EndTransferOnLoss(); }
+        QString EndWorkOnLoss() override { return program.EndWorkOnLoss(); }
         kx::LinkHost& program;
         int checks = 0;
     };
@@ -252,31 +258,42 @@ TEST_F(AppLinkTest, ClockCheckAndCorrection)
         const char* name;
         qint64 offsetSecs; // device minus PC
         bool stopped;
+        QDate date; // the device's date when it is set apart, else the PC's shifted by the offset
         Commands expected;
         QString logged;  // empty: nothing about the clock
         QString message; // the message shown after accepting
     };
     const Case cases[] = {
-        {"in step", 0, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
-        {"3 minutes behind", -180, false, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
+        {"in step", 0, false, {}, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"3 minutes behind", -180, false, {}, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
          "adding 3 minute(s) to the Locator time.",
          kx::TimeCorrectionMessage("adding 3 minute(s) to the Locator time.", "Locator")},
-        {"3 minutes ahead", 180, false, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
+        {"3 minutes ahead", 180, false, {}, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"},
          "subtracting 3 minute(s) from the Locator time.",
          kx::TimeCorrectionMessage("subtracting 3 minute(s) from the Locator time.", "Locator")},
-        {"exactly 2 minutes behind", -120, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
-        {"exactly 2 minutes ahead", 120, false, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
-        {"a day behind", -86400, false, {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+        {"exactly 2 minutes behind", -120, false, {}, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"exactly 2 minutes ahead", 120, false, {}, {"#X", "#&Z", "#AE", "#FV"}, {}, {}},
+        {"a day behind", -86400, false, {}, {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
          "adding 1 day(s) to the Locator date.",
          kx::DateCorrectionMessage("adding 1 day(s) to the Locator date.", "Locator")},
-        {"stopped", -3600, true, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"}, {}, kx::StoppedClockMessage()},
+        {"stopped", -3600, true, {}, {"#X", "#&Z", "#AE", "#TS12:00:30", "#FV"}, {}, kx::StoppedClockMessage()},
+        // A two-digit device year of 30 to 99 is in the 1900s, 00 to 29 in the 2000s.
+        {"a 1999 date", 0, false, QDate(1999, 12, 31), {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "adding 8831 day(s) to the Locator date.",
+         kx::DateCorrectionMessage("adding 8831 day(s) to the Locator date.", "Locator")},
+        {"a 1930 date", 0, false, QDate(1930, 3, 5), {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "adding 34334 day(s) to the Locator date.",
+         kx::DateCorrectionMessage("adding 34334 day(s) to the Locator date.", "Locator")},
+        {"a 2029 date", 0, false, QDate(2029, 3, 5), {"#X", "#&Z", "#AE", "#DS05/03/24", "#FV"},
+         "subtracting 1826 day(s) from the Locator date.",
+         kx::DateCorrectionMessage("subtracting 1826 day(s) from the Locator date.", "Locator")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         QFile::remove(App().LogFilePath);
         services.prompter.shown.clear();
         SimConfig c = Device();
-        c.clock = pcNow.addSecs(k.offsetSecs);
+        c.clock = k.date.isValid() ? QDateTime(k.date, pcNow.time()) : pcNow.addSecs(k.offsetSecs);
         c.clockStopped = k.stopped;
         SimHost& dev = Connect(c);
         EXPECT_EQ(dev.Commands(), k.expected);

@@ -147,7 +147,7 @@ protected:
     {
         EXPECT_TRUE(end.incomplete);
         EXPECT_TRUE(end.dataFilePath.endsWith(" [Incomplete].kdf")) << end.dataFilePath.toStdString();
-        EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), App().DataFileName);
+        EXPECT_EQ(QFileInfo(end.dataFilePath).fileName(), kx::CurrentDataFileName());
         // The record cut off by the interruption is kept as a comment line, its bytes intact.
         const QByteArray arrived = p.arrived();
         const qsizetype whole = arrived.lastIndexOf("\r\n") + 2;
@@ -208,7 +208,10 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_TRUE(statusHistory.contains("File download complete"));
     EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
     EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
-    EXPECT_TRUE(w.lblMonitor->text().endsWith(QChar(0x1A)));
+    // The live monitor shows the last block's end mark as a blank, not as whatever symbol a font
+    // draws for character 26.
+    EXPECT_TRUE(w.lblMonitor->text().endsWith(' ')) << w.lblMonitor->text().right(20).toStdString();
+    EXPECT_FALSE(w.lblMonitor->text().contains(QChar(0x1A)));
     EXPECT_EQ(w.lblModel->text(), "ARQ4");
     EXPECT_EQ(w.lblSerialNo->text(), "00012345");
     EXPECT_EQ(w.txtUser->text(), "Kestrix Test");
@@ -275,6 +278,61 @@ TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
     EXPECT_EQ(StatusShown(), "File '" + QFileInfo(written).fileName() + "' successfully opened");
     ASSERT_TRUE(program->Transfer().DataView());
     EXPECT_EQ(program->Transfer().DataView()->FilePath(), written);
+}
+
+// A device that sends every record it holds, all of them dated before the From date, ends the
+// transfer exactly as one that sends none: nothing is written, nothing enabled, no data view.
+TEST_F(AppTransferTest, RecordsAllBeforeTheFromDateEndLikeAnEmptyRange)
+{
+    const QString noData = "There was no data to download for this date range.";
+    struct Case {
+        const char* name;
+        bool sendsEverything; // the device ignores the range asked for
+    } cases[] = {{"no record in the range", false}, {"every record before the From date", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        NextRow();
+        ends.clear();
+        SimConfig c = Device();
+        c.records = kx::sim::GenerateLocatorRecords(50, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+        c.stream.ignoreRange = k.sendsEverything;
+        Connect(c);
+        services.prompter.shown.clear();
+        statusHistory.clear();
+        Transfer(QDate(2024, 4, 10), QDate(2024, 4, 12)); // after every record
+        ASSERT_TRUE(WaitEnd());
+        EXPECT_EQ(ends[0].outcome, TransferOutcome::NoData);
+        EXPECT_EQ(StatusShown(), noData);
+        EXPECT_FALSE(statusHistory.contains("File download complete"));
+        EXPECT_EQ(Shown(), QStringList{noData});
+        EXPECT_TRUE(DataFolderFiles().isEmpty()) << DataFolderFiles().join(", ").toStdString();
+        EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+        EXPECT_FALSE(OwnEnabled(W().lblGPSPlotter));
+        EXPECT_FALSE(program->Transfer().DataView());
+        EXPECT_TRUE(kx::CurrentDataFilePath().isEmpty());
+        EXPECT_TRUE(ControlsReleased(true));
+    }
+}
+
+// The stream ends at its end mark: an "ABORT" the device sends after it, in the same read, does
+// not make the complete transfer an aborted one.
+TEST_F(AppTransferTest, AbortAfterTheEndMarkIsNoAbort)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    c.stream.afterEnd = "ABORT";
+    c.stream.chunkMin = c.stream.chunkMax = 65536; // the whole stream in one write
+    Connect(c);
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_FALSE(ends[0].incomplete);
+    EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
+    EXPECT_EQ(StatusShown(), "File '" + QFileInfo(ends[0].dataFilePath).fileName() + "' successfully opened");
+    EXPECT_TRUE(Shown().isEmpty()) << Shown().join('|').toStdString();
+    EXPECT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
 }
 
 // DTR stays low from the start of the request until its last character is out, even when
@@ -391,10 +449,12 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    // Still on the tab where the transfer ran, though the lost device has disabled it.
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
 
     // The window is usable: the kept file can be viewed, and Scan finds the device plugged in again.
     Click(W().lblAnalyse);
-    EXPECT_EQ(StatusShown(), "File '" + App().DataFileName + "' successfully opened");
+    EXPECT_EQ(StatusShown(), "File '" + kx::CurrentDataFileName() + "' successfully opened");
     NextRow();
     Connect(Device());
     ExpectConnectedWindow();
@@ -414,6 +474,7 @@ TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
     EXPECT_EQ(Shown().last(),
               "The device stopped sending data for 1 seconds before the transfer finished.\r\n\r\n" + SavedText(end));
     EXPECT_EQ(StatusShown(), "File download stopped. Incomplete data written to file");
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
     // Still connected: everything is back, and Scan works again.
     EXPECT_TRUE(ControlsReleased(true));
     ExpectConnectedWindow();
@@ -445,6 +506,7 @@ TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
 }
 
 // The device aborts in the middle of a record: the cut record is a comment line, the ABORT text
@@ -493,7 +555,7 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         case Cause::DataFolderMissing: ASSERT_TRUE(QDir(App().DataPath).removeRecursively()); break;
         case Cause::PortClosed: Link().Ports().mainPort.Close(); break;
         }
-        App().DataFileName = "earlier.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/earlier.kdf");
         W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
         Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
 
@@ -508,7 +570,7 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         }
         EXPECT_TRUE(ends.empty());
         EXPECT_TRUE(dev.Commands().isEmpty());
-        EXPECT_EQ(App().DataFileName, "earlier.kdf");
+        EXPECT_EQ(kx::CurrentDataFileName(), "earlier.kdf");
         // Back in its start-up state: disconnected, lists filled once, nothing held; the start-up
         // step made the missing data folder again.
         frmMain& w = W();
@@ -603,7 +665,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(w.txtUser->text(), "Survey Team");
     EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
     EXPECT_EQ(App().DataPath, elsewhere);
-    EXPECT_EQ(App().DataFileName, "Site A.kdf");
+    EXPECT_EQ(kx::CurrentDataFilePath(), locator);
     // The locator view shows the file; the main window waits hidden until it closes.
     ASSERT_TRUE(program->Transfer().DataView());
     EXPECT_EQ(program->Transfer().DataView()->objectName(), "frmViewData");
@@ -629,7 +691,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(w.txtUser->text(), "Bob");
 
     // View Current of a current file without records.
-    App().DataFileName = "Empty.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/Empty.kdf");
     services.prompter.shown.clear();
     Click(w.lblAnalyse);
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
@@ -657,6 +719,41 @@ TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
     WatchTransfers();
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
     EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+}
+
+// A data file double-clicked on the desktop (named on the command line) opens where it lies and
+// leaves the data folder as it is: the next transfer writes its files where they always go.
+TEST_F(AppTransferTest, CommandLineFileElsewhereLeavesTheDataFolder)
+{
+    const QString configured = App().DataPath;
+    const QString downloads = home.Path() + "/Downloads";
+    const QString opened =
+        StoreFile(downloads + "/Site B.kdf", "Field Crew,ARQ4,00055555",
+                  kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+
+    StartProgram("\"" + opened + "\"");
+    WatchTransfers();
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), opened);
+    EXPECT_EQ(kx::CurrentDataFilePath(), opened);
+    EXPECT_EQ(StatusShown(), "File 'Site B.kdf' successfully opened");
+    EXPECT_EQ(App().DataPath, configured);
+    program->Transfer().DataView()->close();
+
+    // View Current still shows the file from where it lies.
+    Click(W().lblAnalyse);
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), opened);
+
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(QFileInfo(ends[0].dataFilePath).absolutePath(), configured);
+    EXPECT_EQ(kx::CurrentDataFilePath(), ends[0].dataFilePath);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList{"Site B.kdf"});
 }
 
 TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
@@ -693,8 +790,8 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     tools->cmdReadDateTime->click();
     ASSERT_TRUE(WaitFor([&] { return !tools->txtTime->text().isEmpty(); }));
     EXPECT_EQ(tools->txtTime->text(), "12:00:30");
-    const QString capture = App().DataPath + "/" + App().DataFileName;
-    EXPECT_TRUE(App().DataFileName.startsWith("Troubleshoot [] ["));
+    const QString capture = kx::CurrentDataFilePath();
+    EXPECT_TRUE(kx::CurrentDataFileName().startsWith("Troubleshoot [] ["));
     const QByteArray captured = ReadAll(capture);
     EXPECT_TRUE(captured.startsWith("hello from the device\r\n")) << captured.toStdString();
     EXPECT_TRUE(captured.contains("#AE")) << captured.toStdString();
@@ -715,6 +812,41 @@ TEST_F(AppTransferTest, ToolsWindowFromTheHotKeys)
     EXPECT_EQ(program->Tools(), nullptr);
     EXPECT_TRUE(W().isVisible());
     EXPECT_TRUE(services.prompter.inputs.empty());
+}
+
+// With no device connected the tools window offers no port. Given none, or one that does not open,
+// it says so without naming an empty port, and captures nothing: the current data file stays.
+TEST_F(AppTransferTest, ToolsWithoutADeviceCaptureNothing)
+{
+    const QString missing = "/dev/kx-missing-port-" + QString::number(QCoreApplication::applicationPid());
+    const QString noPort = "No port was given, so the tools window is not connected to a device. Close it and open "
+                           "it again to give the device's port.";
+    struct Row {
+        const char* name;
+        std::optional<QString> port;
+        QString says; // how the message starts
+    };
+    const Row rows[] = {{"no port given", QString(), noPort},
+                        {"port prompt cancelled", std::nullopt, noPort},
+                        {"a port that does not open", missing, "The port " + missing + " cannot be opened."}};
+    const QString earlier = StoreFile(App().DataPath + "/earlier.kdf", "Field Crew,ARQ4,00055555",
+                                      kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0))));
+    kx::SetCurrentDataFile(earlier);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        services.prompter.shown.clear();
+        services.prompter.inputs = {QString("marshfox"), r.port};
+        Key(Qt::Key_T, Qt::ShiftModifier | Qt::ControlModifier);
+        kx::frmTools* tools = program->Tools();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_EQ(Shown().size(), 3); // the password, the port, and what became of it
+        EXPECT_TRUE(Shown()[2].startsWith(r.says)) << Shown()[2].toStdString();
+        EXPECT_FALSE(Shown()[2].contains("port  ")) << Shown()[2].toStdString();
+        EXPECT_EQ(kx::CurrentDataFilePath(), earlier);
+        EXPECT_EQ(DataFolderFiles(), QStringList{"earlier.kdf"});
+        tools->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // However the password prompt goes, the tools have taken the main port: the window shows the

@@ -127,7 +127,7 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     KX_REQUIRE_TOOL("qpdf");
     KX_REQUIRE_TOOL("pdftotext");
     SimHost& dev = ConnectSelfTests(Device());
-    App().DataFileName = "earlier.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/earlier.kdf");
     const std::vector<bool> before = TransferControls();
 
     ClickDay(kDays.pass());
@@ -149,7 +149,7 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     EXPECT_EQ(statusHistory.last(), "Certificate created");
     EXPECT_FALSE(kx::Status().tmrFlashStatusMessage.isActive());
     // The capture never became the current file, and the controls are as they were.
-    EXPECT_EQ(App().DataFileName, "earlier.kdf");
+    EXPECT_EQ(kx::CurrentDataFileName(), "earlier.kdf");
     EXPECT_EQ(TransferControls(), before);
     EXPECT_FALSE(W().cboTestTimes->isVisible());
     ExpectFree();
@@ -358,6 +358,23 @@ TEST_F(AppCertificatesTest, PowerDownMidAnswerEndsTheQuery)
     ExpectFree();
 }
 
+// A query that cannot go out (the main port closed under the window) says so in the words of a
+// self-test, not a transfer's.
+TEST_F(AppCertificatesTest, QueryThatCannotBeSentSaysSo)
+{
+    SimHost& dev = ConnectSelfTests(Device());
+    Link().Ports().mainPort.Close();
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitEnded(1));
+    EXPECT_EQ(ends[0], SelfTestSession::EndReason::NotSent);
+    EXPECT_EQ(Shown(), QStringList{"The self-test query could not be sent to the device.\r\n\r\nNo certificate was "
+                                   "made. Please reconnect the device and choose the date again."});
+    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
+    EXPECT_TRUE(dev.Commands().isEmpty());
+    EXPECT_TRUE(readings.empty());
+    ExpectFree();
+}
+
 TEST_F(AppCertificatesTest, AnswerThatCannotBeSavedEndsTheQuery)
 {
     ConnectSelfTests(Device());
@@ -401,13 +418,15 @@ TEST_F(AppCertificatesTest, UnpluggedMidAnswerEndsTheQuery)
 {
     SimConfig c = Device();
     c.stream.unplugAt = 70;
-    ConnectSelfTests(c);
+    SimHost& dev = ConnectSelfTests(c);
     ClickDay(kDays.pass());
     ASSERT_TRUE(WaitEnded(1));
     EXPECT_EQ(ends[0], SelfTestSession::EndReason::DeviceGone);
-    EXPECT_TRUE(Shown().contains("The connection to the device ended before it finished sending its self-test "
-                                 "results.\r\n\r\nNo certificate was made."))
-        << Shown().join('\n').toStdString();
+    // One box: the lost device's, saying what became of the query.
+    QTest::qWait(50);
+    EXPECT_EQ(Shown(), QStringList{"The connection to the Locator on port " + dev.Path() +
+                                   " was lost.\r\n\r\nThe device had not finished sending its self-test results, so "
+                                   "no certificate was made.\r\n\r\nPlease reconnect it and click Scan."});
     EXPECT_TRUE(OwnEnabled(W().MonthView1)); // on a tab the disconnect has disabled
     EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
     EXPECT_FALSE(QFileInfo::exists(CapturePath()));

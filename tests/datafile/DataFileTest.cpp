@@ -199,13 +199,13 @@ TEST_F(DataEnv, HasRecordsTable)
         {"identity without end mark", "U,ARQ4,1", false},
     };
     for (const auto& c : cases) {
-        App().DataFileName = "t.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/t.kdf");
         ASSERT_TRUE(WriteAll(DataFile("t.kdf"), c.bytes));
         EXPECT_EQ(FileHasRecords(CurrentDataFilePath()), c.has) << c.name;
         ASSERT_TRUE(WriteAll(App().TempFilePath, c.bytes));
         EXPECT_EQ(FileHasRecords(App().TempFilePath), c.has) << c.name;
     }
-    App().DataFileName = "missing.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/missing.kdf");
     EXPECT_FALSE(FileHasRecords(CurrentDataFilePath()));
     EXPECT_FALSE(QFile::exists(DataFile("missing.kdf")));
 }
@@ -289,7 +289,7 @@ TEST_F(DataEnv, ManyInvalidLinesGiveOneLogLinePerReading)
     QByteArray bytes = "T,U,EVN,1\r\n0503191430071A00\r\n";
     for (int i = 0; i < 20000; ++i) bytes += "not a record\r\n";
     bytes += "\x1A\r\n";
-    App().DataFileName = "many.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/many.kdf");
     ASSERT_TRUE(WriteAll(DataFile("many.kdf"), bytes));
     EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), DeviceKind::Transmitter), "03,19");
     EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), DeviceKind::Transmitter), "03,19");
@@ -330,7 +330,7 @@ TEST_F(DataEnv, FirstAndLastMonthTable)
         {"transmitter without valid lines", txId + "bad\r\n\x1A\r\n", true, "d,,ba", ","},
     };
     for (const auto& c : cases) {
-        App().DataFileName = "m.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/m.kdf");
         ASSERT_TRUE(WriteAll(DataFile("m.kdf"), c.bytes));
         const DeviceKind kind = c.transmitter ? DeviceKind::Transmitter : DeviceKind::Locator;
         EXPECT_EQ(GetFirstDataMonth(CurrentDataFilePath(), kind), c.first) << c.name;
@@ -346,7 +346,7 @@ TEST_F(DataEnv, FirstMonthWithPosition)
     const auto hasFix = [](QStringView line) { return line.size() > 32 && line[32] != '0'; };
     const QByteArray noFix = Loc("040319") + "00000000000000000000000";
     const QByteArray fix = Loc("060319") + "5130.12345N00010.12345W";
-    App().DataFileName = "p.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/p.kdf");
     ASSERT_TRUE(WriteAll(DataFile("p.kdf"), "U,ARQ4,1\r\n" + noFix + "\r\nbad line\r\n" + fix + "\r\n\x1A\r\n"));
     const QString path = CurrentDataFilePath();
     EXPECT_EQ(GetFirstDataMonth(path, DeviceKind::Locator, hasFix), "03,19,06");
@@ -358,7 +358,7 @@ TEST_F(DataEnv, FirstMonthWithPosition)
 
 TEST_F(DataEnv, MonthsOfMissingFile)
 {
-    App().DataFileName = "gone.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/gone.kdf");
     EXPECT_EQ(GetFirstDataMonth(CurrentDataFilePath(), DeviceKind::Locator), ",,");
     EXPECT_EQ(GetLastDataMonth(CurrentDataFilePath(), DeviceKind::Locator), ",");
     EXPECT_FALSE(QFile::exists(DataFile("gone.kdf")));

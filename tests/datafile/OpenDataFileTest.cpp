@@ -22,19 +22,24 @@ protected:
         DataEnv::SetUp();
         other = dir.path() + "/Elsewhere";
         QDir().mkpath(other);
-        App().DataFileName = "previous.kdf";
+        previous = kx::App().DataPath + "/previous.kdf";
+        kx::SetCurrentDataFile(previous);
     }
     // As the program opens a file: from the command line or the dialog; the file opened becomes
-    // the current data file.
+    // the current data file, and the folder of one chosen in the dialog the data folder.
     OpenFileResult Open()
     {
         const OpenFileRequest request{App().CommandLine, App().DataPath};
         App().CommandLine.clear();
         const OpenFileResult r = OpenDataFile(request, [this] { ++disconnects; });
-        if (r.outcome == OpenFileResult::Outcome::Opened) SetCurrentDataFile(r.path);
+        if (r.outcome == OpenFileResult::Outcome::Opened) {
+            SetCurrentDataFile(r.path);
+            if (!r.dataPath.isEmpty()) App().DataPath = r.dataPath;
+        }
         return r;
     }
     QString other;
+    QString previous; // the current data file before each open
     int disconnects = 0;
 };
 
@@ -46,7 +51,7 @@ TEST_F(OpenFile, CancelledDialogChangesNothing)
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Cancelled);
     EXPECT_EQ(Status().Text(), "");
     EXPECT_EQ(App().DataPath, dataPath);
-    EXPECT_EQ(App().DataFileName, "previous.kdf");
+    EXPECT_EQ(kx::CurrentDataFilePath(), previous);
     EXPECT_EQ(disconnects, 0);
     ASSERT_EQ(services.dialogs.requests.size(), 1u);
     EXPECT_EQ(services.dialogs.requests[0].kind, "open");
@@ -73,7 +78,8 @@ TEST_F(OpenFile, ChosenFileBecomesCurrentWhereItIs)
         const OpenFileResult r = Open();
         EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened) << c.name;
         EXPECT_EQ(App().DataPath, other);
-        EXPECT_EQ(App().DataFileName, c.name);
+        EXPECT_EQ(r.dataPath, other);
+        EXPECT_EQ(kx::CurrentDataFilePath(), path);
         EXPECT_EQ(disconnects, 1);
         EXPECT_EQ(Status().Text(), QString("File '") + c.name + "' successfully opened");
         EXPECT_TRUE(r.resetProgress);
@@ -100,21 +106,23 @@ TEST_F(OpenFile, FileWithoutRecordsChangesNothing)
     EXPECT_EQ(services.prompter.Texts(), QStringList{"This file contains no data, please choose another"});
     EXPECT_EQ(Status().Text(), "Choose a file...");
     EXPECT_EQ(App().DataPath, dataPath);
-    EXPECT_EQ(App().DataFileName, "previous.kdf");
+    EXPECT_EQ(kx::CurrentDataFilePath(), previous);
     EXPECT_EQ(disconnects, 0);
 }
 
 TEST_F(OpenFile, CommandLine)
 {
+    // A file named there is opened where it is; the data folder stays, so later transfers and
+    // captures go where they always went.
     struct Case {
         const char* name;
         QString commandLine; // %D = data folder, %O = other folder
         bool opened;
-        QString folder;
+        QString current; // the current data file after it
     } cases[] = {
-        {"quoted full path", "\"%O/L.kdf\"", true, "%O"},
-        {"unquoted full path keeps its last character", "%O/L.kdf", true, "%O"},
-        {"bare name is looked for in the data folder", "\"D.kdf\"", true, "%D"},
+        {"quoted full path", "\"%O/L.kdf\"", true, "%O/L.kdf"},
+        {"unquoted full path keeps its last character", "%O/L.kdf", true, "%O/L.kdf"},
+        {"bare name is looked for in the data folder", "\"D.kdf\"", true, "%D/D.kdf"},
         {"missing file", "\"%O/none.kdf\"", false, ""},
         {"missing bare name", "\"none.kdf\"", false, ""},
     };
@@ -123,7 +131,7 @@ TEST_F(OpenFile, CommandLine)
     ASSERT_TRUE(WriteAll(data + "/D.kdf", kLocatorFile));
     for (const auto& c : cases) {
         App().DataPath = data;
-        App().DataFileName = "previous.kdf";
+        kx::SetCurrentDataFile(previous);
         services.prompter.shown.clear();
         App().CommandLine = QString(c.commandLine).replace("%O", other).replace("%D", data);
         const OpenFileResult r = Open();
@@ -131,8 +139,8 @@ TEST_F(OpenFile, CommandLine)
         EXPECT_TRUE(services.dialogs.requests.empty()) << c.name;
         if (c.opened) {
             EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened) << c.name;
-            EXPECT_EQ(App().DataPath, QString(c.folder).replace("%O", other).replace("%D", data)) << c.name;
-            EXPECT_TRUE(QFile::exists(App().DataPath + "/" + App().DataFileName)) << c.name;
+            EXPECT_EQ(kx::CurrentDataFilePath(), QString(c.current).replace("%O", other).replace("%D", data)) << c.name;
+            EXPECT_TRUE(r.dataPath.isEmpty()) << c.name;
         } else {
             // The real cause, not "no data".
             EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Missing) << c.name;
@@ -140,8 +148,9 @@ TEST_F(OpenFile, CommandLine)
             EXPECT_TRUE(services.prompter.Saw("none.kdf' named on the command line does not exist.")) << c.name;
             EXPECT_FALSE(QFile::exists(other + "/none.kdf"));
             EXPECT_FALSE(QFile::exists(data + "/none.kdf"));
-            EXPECT_EQ(App().DataFileName, "previous.kdf");
+            EXPECT_EQ(kx::CurrentDataFilePath(), previous);
         }
+        EXPECT_EQ(App().DataPath, data) << c.name;
     }
 }
 
@@ -180,12 +189,12 @@ TEST_F(OpenFile, FilesThatAreNotDataFilesAreRefused)
         ASSERT_EQ(services.prompter.Texts().size(), 1);
         EXPECT_TRUE(services.prompter.Saw(c.says)) << services.prompter.Texts()[0].toStdString();
         EXPECT_EQ(App().DataPath, dataPath);
-        EXPECT_EQ(App().DataFileName, "previous.kdf");
+        EXPECT_EQ(kx::CurrentDataFilePath(), previous);
         EXPECT_EQ(disconnects, 0);
     }
     // View Current refuses the same way.
     App().DataPath = other;
-    App().DataFileName = "random bytes.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/random bytes.kdf");
     services.prompter.shown.clear();
     EXPECT_EQ(ViewCurrentFile(CurrentDataFilePath()).outcome, OpenFileResult::Outcome::Unreadable);
     EXPECT_TRUE(services.prompter.Saw("is not a Kestrix data file"));
@@ -201,7 +210,7 @@ TEST_F(OpenFile, AwkwardIdentityLines)
         const QString path = other + "/awkward.kdf";
         ASSERT_TRUE(WriteAll(path, kx::test::FileWithIdentityLine(c.line)));
         App().DataPath = dataPath;
-        App().DataFileName = "previous.kdf";
+        kx::SetCurrentDataFile(previous);
         services.prompter.shown.clear();
         services.dialogs.answers.push_back(path);
         const OpenFileResult r = Open();
@@ -215,11 +224,11 @@ TEST_F(OpenFile, AwkwardIdentityLines)
             ASSERT_EQ(services.prompter.Texts().size(), 1);
             EXPECT_TRUE(services.prompter.Saw(
                 "The file 'awkward.kdf' is not a Kestrix data file: its first line is not the identity line of a device."));
-            EXPECT_EQ(App().DataFileName, "previous.kdf");
+            EXPECT_EQ(kx::CurrentDataFilePath(), previous);
         }
         // View Current answers the same.
         App().DataPath = other;
-        App().DataFileName = "awkward.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/awkward.kdf");
         services.prompter.shown.clear();
         EXPECT_EQ(ViewCurrentFile(CurrentDataFilePath()).outcome,
                   c.readable ? OpenFileResult::Outcome::Opened : OpenFileResult::Outcome::Unreadable);
@@ -228,7 +237,7 @@ TEST_F(OpenFile, AwkwardIdentityLines)
 
 TEST_F(OpenFile, ViewCurrent)
 {
-    App().DataFileName = "T.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/T.kdf");
     ASSERT_TRUE(WriteAll(DataFile("T.kdf"), kTransmitterFile));
     OpenFileResult r = ViewCurrentFile(CurrentDataFilePath());
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened);
@@ -241,7 +250,7 @@ TEST_F(OpenFile, ViewCurrent)
     EXPECT_TRUE(services.dialogs.requests.empty());
 
     // A transfer that found nothing leaves a name without a file behind.
-    App().DataFileName = "never written.kdf";
+    kx::SetCurrentDataFile(kx::App().DataPath + "/never written.kdf");
     r = ViewCurrentFile(CurrentDataFilePath());
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::NoData);
     EXPECT_EQ(services.prompter.Texts(), QStringList{"This file contains no data, please choose another"});

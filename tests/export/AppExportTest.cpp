@@ -51,8 +51,8 @@ protected:
     // A generated locator file as the current data file; its export buttons enabled as after Open.
     void CurrentFile(int records, bool generated = false)
     {
-        App().DataFileName = "gen [01032023080000].kdf";
-        const QString path = App().DataPath + "/" + App().DataFileName;
+        kx::SetCurrentDataFile(kx::App().DataPath + "/gen [01032023080000].kdf");
+        const QString path = kx::CurrentDataFilePath();
         if (generated) {
             kx::gen::GenOptions o;
             o.records = records;
@@ -107,7 +107,7 @@ TEST_F(AppExport, CsvButtonExportsOnAWorkerThreadAndTells)
 
     EXPECT_TRUE(last.ok) << last.error.toStdString();
     EXPECT_EQ(last.written, 300000);
-    const QString csv = out + "/" + App().DataFileName + ".csv";
+    const QString csv = out + "/" + kx::CurrentDataFileName() + ".csv";
     const QByteArray bytes = kxtest::ReadAll(csv);
     EXPECT_TRUE(bytes.startsWith("\"Crew, \"\"One\"\"\",ARQ4,10012345\r\n"));
     EXPECT_TRUE(bytes.endsWith("\r\n\x1A\r\n"));
@@ -136,12 +136,12 @@ TEST_F(AppExport, ClosingDuringAnExportCancelsIt)
     CurrentFile(300000);
     const QString out = home.Path() + "/out";
     QDir().mkpath(out);
-    ASSERT_TRUE(kxtest::WriteAll(out + "/" + App().DataFileName + ".csv", "earlier"));
+    ASSERT_TRUE(kxtest::WriteAll(out + "/" + kx::CurrentDataFileName() + ".csv", "earlier"));
     services.dialogs.answers.push_back(out + "/x.csv");
     QTest::mouseClick(program->Window().lblExportCSV, Qt::LeftButton);
     ASSERT_TRUE(program->Export().Running());
     program.reset(); // the program ends while the export runs
-    const QByteArray kept = kxtest::ReadAll(out + "/" + App().DataFileName + ".csv");
+    const QByteArray kept = kxtest::ReadAll(out + "/" + kx::CurrentDataFileName() + ".csv");
     // Either it finished just before, or the earlier file is untouched; never half a file.
     EXPECT_TRUE(kept == "earlier" || kept.endsWith("\x1A\r\n"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
@@ -157,7 +157,7 @@ TEST_F(AppExport, ViewMapTakesTheOpenDataViewsSnapshot)
     QTest::mouseClick(program->Window().lblAnalyse, Qt::LeftButton); // View Current
     const auto view = [this] { return qobject_cast<kx::frmViewData*>(program->Transfer().DataView()); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->Ready(); }, 30000));
-    const QString path = App().DataPath + "/" + App().DataFileName;
+    const QString path = kx::CurrentDataFilePath();
     QByteArray bytes = kxtest::ReadAll(path);
     bytes.replace("030219", "030319"); // every record a month later, the size unchanged
     ASSERT_TRUE(kxtest::WriteAll(path, bytes));

@@ -32,13 +32,13 @@ protected:
     QString out() const { return dir.filePath("out"); }
     void Current(const QString& name, const QByteArray& bytes)
     {
-        App().DataFileName = name;
+        kx::SetCurrentDataFile(kx::App().DataPath + "/" + name);
         ASSERT_TRUE(kxtest::WriteAll(App().DataPath + "/" + name, bytes));
     }
     // The current data file and the export folder as the main window hands them to a command.
     static kx::ExportRequest Request(const QString& folder)
     {
-        return {App().DataPath + "/" + App().DataFileName, App().DataFileName, folder};
+        return {kx::CurrentDataFilePath(), kx::CurrentDataFileName(), folder};
     }
     static kx::ExportRequest CsvRequest() { return Request(App().CSVPath); }
     static kx::ExportRequest KmlRequest() { return Request(App().KMLPath); }

@@ -25,7 +25,7 @@ protected:
         ResetAppState();
         App().AppDataFolder = dir.path() + "/appdata";
         App().DataPath = dir.path() + "/Data";
-        App().DataFileName = "survey file.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/survey file.kdf");
         ASSERT_TRUE(QDir().mkpath(App().AppDataFolder + "/js"));
         ASSERT_TRUE(QDir().mkpath(App().DataPath));
         ASSERT_TRUE(QFile::copy(KX_TEST_SOURCE_DIR "/../assets/js/map.js", App().AppDataFolder + "/js/map.js"));
@@ -40,7 +40,7 @@ protected:
     }
     void WriteDataFile(const QStringList& records)
     {
-        ASSERT_TRUE(test::WriteAll(App().DataPath + "/" + App().DataFileName, FileBytes(records)));
+        ASSERT_TRUE(test::WriteAll(kx::CurrentDataFilePath(), FileBytes(records)));
     }
     QByteArray Script() const { return test::ReadAll(frmMap::MapScriptPath()); }
     // The window reads the data file off its thread; the event loop runs until it is done.
@@ -120,7 +120,7 @@ TEST_F(MapWindow, FileWithoutPositionsAndAChangedFile)
     EXPECT_EQ(w.cboSurveyTime->count(), 1);
     // The file changes under the open window: the next action reads it again.
     WriteDataFile({Rec("170518", "100000", London()), Rec("170518", "100001", London(1))});
-    QFile f(App().DataPath + "/" + App().DataFileName);
+    QFile f(kx::CurrentDataFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
     f.close();
@@ -167,7 +167,7 @@ TEST_F(MapWindow, TakesTheDataViewsSnapshot)
     quiet.useDefaultLog = false;
     const QByteArray may = FileBytes({Rec("170518", "100000", London())});
     const records::RecordStorePtr same = records::BuildRecordStore(may, "view", quiet).store;
-    ASSERT_EQ(same->Bytes().size(), QFileInfo(App().DataPath + "/" + App().DataFileName).size());
+    ASSERT_EQ(same->Bytes().size(), QFileInfo(kx::CurrentDataFilePath()).size());
     {
         frmMap w;
         w.LoadSurveyMap(same);

@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The written file read as the current data file.
-    a.DataFileName = w.fileName;
+    SetCurrentDataFile(a.DataPath + "/" + w.fileName);
     (void)ReadDataFileHeader(w.path);
     (void)FileHasRecords(CurrentDataFilePath());
     (void)GetFirstDataMonth(w.path, kind);

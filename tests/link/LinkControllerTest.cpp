@@ -25,7 +25,7 @@ struct TestLinkHost : kx::LinkHost {
     std::function<bool()> check;
     QString CarriedFirmwareVersion() const override { return QString("5255-3"); }
     bool CheckFirmwareVersion() override { return check ? check() : true; }
-    QString EndTransferOnLoss() override { return {}; }
+    QString EndWorkOnLoss() override { return {}; }
 };
 
 class LinkControllerTest : public kxtest::LinkEndToEndTest {

@@ -132,8 +132,10 @@ TEST(ClockReplyTest, ReadsTimeAndDateAfterTheirMarkers)
     };
     const Case cases[] = {
         {"device reply", "#AE 05/03/24 #T14:07:09#D05/03/24", true, false, QTime(14, 7, 9), QDate(2024, 3, 5)},
-        {"date first", "#D31/12/99#T23:59:59", true, false, QTime(23, 59, 59), QDate(2099, 12, 31)},
-        {"two-digit year is 20yy", "#T00:00:00#D01/01/45", true, false, QTime(0, 0, 0), QDate(2045, 1, 1)},
+        {"date first", "#D31/12/99#T23:59:59", true, false, QTime(23, 59, 59), QDate(1999, 12, 31)},
+        {"years 30 to 99 are 19yy", "#T00:00:00#D01/01/45", true, false, QTime(0, 0, 0), QDate(1945, 1, 1)},
+        {"year 30 is 1930", "#T00:00:00#D01/01/30", true, false, QTime(0, 0, 0), QDate(1930, 1, 1)},
+        {"years 00 to 29 are 20yy", "#T00:00:00#D31/12/29", true, false, QTime(0, 0, 0), QDate(2029, 12, 31)},
         {"stopped clock", "#T12:30:1e#D05/03/24", true, true, QTime(), QDate(2024, 3, 5)},
         {"no time marker", "#AE 05/03/24 #D05/03/24", false, false, QTime(), QDate()},
         {"no date marker", "#T12:00:00", false, false, QTime(), QDate()},
@@ -211,6 +213,14 @@ TEST(FirmwareVersionTest, ShownText)
     EXPECT_EQ(FirmwareVersionShown("#FVVer-5255-3\r\n", true), "5255-3");
     EXPECT_EQ(FirmwareVersionShown("\r\n5255-3\r\n\x01", false), "5255-3");
     EXPECT_EQ(DeviceFieldText(QString::fromLatin1(" a\tb\x7f\x85" "c \r\n")), "abc");
+}
+
+TEST(MonitorTextTest, ControlCharactersShowAsBlanks)
+{
+    // Line ends stay; the end mark, the other C0 characters, DEL and C1 are blanks; Latin-1 letters stay.
+    EXPECT_EQ(MonitorText(QByteArray("rec\r\n\x1A\x0B\t\x01\x7F\x85\x9F" "\xE9 end")),
+              QString("rec\r\n") + QString(7, ' ') + QChar(0xE9) + " end");
+    EXPECT_EQ(MonitorText(QByteArray()), QString());
 }
 
 TEST(UserNameTest, CounterAndPadding)

@@ -203,7 +203,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
     const QString dataPath = App().DataPath;
     for (const auto& c : cases) {
         App().DataPath = c.missingFolder ? dataPath + "/gone" : dataPath;
-        App().DataFileName = "previous.kdf";
+        kx::SetCurrentDataFile(kx::App().DataPath + "/previous.kdf");
         sendOk = c.sendOk;
         services.prompter.shown.clear();
         dtr.clear();
@@ -215,7 +215,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
                                                                           "No such file or directory")
                                                  : kTransferProblemMessage;
         EXPECT_EQ(services.prompter.Texts(), QStringList{expected}) << c.name;
-        EXPECT_EQ(App().DataFileName, "previous.kdf") << c.name;
+        EXPECT_EQ(kx::CurrentDataFileName(), "previous.kdf") << c.name;
         EXPECT_TRUE(handler->Target().fileName.isEmpty()) << c.name;
         EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle) << c.name;
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive()) << c.name;
@@ -308,24 +308,39 @@ TEST_F(Receive, TransmitterAndSignalGeneratorKeepEveryLine)
     }
 }
 
-TEST_F(Receive, OnlyTheEndMark)
+// A stream with nothing to keep from the From date (5 March) on ends the same way as one without
+// records.
+TEST_F(Receive, NothingFromTheFromDateOn)
 {
-    Start();
-    handler->Feed("\x1A");
-    const TransferEnd& e = End();
-    EXPECT_EQ(e.outcome, TransferOutcome::NoData);
-    EXPECT_TRUE(e.dataFilePath.isEmpty());
-    EXPECT_EQ(services.prompter.Texts(), QStringList{"There was no data to download for this date range."});
-    EXPECT_TRUE(DataFolderFiles().isEmpty());
-    // No file was written: View Current and the exports stay as they were, and the status says
-    // there was no data rather than that the download is complete.
-    EXPECT_FALSE(e.setButtons);
-    EXPECT_FALSE(e.openDataView);
-    EXPECT_FALSE(e.header.has_value());
-    EXPECT_TRUE(e.giveControlsBack);
-    EXPECT_TRUE(e.showAnalyseTab);
-    EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
-    EXPECT_EQ(Status().Text(), "There was no data to download for this date range.");
+    struct Case {
+        const char* name;
+        QByteArray stream;
+    } cases[] = {
+        {"only the end mark", "\x1A"},
+        {"every record before the From date", Lines({Rec("040319"), Rec("010319"), Rec("311218")}) + "\x1A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends.clear();
+        services.prompter.shown.clear();
+        Start();
+        handler->Feed(c.stream);
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::NoData);
+        EXPECT_TRUE(e.dataFilePath.isEmpty());
+        EXPECT_EQ(services.prompter.Texts(), QStringList{"There was no data to download for this date range."});
+        EXPECT_TRUE(DataFolderFiles().isEmpty());
+        // No file was written: View Current and the exports stay as they were, and the status says
+        // there was no data rather than that the download is complete.
+        EXPECT_FALSE(e.setButtons);
+        EXPECT_FALSE(e.openDataView);
+        EXPECT_FALSE(e.header.has_value());
+        EXPECT_FALSE(e.fields.has_value());
+        EXPECT_TRUE(e.giveControlsBack);
+        EXPECT_TRUE(e.showAnalyseTab);
+        EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
+        EXPECT_EQ(Status().Text(), "There was no data to download for this date range.");
+    }
 }
 
 TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
@@ -340,7 +355,7 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         {"in the end-mark block", {r1 + "\r\n" + r2.left(10), r2.mid(10) + "\r\nABORT\x1A"}, Lines({r1, r2})},
         {"in an earlier block", {r1 + "\r\nABORT\r\n", r2 + "\r\n\x1A"}, Lines({r1, r2})},
         {"split across blocks", {r1 + "\r\nAB", "ORT\r\n\x1A"}, Lines({r1})},
-        {"after the end mark in the same block", {r1 + "\r\n\x1A" "ABORT"}, Lines({r1})},
+        {"before the end mark, more after it", {r1 + "\r\nABORT\x1A" "ABORT"}, Lines({r1})},
         // A record cut off by the ABORT is kept as a comment line, its bytes intact.
         {"cutting a record", {r1 + "\r\n" + r2.left(10), r2.mid(10, 5) + "ABORT\x1A"},
          Lines({r1, "// Cut off record: " + r2.left(15)})},
@@ -370,6 +385,22 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         EXPECT_FALSE(e.openDataView);
         EXPECT_TRUE(e.giveControlsBack);
     }
+}
+
+// The stream ends at its end mark: an "ABORT" after it, in the same block, aborts nothing.
+TEST_F(Receive, AbortAfterTheEndMarkAbortsNothing)
+{
+    const QByteArray r1 = Rec("050319");
+    Start();
+    FeedAll({r1 + "\r\n", "\x1A" "ABORT"});
+    const TransferEnd& e = End();
+    EXPECT_EQ(e.outcome, TransferOutcome::Complete);
+    EXPECT_FALSE(e.incomplete);
+    EXPECT_EQ(e.dataFilePath, DataFile(Name() + ".kdf"));
+    EXPECT_EQ(ReadAll(e.dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
+    EXPECT_TRUE(e.openDataView);
+    EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
+    EXPECT_TRUE(services.prompter.shown.empty());
 }
 
 TEST_F(Receive, PowerDownKeepsWhatArrived)

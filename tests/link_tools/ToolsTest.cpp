@@ -195,8 +195,15 @@ TEST_F(ToolsWindowTest, OpensItsPortSendsMmAndCapturesWhatTheDeviceSends)
     w->cmdClearMem->click();
     EXPECT_EQ(w->lblStatus->text(), "Serial No. / Model set");
 
-    const QString capture = App().DataPath + "/" + App().DataFileName;
+    const QString capture = kx::CurrentDataFilePath();
     EXPECT_TRUE(ReadAll(capture).contains("#XField_Crew"));
+
+    // The live monitor shows the end mark and other control characters as blanks, as it shows line
+    // ends; the capture keeps every byte.
+    host->Call([](sim::DeviceSim& d) { d.Send("end\x1A\x7F\x0B\r\n."); });
+    ASSERT_TRUE(WaitFor([&] { return w->txtMonitor[0]->text().startsWith("end"); }));
+    EXPECT_EQ(w->txtMonitor[0]->text(), "end   \r\n.");
+    EXPECT_TRUE(ReadAll(capture).endsWith("end\x1A\x7F\x0B\r\n.\r\n"));
     w->close();
 }
 

@@ -79,7 +79,7 @@ TEST_F(AppViewsTest, ALocatorTransferEndsInTheLocatorView)
     Transfer(QDate(2024, 2, 20), QDate(2024, 3, 5));
     frmViewData* v = WaitView<frmViewData>();
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->FilePath(), App().DataPath + "/" + App().DataFileName);
+    EXPECT_EQ(v->FilePath(), kx::CurrentDataFilePath());
     EXPECT_EQ(v->Model()->rowCount(), 6000);
     EXPECT_EQ(kx::test::Named<QLabel>(*v, "lblModel")->text(), "ARQ4");
     EXPECT_TRUE(v->isVisible());
