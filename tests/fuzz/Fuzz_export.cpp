@@ -111,8 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PositionRecord pos;
         if (ParsePositionRecord(l, pos)) {
             KX_FUZZ_CHECK(std::abs(pos.lat) <= 90 && std::abs(pos.lon) <= 180 && pos.time < 86400);
-            KX_FUZZ_CHECK(kind == LogLine::Position);
-            KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
+            // The KML reads a position only from a record of all 57 columns.
+            KX_FUZZ_CHECK((kind == LogLine::Position) == (l.size() >= 57));
+            if (kind == LogLine::Position)
+                KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
         }
     }
     const LogData log = ParseLogText(bytes);
