@@ -31,13 +31,6 @@ int MonthKey(int dayNumber)
 
 } // namespace
 
-bool HasGpsFix(QByteArrayView line)
-{
-    // Only a line that holds the whole field can hold a position.
-    const records::GpsField gps = records::DecodeGpsField(line);
-    return gps.Whole() && !gps.NoFixForm();
-}
-
 bool ParsePositionRecord(QByteArrayView line, PositionRecord& out)
 {
     double lat = 0, lon = 0;

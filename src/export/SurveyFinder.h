@@ -20,10 +20,6 @@
 
 namespace kx {
 
-// True unless columns 33-55 of the line hold one of the three forms by which the locator marks a
-// record without a position. A line shorter than 55 characters cannot hold a position: false.
-bool HasGpsFix(QByteArrayView line);
-
 // One record that carries a position, as read from the file.
 struct PositionRecord {
     std::uint32_t day = 0;  // the date's columns as the number yymmdd, e.g. 180517 for 17/05/18

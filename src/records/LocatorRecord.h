@@ -60,9 +60,10 @@ QString GenFreq(int type, char code);
 // "" for "0", "Line", "Sonde", "Current"; any other character as itself.
 QString MeasurementName(char code);
 
-// The GPS field's own test: the 23 characters from column 33 differ
-// from the three no-position forms (GpsField::NoFixForm). A line shorter than 33 characters
-// answers true.
+// The GPS field's own test: the 23 characters from column 33 differ from the three no-position
+// forms (GpsField::NoFixForm). It looks at the field alone: a field cut short by the end of the
+// line, or none at all (a line shorter than 33 characters), differs from them all and answers
+// true. Readers that need a whole field (the survey finder) test the line's length themselves.
 bool HasGpsFix(QByteArrayView line);
 
 // Texts of one record, built from its columns as they stand.

@@ -19,24 +19,6 @@ std::vector<std::pair<QString, QString>> Times(const SurveyList& l)
 
 } // namespace
 
-TEST(HasGpsFix, NoPositionFormsAndShortLines)
-{
-    const struct {
-        QString gps;
-        bool fix;
-    } cases[] = {
-        {"0000000000X00000000000X", false},
-        {"00000000000000000000000", false},
-        {"0000.00000N00000.00000E", false},
-        {"0000.00000S00000.00000W", true}, // only the three exact forms mean no position
-        {"0000.00000N00000.00000W", true},
-        {London(), true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(HasGpsFix(Rec("170518", "100000", c.gps).toLatin1()), c.fix) << c.gps.toStdString();
-    EXPECT_FALSE(HasGpsFix(Rec("170518", "100000", London()).left(54).toLatin1()));
-    EXPECT_FALSE(HasGpsFix(QByteArray()));
-}
-
 TEST(ParsePositionRecord, DegreesAndHemispheres)
 {
     PositionRecord r;
