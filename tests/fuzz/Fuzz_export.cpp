@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         texts << QString::fromLatin1(l);
         // CSV: a row with every field, or nothing.
         std::string out = "x";
-        const bool ok = AppendCsvRow(l, generator, out);
+        char mode = 0;
+        const bool ok = AppendCsvRow(l, generator, out, mode);
         QByteArray row;
         KX_FUZZ_CHECK(MakeCsvRow(l, generator, row) == ok);
         if (!ok) {
