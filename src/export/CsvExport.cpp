@@ -97,7 +97,7 @@ QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longi
     return QByteArray::fromStdString(out);
 }
 
-bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
+bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out, char& mode)
 {
     if (!records::IsLocatorRecordLine(line) || records::DecodeDateTime(line).Stamp() < 0) return false;
     const int freq = records::DecodeFrequency(line[13]);
@@ -134,12 +134,13 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
     out.append(p, 2).append(1, '/').append(p + 2, 2).append(1, '/').append(p + 4, 2).append(1, ',');
     out.append(p + 6, 2).append(1, ':').append(p + 8, 2).append(1, ':').append(p + 10, 2).append(1, ',');
     switch (records::DecodeMode(line[12])) {
-    case records::LocatorMode::Power: out.push_back('P'); break;
-    case records::LocatorMode::Radio: out.push_back('R'); break;
-    case records::LocatorMode::Transmitter: out.push_back(generatorModel ? 'G' : 'T'); break;
-    case records::LocatorMode::AllScan: out.push_back('A'); break;
-    default: break; // no mode of its own
+    case records::LocatorMode::Power: mode = 'P'; break;
+    case records::LocatorMode::Radio: mode = 'R'; break;
+    case records::LocatorMode::Transmitter: mode = generatorModel ? 'G' : 'T'; break;
+    case records::LocatorMode::AllScan: mode = 'A'; break;
+    default: break; // no mode of its own: the row before's
     }
+    if (mode) out.push_back(mode);
     out.push_back(',');
     const QByteArray& f = kFreq[type2 ? 1 : 0][freq];
     out.append(f.constData(), size_t(f.size())).push_back(',');
@@ -175,29 +176,63 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out)
 bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row)
 {
     std::string out;
-    const bool ok = AppendCsvRow(line, generatorModel, out);
+    char mode = 0;
+    const bool ok = AppendCsvRow(line, generatorModel, out, mode);
     row = QByteArray::fromStdString(out);
     return ok;
 }
 
 namespace {
 
+// The pieces of a file are made at once, so a piece cannot know the Mode its first rows keep from
+// the piece before: until its own first row with a mode, such rows get a stand-in byte (no record
+// line holds it), which the writer replaces in file order.
+constexpr char kModeFromBefore = '\x01';
+// Where the Mode field of a row starts: after "DD/MM/YY,HH:MM:SS,".
+constexpr std::size_t kModeField = 18;
+
 struct CsvPiece {
     std::string text;
     long long written = 0, skipped = 0;
+    std::vector<std::size_t> fromBefore; // where the stand-ins lie in text
+    char lastMode = 0;                   // the Mode of the piece's last row with one, 0 if none
 };
 
 void FormatPiece(QByteArrayView piece, bool generatorModel, CsvPiece& out)
 {
     out.text.clear();
     out.written = out.skipped = 0;
+    out.fromBefore.clear();
     out.text.reserve(size_t(piece.size()) * 3 / 2);
     MemoryLineReader lines(piece);
     qsizetype offset = 0, length = 0;
+    char mode = kModeFromBefore;
     while (lines.ReadLine(offset, length)) {
-        if (AppendCsvRow(piece.sliced(offset, length), generatorModel, out.text)) ++out.written;
-        else ++out.skipped;
+        const std::size_t rowStart = out.text.size();
+        if (AppendCsvRow(piece.sliced(offset, length), generatorModel, out.text, mode)) {
+            ++out.written;
+            if (mode == kModeFromBefore) out.fromBefore.push_back(rowStart + kModeField);
+        } else {
+            ++out.skipped;
+        }
     }
+    out.lastMode = mode == kModeFromBefore ? 0 : mode;
+}
+
+// Puts the Mode of the rows before in place of the piece's stand-ins: the letter, or nothing
+// before the file's first row with a mode.
+void ResolvePiece(CsvPiece& piece, char& mode)
+{
+    if (!piece.fromBefore.empty()) {
+        std::string& t = piece.text;
+        if (mode) {
+            for (std::size_t at : piece.fromBefore) t[at] = mode;
+        } else {
+            const auto end = t.begin() + std::ptrdiff_t(piece.fromBefore.back() + 1);
+            t.erase(std::remove(t.begin(), end, kModeFromBefore), end);
+        }
+    }
+    if (piece.lastMode) mode = piece.lastMode;
 }
 
 } // namespace
@@ -252,6 +287,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
     const std::size_t perRound = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
     const std::size_t rounds = (pieces.size() + perRound - 1) / perRound;
     std::vector<CsvPiece> made(perRound), writing(perRound);
+    char mode = 0; // the Mode of the last row written
     const auto makeRound = [&](std::size_t r) {
         const std::size_t first = r * perRound, count = std::min(perRound, pieces.size() - first);
         ForEachPart(count, 1, [&](std::size_t b, std::size_t e) {
@@ -265,6 +301,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         if (r + 1 < rounds) next = std::thread(makeRound, r + 1);
         const std::size_t first = r * perRound, count = std::min(perRound, pieces.size() - first);
         for (std::size_t i = 0; i < count && !failed; ++i) {
+            ResolvePiece(writing[i], mode);
             const std::string& t = writing[i].text;
             failed = out.write(t.data(), qint64(t.size())) != qint64(t.size());
             outcome.written += writing[i].written;

@@ -32,8 +32,10 @@ void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView m
 
 // The row of one record line; false when the line is no sound record (failing the line test, an
 // impossible date, time or position, or a frequency or measurement code that is not a digit).
-// AppendCsvRow adds the row with its CR LF to `out` (nothing when false).
-bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out);
+// AppendCsvRow adds the row with its CR LF to `out` (nothing when false). A record without a mode
+// of its own keeps the Mode of the row written before it: `mode` holds that row's Mode letter (0
+// before the first row) and takes this row's. MakeCsvRow makes a row as the first of a file.
+bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out, char& mode);
 bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row);
 
 // Writes the CSV file of a locator data file. Rows of unsound record lines are left out and

@@ -16,6 +16,9 @@ namespace {
 
 int DigitValue(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
 
+// A locator record with every column, the GPS field and both alarm columns.
+constexpr qsizetype kFullLocatorLine = 57;
+
 void AppendTwo(std::string& out, int v)
 {
     out.push_back(char('0' + v / 10 % 10));
@@ -151,8 +154,9 @@ LogLine ParseLogLine(QByteArrayView line, LogRecord& r)
     if (!records::IsLocatorRecordLine(line)) return LogLine::Invalid;
     const std::int64_t stamp = records::DecodeDateTime(line).Stamp();
     if (stamp < 0) return LogLine::Invalid;
+    // Only a record written in full, alarm columns included, is read for a position.
+    if (line.size() < kFullLocatorLine) return LogLine::NoPosition;
     const records::GpsField gps = records::DecodeGpsField(line);
-    if (!gps.Whole()) return LogLine::NoPosition;
     // Each part is read as its letter says it is (a latitude for "N" and "S").
     const records::PositionReading lat = gps.latitude.ByHemisphere().Read();
     const records::PositionReading lon = gps.longitude.ByHemisphere().Read();

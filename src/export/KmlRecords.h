@@ -78,8 +78,9 @@ enum class LogLine { Position, NoPosition, Invalid };
 LogFileInfo ReadLogFile(const QString& path);
 
 // One record line: Position fills `record`; NoPosition is a sound record without a position
-// (or too short to carry one); Invalid a line that fails the record line test or has an
-// impossible date, time or position.
+// (or shorter than the 57 characters of a full record, which the KML never reads a position
+// from); Invalid a line that fails the record line test or has an impossible date, time or
+// position.
 LogLine ParseLogLine(QByteArrayView line, LogRecord& record);
 
 // One part of the position field as the KML reads it: ddmm.mmmmm when the letter is "N" or "S",

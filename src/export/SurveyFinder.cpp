@@ -31,13 +31,6 @@ int MonthKey(int dayNumber)
 
 } // namespace
 
-bool HasGpsFix(QByteArrayView line)
-{
-    // Only a line that holds the whole field can hold a position.
-    const records::GpsField gps = records::DecodeGpsField(line);
-    return gps.Whole() && !gps.NoFixForm();
-}
-
 bool ParsePositionRecord(QByteArrayView line, PositionRecord& out)
 {
     double lat = 0, lon = 0;
@@ -149,26 +142,30 @@ SurveyList FindSurveys(const SurveyIndex& index, const QDate& day)
         return list;
     }
     list.empty = false;
-    Survey current{static_cast<int>(recs.front().time), static_cast<int>(recs.front().time)};
+    Survey current{static_cast<int>(recs.front().time), 0, 0, 0};
     for (std::size_t i = 1; i < recs.size(); ++i) {
         const long long gap = static_cast<long long>(recs[i].time) - recs[i - 1].time;
         if (gap > 60) {
             current.end = static_cast<int>(recs[i - 1].time);
+            current.last = i - 1;
             list.surveys.push_back(current);
             current.start = static_cast<int>(recs[i].time);
+            current.first = i;
         }
     }
     current.end = static_cast<int>(recs.back().time);
+    current.last = recs.size() - 1;
     list.surveys.push_back(current);
     return list;
 }
 
 std::vector<PositionRecord> SurveyPoints(const SurveyIndex& index, const QDate& day, const Survey& s)
 {
-    std::vector<PositionRecord> pts;
-    for (const PositionRecord& r : index.DayRecords(day))
-        if (static_cast<int>(r.time) >= s.start && static_cast<int>(r.time) <= s.end) pts.push_back(r);
-    return pts;
+    std::vector<PositionRecord> recs = index.DayRecords(day);
+    if (s.first >= recs.size() || s.last < s.first) return {};
+    recs.erase(recs.begin() + std::ptrdiff_t(std::min(s.last + 1, recs.size())), recs.end());
+    recs.erase(recs.begin(), recs.begin() + std::ptrdiff_t(s.first));
+    return recs;
 }
 
 QString TimeText(int seconds)

@@ -20,10 +20,6 @@
 
 namespace kx {
 
-// True unless columns 33-55 of the line hold one of the three forms by which the locator marks a
-// record without a position. A line shorter than 55 characters cannot hold a position: false.
-bool HasGpsFix(QByteArrayView line);
-
 // One record that carries a position, as read from the file.
 struct PositionRecord {
     std::uint32_t day = 0;  // the date's columns as the number yymmdd, e.g. 180517 for 17/05/18
@@ -74,10 +70,12 @@ private:
     std::map<int, std::uint32_t> firstOfMonth_; // year * 12 + month - 1 -> first record number
 };
 
-// One survey: start and end as seconds after midnight, both included.
+// One survey: start and end as seconds after midnight, the times of its first and last records;
+// and those records' places among the day's position records (DayRecords), both included.
 struct Survey {
     int start = 0;
     int end = 0;
+    std::size_t first = 0, last = 0;
 };
 
 // The surveys of one day. A day without position records has the single survey 0 starting at
@@ -92,7 +90,9 @@ struct SurveyList {
 // one. A record whose time lies before its predecessor's never starts a survey.
 SurveyList FindSurveys(const SurveyIndex& index, const QDate& day);
 
-// The map points of a survey: the day's position records whose time lies between start and end.
+// The map points of a survey: the day's position records from its first to its last, in file
+// order. A survey whose clock was set back part way ends at an earlier time than it starts: its
+// records are drawn all the same.
 std::vector<PositionRecord> SurveyPoints(const SurveyIndex& index, const QDate& day, const Survey& s);
 
 // "hh:mm:ss" of seconds after midnight.

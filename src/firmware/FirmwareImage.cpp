@@ -113,6 +113,7 @@ FirmwareImageCheck CheckFirmwareImage(const std::vector<QByteArray>& lines)
         const qsizetype dataChars = line.size() - 7 - digits;
         const char type = line[3];
         if (type == '6') {
+            if (dataChars == 0) return fail(i, "data record without data bytes");
             if (dataChars % 2 != 0) return fail(i, "odd count of data digits");
             if (next >= 0 && address != next) return fail(i, "address does not follow on from the line before");
             next = address + long(dataChars / 2);

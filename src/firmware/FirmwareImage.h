@@ -44,8 +44,9 @@ struct FirmwareImageCheck {
     int records = 0;
     long dataBytes = 0;
 };
-// Every record's form, length and checksum; data addresses following on without a gap; exactly
-// one termination record, and it is last; at most kCapacity lines.
+// Every record's form, length and checksum; every data record carries data bytes, its address
+// following on from the record before without a gap; exactly one termination record, and it is
+// last; at most kCapacity lines.
 FirmwareImageCheck CheckFirmwareImage(const std::vector<QByteArray>& lines);
 
 } // namespace kx

@@ -168,15 +168,33 @@ QString LocatorColumnHeader(LocatorColumn c)
     return i >= 0 && i < kLocatorColumnCount ? QString::fromLatin1(kHeaders[i]) : QString();
 }
 
-QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel)
+LocatorRowState ShownLocatorRow(QByteArrayView line, LocatorRowState before)
+{
+    const LocatorMode mode = DecodeMode(line.size() > 12 ? line[12] : '\0');
+    LocatorRowState shown = mode == LocatorMode::None ? before : LocatorRowState{mode, false};
+    if (line.size() > 31 && line[31] == 'F') shown.red = true;
+    return shown;
+}
+
+LocatorRowState LeftByLocatorRow(QByteArrayView line, LocatorRowState shown)
+{
+    const char status = line.size() > 55 ? line[55] : '\0'; // a type 2 record's alarm status
+    if (status == '0' || status == 'T') shown.red = true;
+    return shown;
+}
+
+Rgb LocatorRowColour(LocatorRowState shown) { return shown.red ? kRed : ModeColour(shown.mode); }
+
+QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel, LocatorRowState shown)
 {
     switch (c) {
     case LocatorColumn::Date: return DateTimeText(r);
     case LocatorColumn::SelfTest: return SelfTestText(r);
-    case LocatorColumn::Mode: return ModeLetter(r.mode, generatorModel);
+    case LocatorColumn::Mode: return ModeLetter(shown.mode, generatorModel);
     case LocatorColumn::Sens: return PercentText(r.sensPercent);
     case LocatorColumn::SigStr: return PercentText(r.sigPercent);
-    case LocatorColumn::Frequency: return FrequencyText(r, generatorModel);
+    case LocatorColumn::Frequency:
+        return shown.mode == LocatorMode::Transmitter && !generatorModel ? GenFreq(r.type, r.Col(14)) : QString();
     case LocatorColumn::Measurement: return MeasurementName(r.Col(20));
     case LocatorColumn::Depth: return DepthText(r);
     case LocatorColumn::Current: return CurrentText(r);
@@ -186,19 +204,26 @@ QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorM
     }
 }
 
-Rgb LocatorRowColour(const LocatorRecord& r)
+QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel)
 {
-    return r.Col(32) == 'F' ? kRed : ModeColour(r.mode);
+    return LocatorCellText(r, c, generatorModel, ShownLocatorRow(r.line));
 }
 
-Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c)
+Rgb LocatorRowColour(const LocatorRecord& r) { return LocatorRowColour(ShownLocatorRow(r.line)); }
+
+Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c, LocatorRowState shown)
 {
     if (c == LocatorColumn::SelfTest) {
         if (r.Col(32) == 'P') return kGreen;
         if (r.Col(32) == 'F') return kRed;
     }
     if (c == LocatorColumn::Alarm && r.type == 2 && (r.Col(56) == '0' || r.Col(56) == 'T')) return kRed;
-    return LocatorRowColour(r);
+    return LocatorRowColour(shown);
+}
+
+Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c)
+{
+    return LocatorCellColour(r, c, ShownLocatorRow(r.line));
 }
 
 } // namespace kx::records

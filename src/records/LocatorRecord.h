@@ -60,9 +60,10 @@ QString GenFreq(int type, char code);
 // "" for "0", "Line", "Sonde", "Current"; any other character as itself.
 QString MeasurementName(char code);
 
-// The GPS field's own test: the 23 characters from column 33 differ
-// from the three no-position forms (GpsField::NoFixForm). A line shorter than 33 characters
-// answers true.
+// The GPS field's own test: the 23 characters from column 33 differ from the three no-position
+// forms (GpsField::NoFixForm). It looks at the field alone: a field cut short by the end of the
+// line, or none at all (a line shorter than 33 characters), differs from them all and answers
+// true. Readers that need a whole field (the survey finder) test the line's length themselves.
 bool HasGpsFix(QByteArrayView line);
 
 // Texts of one record, built from its columns as they stand.
@@ -82,12 +83,31 @@ enum class LocatorColumn {
 inline constexpr int kLocatorColumnCount = int(LocatorColumn::Count);
 QString LocatorColumnHeader(LocatorColumn c); // "Date", "Self Test", ..., "Alarm"
 
+// What a listed row shows of the rows listed before it, in file order: a record without a mode of
+// its own keeps the mode letter and the row colour that the row before left (no letter and black
+// on the first row). The colour is the mode's, or red: after a self-test "F", and after an "OFF" or
+// "Tmp Off" alarm, whose red reaches only the alarm cell of its own row but the whole next row
+// when that one has no mode of its own. A row with a mode of its own depends on nothing before it.
+struct LocatorRowState {
+    LocatorMode mode = LocatorMode::None;
+    bool red = false;
+    bool operator==(const LocatorRowState&) const = default;
+};
+// The state the row of `line` is shown in, after a row that left `before`; with no row before, the
+// row's own.
+LocatorRowState ShownLocatorRow(QByteArrayView line, LocatorRowState before = {});
+// What that row, shown in `shown`, leaves for the next row.
+LocatorRowState LeftByLocatorRow(QByteArrayView line, LocatorRowState shown);
+Rgb LocatorRowColour(LocatorRowState shown); // red, or the mode colour (black for none)
+
+// The cells of a row shown in `shown`; without it, of the row on its own (as the first listed).
+// The frequency shows when the row's letter is "T".
+QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel, LocatorRowState shown);
 QString LocatorCellText(const LocatorRecord& r, LocatorColumn c, bool generatorModel);
-// The row's colour comes from its own record only: the mode colour (black for an unknown mode),
-// red for a self-test "F".
 Rgb LocatorRowColour(const LocatorRecord& r);
 // Per cell: the self-test cell green for "P" and red for "F", the alarm cell red for "OFF" and
 // "Tmp Off"; every other cell the row colour.
+Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c, LocatorRowState shown);
 Rgb LocatorCellColour(const LocatorRecord& r, LocatorColumn c);
 
 } // namespace kx::records

@@ -5,8 +5,9 @@ namespace kx::records {
 void ModeTimeRule::Add(const TxRecord& r)
 {
     if (!IsTimedEvent(r.event)) return;
+    if (!r.DateValid()) return; // a date that is not real (31/02) places the record nowhere in time
     const bool induced = r.Induced();
-    const std::int64_t t = r.Stamp(); // -1 when the date or time is not real
+    const std::int64_t t = r.Stamp(); // -1 when the time is not real
     const bool powerOff = r.event == TxEvent::PowerOff;
 
     if (r.event == TxEvent::PowerOn) { // a run still open missed its Power Off: the gap was off time

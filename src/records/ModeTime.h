@@ -7,9 +7,9 @@
 // adds its time and closes it. A Power On closes any run still open without crediting the gap:
 // the device was off, and only its Power Off went unlogged. Times are full dates and times, so a
 // run across midnight or days counts forward. For Induced time, the later record of an interval
-// decides Null (status bit 2 is 0) or Induced (bit 2 is 1). A record whose date or time is not
-// real changes no start (a Power Off or Power On still closes the run); a time going backwards
-// adds nothing. The data view and the transmitter pies all time Current Change (event 4).
+// decides Null (status bit 2 is 0) or Induced (bit 2 is 1). A record whose date is not real takes
+// no part at all: it opens, credits and closes nothing. One whose time is not real changes no
+// start (a Power Off or Power On still closes the run); a time going backwards adds nothing. The data view and the transmitter pies all time Current Change (event 4).
 #include "records/TxRecord.h"
 
 #include <cstdint>

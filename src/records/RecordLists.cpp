@@ -26,8 +26,25 @@ ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows)
     return rule.Totals();
 }
 
-void SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column, bool descending,
-                     std::vector<std::uint32_t>& order)
+std::vector<LocatorRowState> FillLocatorRows(const RecordStore& store, const RowSet& rows)
+{
+    std::vector<LocatorRowState> states;
+    const std::size_t n = rows.size();
+    std::size_t k = 0;
+    while (k < n && store.At(rows[k]).code <= 3) ++k; // rows with a mode of their own
+    if (k == n) return states;
+    states.resize(n);
+    LocatorRowState left;
+    for (k = 0; k < n; ++k) {
+        const QByteArrayView line = store.Line(rows[k]);
+        states[k] = ShownLocatorRow(line, left);
+        left = LeftByLocatorRow(line, states[k]);
+    }
+    return states;
+}
+
+void SortLocatorRows(const RecordStore& store, const RowSet& rows, const std::vector<LocatorRowState>& states,
+                     LocatorColumn column, bool descending, std::vector<std::uint32_t>& order)
 {
     const std::size_t n = rows.size();
     if (column == LocatorColumn::Date) { // the store holds the stamp: no decoding needed
@@ -44,8 +61,11 @@ void SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn
     } else {
         const bool gen = store.GeneratorModel();
         OrderByText(
-            n, [&](std::size_t k) { return LocatorCellText(store.Locator(rows[k]), column, gen); }, descending,
-            order);
+            n,
+            [&](std::size_t k) {
+                return LocatorCellText(store.Locator(rows[k]), column, gen, LocatorShownState(store, rows, states, k));
+            },
+            descending, order);
     }
 }
 
@@ -53,7 +73,7 @@ std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSe
                                            bool descending)
 {
     std::vector<std::uint32_t> order;
-    SortLocatorRows(store, rows, column, descending, order);
+    SortLocatorRows(store, rows, FillLocatorRows(store, rows), column, descending, order);
     return order;
 }
 

@@ -21,12 +21,22 @@ TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows);
 // The mode-time rule over rows of a store (file order).
 ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows);
 
+// One pass over the listed locator rows in file order: the state each row is shown in
+// (LocatorRowState). Empty when every row has a mode of its own, as each row then shows only its
+// own record (LocatorShownState).
+std::vector<LocatorRowState> FillLocatorRows(const RecordStore& store, const RowSet& rows);
+inline LocatorRowState LocatorShownState(const RecordStore& store, const RowSet& rows,
+                                         const std::vector<LocatorRowState>& states, std::size_t k)
+{
+    return k < states.size() ? states[k] : ShownLocatorRow(store.Line(rows[k]));
+}
+
 // Stable orders of the listed rows by a column: a permutation of the positions 0..rows.size()-1.
-// The forms with `order` fill it, reusing its memory.
+// The forms with `order` fill it, reusing its memory. The forms without `states` work them out.
 std::vector<std::uint32_t> SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column,
                                            bool descending);
-void SortLocatorRows(const RecordStore& store, const RowSet& rows, LocatorColumn column, bool descending,
-                     std::vector<std::uint32_t>& order);
+void SortLocatorRows(const RecordStore& store, const RowSet& rows, const std::vector<LocatorRowState>& states,
+                     LocatorColumn column, bool descending, std::vector<std::uint32_t>& order);
 std::vector<std::uint32_t> SortTxRows(const RecordStore& store, const RowSet& rows,
                                       const std::vector<TxRowState>& states, TxColumn column, bool descending);
 void SortTxRows(const RecordStore& store, const RowSet& rows, const std::vector<TxRowState>& states, TxColumn column,

@@ -27,21 +27,28 @@ LocatorListModel::LocatorListModel(QObject* parent)
 void LocatorListModel::PrepareRows(const records::RowSet& rows)
 {
     usage_ = store_ ? records::CountLocatorUsage(*store_, rows) : records::LocatorUsage{};
+    states_ = store_ ? records::FillLocatorRows(*store_, rows) : std::vector<records::LocatorRowState>{};
+}
+
+records::LocatorRowState LocatorListModel::StateAt(int row) const
+{
+    return records::LocatorShownState(*store_, Rows(), states_, PositionAt(row));
 }
 
 QString LocatorListModel::CellText(int row, int column) const
 {
-    return records::LocatorCellText(store_->Locator(RecordAt(row)), LocatorColumn(column), store_->GeneratorModel());
+    return records::LocatorCellText(store_->Locator(RecordAt(row)), LocatorColumn(column), store_->GeneratorModel(),
+                                    StateAt(row));
 }
 
 records::Rgb LocatorListModel::CellColour(int row, int column) const
 {
-    return records::LocatorCellColour(store_->Locator(RecordAt(row)), LocatorColumn(column));
+    return records::LocatorCellColour(store_->Locator(RecordAt(row)), LocatorColumn(column), StateAt(row));
 }
 
 void LocatorListModel::SortRows(int column, bool descending, std::vector<std::uint32_t>& order) const
 {
-    records::SortLocatorRows(*store_, Rows(), LocatorColumn(column), descending, order);
+    records::SortLocatorRows(*store_, Rows(), states_, LocatorColumn(column), descending, order);
 }
 
 } // namespace kx

@@ -1,7 +1,8 @@
 #pragma once
 // The locator data view's list: every record of the file (All) or the records of one day (Day),
-// with the texts and colours of each record's own columns, and the usage per mode of what is
-// listed.
+// with the texts and colours of each record's columns, and the usage per mode of what is listed.
+// A record without a mode of its own shows the mode letter and colour of the row listed before it
+// in file order, worked out once per fill, so a sorted list shows the same.
 #include "records/LocatorRecord.h"
 #include "views/RecordListModel.h"
 
@@ -22,7 +23,11 @@ protected:
     void PrepareRows(const records::RowSet& rows) override;
 
 private:
+    records::LocatorRowState StateAt(int row) const;
+
     records::LocatorUsage usage_;
+    std::vector<records::LocatorRowState> states_; // per listed row in file order; empty: each its own
+
 };
 
 } // namespace kx

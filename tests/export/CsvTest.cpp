@@ -144,6 +144,55 @@ TEST_F(CsvFile, WholeFileReadsBackWithPythonsCsvModule)
     EXPECT_EQ(rows.last(), QStringList{"\x1A"});
 }
 
+// A record without a mode of its own keeps the Mode of the row written before it (none before the
+// first), also across the pieces a big file is made in; a line left out passes nothing on.
+TEST_F(CsvFile, ARecordWithoutAModeKeepsTheRowBefores)
+{
+    struct Run {
+        char mode;
+        int count;
+        const char* written; // the Mode field of each of its rows; nullptr: the lines are left out
+    };
+    struct Case {
+        const char* name;
+        const char* model;
+        std::vector<Run> runs;
+    } cases[] = {
+        {"small", "ARQ4", {{'7', 2, ""}, {'1', 1, "R"}, {'5', 2, "R"}, {'2', 1, "T"}, {'x', 1, "T"}, {'0', 1, "P"}}},
+        {"generator", "BRQ2", {{'2', 1, "G"}, {'9', 1, "G"}}},
+        // Over 1 MB: the runs reach over the pieces, a whole piece of them included.
+        {"big", "ARQ4", {{'7', 25000, ""}, {'3', 1, "A"}, {'8', 40000, "A"}, {'1', 1, "R"}, {'9', 3, "R"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> lines;
+        QList<QByteArray> want;
+        int second = 0;
+        for (const Run& r : c.runs)
+            for (int i = 0; i < r.count; ++i, ++second) {
+                const QByteArray t = QByteArray::number(second / 3600 % 24 + 100).right(2) +
+                                     QByteArray::number(second / 60 % 60 + 100).right(2) +
+                                     QByteArray::number(second % 60 + 100).right(2);
+                lines.push_back(Rec{.time = t, .mode = r.mode}.Line());
+                want << r.written;
+            }
+        // A line left out (its frequency code is no digit) passes its Mode on to nothing.
+        lines.insert(lines.begin() + 1, Rec{.mode = '3', .freq = 'A'}.Line());
+        const QString data = Write("x.kdf", DataFile(QByteArray("a,") + c.model + ",1", lines));
+        const QString csv = dir.filePath("x.kdf.csv");
+        const kx::ExportOutcome o = kx::WriteLocatorCsv(data, csv);
+        ASSERT_TRUE(o.ok) << o.error.toStdString();
+        EXPECT_EQ(o.skipped, 1);
+        QList<QByteArray> rows = kxtest::ReadAll(csv).split('\n');
+        ASSERT_EQ(rows.size(), want.size() + 4); // identity, header, rows, end line, nothing after
+        QList<QByteArray> got;
+        for (qsizetype i = 2; i < rows.size() - 2; ++i) got << rows[i].split(',').value(2);
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(kxtest::ReadAll(csv).contains('\x01'));
+        EXPECT_EQ(rows[2].count(','), 20);
+    }
+}
+
 TEST_F(CsvFile, FilesWithoutIdentityGiveAReasonAndNoFile)
 {
     for (const QByteArray& bytes : {QByteArray("//only\r\n//comments\r\n\x1A\r\n"), QByteArray("a,b\r\n\x1A\r\n")}) {

@@ -112,8 +112,8 @@ TEST(KmlRead, RecordLinesByLengthAndContent)
         LogLine result;
     } cases[] = {
         {full, LogLine::Position},
-        {full.left(56), LogLine::Position},    // the whole position field, no alarm-active column
-        {full.left(55), LogLine::Position},
+        {full.left(56), LogLine::NoPosition},  // the whole position field, no alarm-active column:
+        {full.left(55), LogLine::NoPosition},  // only lines of 57 characters or more are read
         {full.left(54), LogLine::NoPosition},  // position field cut short
         {full.left(48), LogLine::NoPosition},  // a record without position columns
         {full.left(31), LogLine::Invalid},     // no record
@@ -388,9 +388,9 @@ TEST(KmlPoints, TitleSubtitleAndPoint)
     EXPECT_EQ(p.Point, "-0.125,51.502,0");
 
     // Bars and gain rounded; a sonde reading; no alarm columns.
-    const kx::PointInfo q = kx::MakePointInfo(
-        Parsed(Rec{.bars = "01", .gain = "128", .meas = '2'}.Line().left(55)),
-        "ARQ4", "SN1");
+    LogRecord noAlarm = Parsed(Rec{.bars = "01", .gain = "128", .meas = '2'}.Line());
+    noAlarm.Alarm = noAlarm.AlarmSounding = '\0';
+    const kx::PointInfo q = kx::MakePointInfo(noAlarm, "ARQ4", "SN1");
     EXPECT_EQ(q.BarsText, "3% bars");
     EXPECT_EQ(q.GainText, "@ 50%");
     EXPECT_EQ(q.AlarmText, "");

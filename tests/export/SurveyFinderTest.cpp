@@ -19,24 +19,6 @@ std::vector<std::pair<QString, QString>> Times(const SurveyList& l)
 
 } // namespace
 
-TEST(HasGpsFix, NoPositionFormsAndShortLines)
-{
-    const struct {
-        QString gps;
-        bool fix;
-    } cases[] = {
-        {"0000000000X00000000000X", false},
-        {"00000000000000000000000", false},
-        {"0000.00000N00000.00000E", false},
-        {"0000.00000S00000.00000W", true}, // only the three exact forms mean no position
-        {"0000.00000N00000.00000W", true},
-        {London(), true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(HasGpsFix(Rec("170518", "100000", c.gps).toLatin1()), c.fix) << c.gps.toStdString();
-    EXPECT_FALSE(HasGpsFix(Rec("170518", "100000", London()).left(54).toLatin1()));
-    EXPECT_FALSE(HasGpsFix(QByteArray()));
-}
-
 TEST(ParsePositionRecord, DegreesAndHemispheres)
 {
     PositionRecord r;
@@ -112,7 +94,12 @@ TEST(FindSurveys, NoLimitOnSurveysOrRecords)
     const SurveyList l = FindSurveys(*index, QDate(2018, 5, 17));
     ASSERT_EQ(l.surveys.size(), 150u);
     EXPECT_EQ(TimeText(l.surveys.back().start), TimeText(149 * 560));
-    EXPECT_EQ(SurveyPoints(*index, l.day, Survey{0, 86399}).size(), 75000u);
+    std::size_t points = 0;
+    for (const Survey& s : l.surveys) {
+        EXPECT_EQ(SurveyPoints(*index, l.day, s).size(), 500u);
+        points += SurveyPoints(*index, l.day, s).size();
+    }
+    EXPECT_EQ(points, 75000u);
 }
 
 TEST(FindSurveys, ClockSetBackNeverStartsASurvey)
@@ -122,6 +109,59 @@ TEST(FindSurveys, ClockSetBackNeverStartsASurvey)
     const SurveyList l = FindSurveys(*index, QDate(2018, 5, 17));
     ASSERT_EQ(l.surveys.size(), 1u);
     EXPECT_EQ(TimeText(l.surveys[0].start), "12:00:00");
+}
+
+// A survey's points are its records from the first to the last in file order, also when the
+// locator's clock was set back part way (the survey then ends at an earlier time than it starts).
+TEST(SurveyPoints, RecordsFromTheFirstToTheLast)
+{
+    struct Line {
+        const char* day;
+        const char* time;
+        int mark; // London(mark): tells the points apart
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        std::vector<std::pair<QString, QString>> times; // start and end of each survey
+        std::vector<std::vector<int>> marks;            // the points of each survey
+    } cases[] = {
+        {"clock set back",
+         {{"170518", "100000", 0}, {"170518", "100030", 1}, {"170518", "095950", 2}},
+         {{"10:00:00", "09:59:50"}},
+         {{0, 1, 2}}},
+        {"set back to a time before the survey, then on",
+         {{"170518", "100000", 0}, {"170518", "090000", 1}, {"170518", "090030", 2}, {"170518", "090200", 3}},
+         {{"10:00:00", "09:00:30"}, {"09:02:00", "09:02:00"}},
+         {{0, 1, 2}, {3}}},
+        {"gaps split, other days between",
+         {{"170518", "100000", 0}, {"180518", "100010", 9}, {"170518", "100030", 1}, {"170518", "100130", 2},
+          {"170518", "100231", 3}},
+         {{"10:00:00", "10:01:30"}, {"10:02:31", "10:02:31"}},
+         {{0, 1, 2}, {3}}},
+        {"a later survey at the times of an earlier one",
+         {{"170518", "100000", 0}, {"170518", "100100", 1}, {"170518", "100500", 2}, {"170518", "100000", 3},
+          {"170518", "100600", 4}},
+         {{"10:00:00", "10:01:00"}, {"10:05:00", "10:00:00"}, {"10:06:00", "10:06:00"}},
+         {{0, 1}, {2, 3}, {4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines{kxtest::kHeader};
+        for (const Line& l : c.lines) lines << Rec(l.day, l.time, London(l.mark));
+        auto index = SurveyIndex::FromLines(lines);
+        const SurveyList list = FindSurveys(*index, QDate(2018, 5, 17));
+        EXPECT_EQ(Times(list), c.times);
+        ASSERT_EQ(list.surveys.size(), c.marks.size());
+        for (std::size_t k = 0; k < c.marks.size(); ++k) {
+            std::vector<double> want;
+            for (int m : c.marks[k]) want.push_back(51 + (30 + m / 100000.0) / 60);
+            std::vector<double> got;
+            for (const PositionRecord& p : SurveyPoints(*index, list.day, list.surveys[k])) got.push_back(p.lat);
+            ASSERT_EQ(got.size(), want.size()) << "survey " << k;
+            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << "survey " << k;
+        }
+    }
 }
 
 TEST(SurveyIndex, MonthsDaysAndRangeOutOfOrder)

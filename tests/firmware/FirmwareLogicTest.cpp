@@ -127,6 +127,15 @@ TEST(FirmwareImageChecker, GoodAndBadImages)
         blank.insert(blank.begin() + 5, QByteArray());
         cases.push_back({"empty line", blank, "line 6: empty line"});
     }
+    {
+        // A data record with an address and no data bytes, amid others and as the whole image.
+        auto hollow = good;
+        hollow.insert(hollow.begin() + 7, fwgen::TekRecord('6', fwgen::ReadTekRecord(good[7]).address));
+        cases.push_back({"data record without data", hollow, "line 8: data record without data bytes"});
+        cases.push_back({"image without data",
+                         {fwgen::TekRecord('6', 0x10000), fwgen::TekRecord('6', 0x10000), fwgen::TekRecord('8', 0x10000)},
+                         "line 1: data record without data bytes"});
+    }
     cases.push_back({"empty", {}, "the image is empty"});
     cases.push_back({"too many lines", fwgen::SyntheticImage(10000), "the image has more than 10000 lines"});
 

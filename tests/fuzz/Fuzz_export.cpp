@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         texts << QString::fromLatin1(l);
         // CSV: a row with every field, or nothing.
         std::string out = "x";
-        const bool ok = AppendCsvRow(l, generator, out);
+        char mode = 0;
+        const bool ok = AppendCsvRow(l, generator, out, mode);
         QByteArray row;
         KX_FUZZ_CHECK(MakeCsvRow(l, generator, row) == ok);
         if (!ok) {
@@ -111,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PositionRecord pos;
         if (ParsePositionRecord(l, pos)) {
             KX_FUZZ_CHECK(std::abs(pos.lat) <= 90 && std::abs(pos.lon) <= 180 && pos.time < 86400);
-            KX_FUZZ_CHECK(kind == LogLine::Position);
-            KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
+            // The KML reads a position only from a record of all 57 columns.
+            KX_FUZZ_CHECK((kind == LogLine::Position) == (l.size() >= 57));
+            if (kind == LogLine::Position)
+                KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
         }
     }
     const LogData log = ParseLogText(bytes);
@@ -132,23 +135,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const PositionRecord& r : records) KX_FUZZ_CHECK(r.day == DayKey(day));
         // The rule: a gap of more than 60 seconds after a record ends its survey there; the last
         // survey ends at the last record. A clock set back inside a run makes a survey that ends
-        // before it starts (it then has no points).
-        std::vector<Survey> want{{int(records.front().time), 0}};
+        // before it starts; its points are still its records, first to last.
+        std::vector<Survey> want{{int(records.front().time), 0, 0, 0}};
         for (std::size_t i = 1; i < records.size(); ++i) {
             if (std::int64_t(records[i].time) - std::int64_t(records[i - 1].time) > 60) {
                 want.back().end = int(records[i - 1].time);
-                want.push_back({int(records[i].time), 0});
+                want.back().last = i - 1;
+                want.push_back({int(records[i].time), 0, i, 0});
             }
         }
         want.back().end = int(records.back().time);
+        want.back().last = records.size() - 1;
         const SurveyList list = FindSurveys(*index, day);
         KX_FUZZ_CHECK(!list.empty && list.surveys.size() == want.size());
+        std::size_t drawn = 0;
         for (std::size_t k = 0; k < want.size(); ++k) {
             const Survey& s = list.surveys[k];
             KX_FUZZ_CHECK(s.start == want[k].start && s.end == want[k].end && s.end < 86400);
             const std::vector<PositionRecord> points = SurveyPoints(*index, day, s);
-            if (s.start <= s.end) KX_FUZZ_CHECK(!points.empty());
-            for (const PositionRecord& p : points) KX_FUZZ_CHECK(int(p.time) >= s.start && int(p.time) <= s.end);
+            KX_FUZZ_CHECK(points.size() == want[k].last - want[k].first + 1);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const PositionRecord& p = points[i];
+                const PositionRecord& r = records[want[k].first + i];
+                KX_FUZZ_CHECK(p.time == r.time && p.lat == r.lat && p.lon == r.lon);
+            }
+            drawn += points.size();
             const QByteArray script = MakeMapScript(mapTemplate, points);
             KX_FUZZ_CHECK(script.startsWith("var a = 1;\r\n") && script.endsWith("var b = 2;\r\n"));
             KX_FUZZ_CHECK(std::size_t(script.count("{lat: ")) == points.size() + (points.empty() ? 0 : 1));
@@ -165,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
         }
+        KX_FUZZ_CHECK(drawn == records.size()); // every record of the day in exactly one survey
     }
     KX_FUZZ_CHECK(dayRecords == index->Count());
     if (index->Empty()) KX_FUZZ_CHECK(index->Days().empty() && index->FirstDate().isNull());

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KX_FUZZ_CHECK(c.ok == c.error.isEmpty());
     if (!c.ok) return 0;
 
-    // A passed image: every line a record of its stated length, data records then one termination
-    // record, the data byte count the sum of the records' data digits.
+    // A passed image: every line a record of its stated length, data records (each with data) then
+    // one termination record, the data byte count the sum of the records' data digits.
     KX_FUZZ_CHECK(!lines.empty() && c.records == int(lines.size()) && int(lines.size()) <= FirmwareImageLines::kCapacity);
     long bytes = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(l[3] == (i + 1 == lines.size() ? '8' : '6'));
         const int digits = Hex(l[6]);
         KX_FUZZ_CHECK(digits >= 1 && digits <= 8);
+        if (l[3] == '6') KX_FUZZ_CHECK(l.size() - 7 - digits >= 2); // a data record carries data
         bytes += (l.size() - 7 - digits) / 2;
     }
     KX_FUZZ_CHECK(bytes == c.dataBytes && bytes > 0);

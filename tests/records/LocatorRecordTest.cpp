@@ -202,6 +202,9 @@ TEST(LocatorRecord, Positions)
         {"5130.00000S00000.00000E", false, true, 0, 0}, // one-sided: zero longitude
         {"5130.00000S17930.00000E", true, true, -51.5, 179.5},
         {"0030.00000N00030.00000W", true, true, 0.5, -0.5},
+        // Only the three exact forms mean no position.
+        {"0000.00000S00000.00000W", false, true, 0, 0},
+        {"0000.00000N00000.00000W", false, true, 0, 0},
     };
     for (const Case& c : cases) {
         Loc l;
@@ -212,7 +215,14 @@ TEST(LocatorRecord, Positions)
         EXPECT_NEAR(r.latitude, c.lat, 1e-12) << c.gps;
         EXPECT_NEAR(r.longitude, c.lon, 1e-12) << c.gps;
     }
-    EXPECT_TRUE(HasGpsFix(Loc().Short())); // no field at all differs from every no-position form
+    // The test looks at the field alone: a field cut short, or none at all, differs from every
+    // no-position form.
+    EXPECT_TRUE(HasGpsFix(Loc().Short()));
+    Loc cut;
+    cut.gps = "5130.00000N00015.00000W";
+    EXPECT_TRUE(HasGpsFix(cut.Line().left(54)));
+    EXPECT_TRUE(HasGpsFix(Loc().Line().left(54))); // "0000.00000N00000.00000" is no longer a form
+    EXPECT_TRUE(HasGpsFix(QByteArrayView()));
     EXPECT_FALSE(kxtest::Decode(Loc().Short()).hasPosition);
 }
 

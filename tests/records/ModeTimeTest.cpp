@@ -55,6 +55,15 @@ TEST(ModeTime, Rule)
          {0, 0, 0}},
         {"impossible date keeps the start", {"2802230800000400", "3102230800002400", "0103230800002400"},
          {86400, 0, 0}},
+        // A record on a date that is not real takes no part: not even a Power Off, a Power On or a
+        // record of the other mode ends the run around it.
+        {"power off on an impossible date", {"2802230800000400", "310223090000F400", "0103230800002400"},
+         {86400, 0, 0}},
+        {"power on on an impossible date", {"2802230800000400", "3102230900000400", "0103230800002400"},
+         {86400, 0, 0}},
+        {"other mode on an impossible date", {"2802230800000400", "3102230900002600", "0103230800002400"},
+         {86400, 0, 0}},
+        {"impossible date opens nothing", {"310223090000F400", "3102230900000400", "0103230800002400"}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         const ModeTimes t = RunRule(c.lines);

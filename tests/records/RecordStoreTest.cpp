@@ -206,6 +206,88 @@ TEST(RecordStore, GeneratorModelLetter)
     EXPECT_EQ(LocatorCellText(s->Locator(0), LocatorColumn::Mode, s->GeneratorModel()), "G");
 }
 
+// A row whose record has no mode of its own ("0" to "3") keeps the mode letter and the row colour
+// that the listed row before left, red included; the first row of a fill has none and is black.
+TEST(RecordLists, ARowWithoutAModeKeepsTheRowBefores)
+{
+    const auto rec = [](const char* time, char mode, char selfTest = 'P', char alarm = '3', char freq = '1') {
+        kxtest::Loc l;
+        l.date = "010323";
+        l.time = time;
+        l.mode = mode;
+        l.freq = freq;
+        l.selfTest = selfTest;
+        l.alarmStatus = alarm; // "3": an alarm depth, no red; "0": "OFF", red
+        return l.Line();
+    };
+    const Rgb power = MakeRgb(255, 142, 70), radio = MakeRgb(139, 186, 0), tx = MakeRgb(246, 189, 15),
+              allScan = MakeRgb(175, 216, 248);
+    struct Case {
+        const char* name;
+        const char* model;
+        std::vector<QByteArray> lines;
+        std::vector<const char*> letters;
+        std::vector<Rgb> colours; // the Mode cell's, which is the row colour
+        std::vector<const char*> frequencies;
+    } cases[] = {
+        {"after a Radio row", "ERQ4", {rec("080000", '1'), rec("080001", '5'), rec("080002", '0')},
+         {"R", "R", "P"}, {radio, radio, power}, {"", "", ""}},
+        {"first row", "ERQ4", {rec("080000", '7'), rec("080001", '3'), rec("080002", 'x')},
+         {"", "A", "A"}, {kBlack, allScan, allScan}, {"", "", ""}},
+        {"through several rows", "ERQ4", {rec("080000", '0'), rec("080001", '4'), rec("080002", '9'), rec("080003", '1')},
+         {"P", "P", "P", "R"}, {power, power, power, radio}, {"", "", "", ""}},
+        {"red of a failed self-test", "ERQ4", {rec("080000", '1', 'F'), rec("080001", '5'), rec("080002", '1')},
+         {"R", "R", "R"}, {kRed, kRed, radio}, {"", "", ""}},
+        {"red of an alarm off reaches the next row", "ERQ4",
+         {rec("080000", '1', 'P', '0'), rec("080001", '5'), rec("080002", '6'), rec("080003", '1')},
+         {"R", "R", "R", "R"}, {radio, kRed, kRed, radio}, {"", "", "", ""}},
+        {"own failed self-test", "ERQ4", {rec("080000", '2'), rec("080001", '5', 'F')},
+         {"T", "T"}, {tx, kRed}, {"8kHz", "8kHz"}},
+        {"frequency under a kept T", "ERQ4", {rec("080000", '2', 'P', '3', '2'), rec("080001", '8', 'P', '3', '4')},
+         {"T", "T"}, {tx, tx}, {"33kHz", "CF"}},
+        {"generator", "BRQ2", {rec("080000", '2'), rec("080001", '8')}, {"G", "G"}, {tx, tx}, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordStorePtr s = Store(File(QByteArray("User,") + c.model + ",1", c.lines));
+        ASSERT_TRUE(s);
+        const RowSet rows = s->AllRows();
+        const std::vector<LocatorRowState> states = FillLocatorRows(*s, rows);
+        ASSERT_EQ(rows.size(), c.letters.size());
+        ASSERT_EQ(rows.size(), c.colours.size());
+        ASSERT_EQ(rows.size(), c.frequencies.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const LocatorRecord r = s->Locator(rows[k]);
+            const LocatorRowState shown = LocatorShownState(*s, rows, states, k);
+            EXPECT_EQ(LocatorCellText(r, LocatorColumn::Mode, s->GeneratorModel(), shown), c.letters[k]) << k;
+            EXPECT_EQ(LocatorCellColour(r, LocatorColumn::Mode, shown), c.colours[k]) << k;
+            EXPECT_EQ(LocatorCellText(r, LocatorColumn::Frequency, s->GeneratorModel(), shown), c.frequencies[k]) << k;
+        }
+    }
+}
+
+// The Mode column sorts by the letters shown; a day's fill starts afresh.
+TEST(RecordLists, KeptModesSortAndStartAfreshEachDay)
+{
+    const RecordStorePtr s =
+        Store(File("User,ARQ4,1", {LocLine("010323", "080000", '1'), LocLine("010323", "080001", '5'),
+                                   LocLine("010323", "080002", '3'), LocLine("020323", "080000", '9'),
+                                   LocLine("020323", "080001", '0')}));
+    ASSERT_TRUE(s);
+    // Shown: R R A A P.
+    EXPECT_EQ(SortLocatorRows(*s, s->AllRows(), LocatorColumn::Mode, false),
+              (std::vector<std::uint32_t>{2, 3, 4, 0, 1}));
+    const RowSet day2 = s->DayRows(QDate(2023, 3, 2));
+    const std::vector<LocatorRowState> states = FillLocatorRows(*s, day2);
+    EXPECT_EQ(LocatorCellText(s->Locator(day2[0]), LocatorColumn::Mode, false, LocatorShownState(*s, day2, states, 0)),
+              "");
+    EXPECT_EQ(SortLocatorRows(*s, day2, LocatorColumn::Mode, false), (std::vector<std::uint32_t>{0, 1}));
+    // Every row with a mode of its own: nothing to carry, nothing kept.
+    const std::uint32_t ownModes[] = {0, 2, 4};
+    EXPECT_TRUE(FillLocatorRows(*s, RowSet::Of(ownModes)).empty());
+    EXPECT_EQ(FillLocatorRows(*s, s->AllRows()).size(), 5u);
+}
+
 TEST(RecordStore, TransmitterFile)
 {
     GenOptions o;

@@ -121,7 +121,7 @@ TEST(LocatorListModel, SameMonthOfAnotherYearIsAnotherMonth)
     EXPECT_EQ(m.rowCount(), 2);
 }
 
-TEST(LocatorListModel, RowsShowTheirOwnRecord)
+TEST(LocatorListModel, RowsShowTheirRecordAndTheModeBefore)
 {
     // A mode "5" record after a Radio row, a failed self-test, and a Power row.
     const Lines records = {Loc("010324", "080000", '1'), Loc("010324", "080001", '5'), Loc("010324", "080002", '0', "30", "255", 'F'),
@@ -130,9 +130,10 @@ TEST(LocatorListModel, RowsShowTheirOwnRecord)
     m.SetStore(StoreOf("A,ERQ4,1", records));
     m.Fill(DaySelection::All());
     ASSERT_EQ(m.rowCount(), 4);
-    EXPECT_EQ(Column(m, 2), (QStringList{"R", "", "P", "P"}));
+    EXPECT_EQ(Column(m, 2), (QStringList{"R", "R", "P", "P"}));
     EXPECT_EQ(Colour(m, 0, 2), QColor(139, 186, 0));
-    EXPECT_EQ(Colour(m, 1, 2), QColor(0, 0, 0)); // its own: no mode, black, never the row before's
+    EXPECT_EQ(Colour(m, 1, 2), QColor(139, 186, 0)); // no mode of its own: the Radio row's letter and colour
+    EXPECT_EQ(Colour(m, 1, 0), QColor(139, 186, 0));
     EXPECT_EQ(Colour(m, 2, 0), QColor(255, 0, 0));
     EXPECT_EQ(Cell(m, 2, 1), "* F *");
     EXPECT_EQ(Colour(m, 3, 0), QColor(255, 142, 70));
@@ -142,6 +143,12 @@ TEST(LocatorListModel, RowsShowTheirOwnRecord)
     EXPECT_EQ(u[0], 2); // Power
     EXPECT_EQ(u[1], 1); // Radio
     EXPECT_EQ(m.Usage().Total(), 3);
+
+    // Sorted by Mode, the row keeps what it showed in file order.
+    m.SortListByColumn(2);
+    EXPECT_EQ(Column(m, 2), (QStringList{"P", "P", "R", "R"}));
+    EXPECT_EQ(m.RecordAt(3), 1u);
+    EXPECT_EQ(Colour(m, 3, 2), QColor(139, 186, 0));
 }
 
 // The keys of a column in the order shown must never decrease (or increase, descending).
