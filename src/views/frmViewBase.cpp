@@ -330,9 +330,8 @@ QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QStrin
 
 void frmViewBase::RefreshMapButtons()
 {
-    // Data that can carry positions says so once it is read.
-    if (positions_ == Positions::Never) emit mapAvailable(false);
-    else if (ready_) emit mapAvailable(model_->Store() && model_->Store()->AnyPosition());
+    // Data that can carry positions says so once it is read; until then the buttons wait off.
+    emit mapAvailable(positions_ == Positions::FromFile && ready_ && model_->Store() && model_->Store()->AnyPosition());
 }
 
 void frmViewBase::SetUsageRow(std::size_t row, std::int64_t seconds, bool leadingBlank)

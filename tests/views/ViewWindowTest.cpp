@@ -337,6 +337,26 @@ TEST_F(ViewWindowTest, KeyboardAndScreenReadersReachEveryControl)
     }
 }
 
+// The main window's map and KML buttons wait off while a locator view reads its file, whatever the
+// file read before allowed, and come on once a record with a position is read.
+TEST_F(ViewWindowTest, MapButtonsWaitOffWhileTheFileIsRead)
+{
+    kx::gen::GenOptions o;
+    o.records = 3000;
+    auto* w = Make<frmViewData>(Generate("gps.kdf", o));
+    windows.emplace_back(w);
+    w->show();
+    ASSERT_FALSE(w->Ready());
+    ASSERT_FALSE(mapButtons.empty());
+    EXPECT_FALSE(mapButtons.back());
+    // Brought forward while it still reads: still off.
+    w->RefreshMapButtons();
+    EXPECT_FALSE(mapButtons.back());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 30000));
+    ASSERT_TRUE(w->Store()->AnyPosition());
+    EXPECT_TRUE(mapButtons.back());
+}
+
 TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
 {
     kx::gen::GenOptions o;
