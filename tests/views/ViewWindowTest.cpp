@@ -559,4 +559,23 @@ TEST_F(ViewWindowTest, RejectedLinesAreLoggedOncePerOpening)
     kx::App().LogFilePath.clear();
 }
 
+
+// A listed transmitter record whose time is no time of day is told in the application log by the
+// fill that lists it.
+TEST_F(ViewWindowTest, TransmitterListLogsATimeThatIsNoTimeOfDay)
+{
+    kx::App().LogFilePath = dir.path() + "/KXTLog.log";
+    frmViewDataTx* w = Open<frmViewDataTx>(Write("t.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010324", "080000", '0', '4'),
+                                                                                       Tx("010324", "246000", '2', '4'),
+                                                                                       Tx("010324", "090000", 'F', '4')})));
+    EXPECT_EQ(w->Model()->rowCount(), 3);
+    const QStringList lines = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].endsWith("     13   Not a time of day: 24:60:00 in procedure 'decode_data' at line 1"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("     13   Not a time of day: 24:60:00 in procedure 'decode_data' at line 2"))
+        << lines[1].toStdString();
+    kx::App().LogFilePath.clear();
+}
+
 } // namespace
