@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 
 namespace kx {
 
