@@ -8,6 +8,7 @@
 #include "app/MainUpdate.h"
 #include "app/frmMain.h"
 #include "core/AppState.h"
+#include "platform/CenterForm.h"
 #include "platform/LabelButton.h"
 #include "export/frmMap.h"
 #include "link/LinkController.h"
@@ -57,6 +58,8 @@ void AppAssembly::Start()
     // The program ends through Exit or the main window's close only. The main window hides while
     // a data view is open, and a box or dialog closing then is no last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window, boxes and charts included, opens fully on the screen it is shown on.
+    KeepWindowsOnScreen(window_.get());
     window_->InitMainWindow();
 }
 

@@ -359,8 +359,9 @@ QWidget* frmMain::BuildAnalyseTab()
     lblExportCSV = Button("Export current as CSV", Frame1, 170);
     lblExportKML = Button("Export current as KML", Frame1, 170);
     lblGPSPlotter = Button("View Map", Frame1, 170);
-    for (LabelButton* b : {lblExportCSV, lblExportKML, lblGPSPlotter})
-        b->setToolTip("Exports current live file as a CSV file suitable to open in Excel.");
+    lblExportCSV->setToolTip("Exports current live file as a CSV file suitable to open in Excel.");
+    lblExportKML->setToolTip("Exports current live file as a KML file suitable to open in Google Earth.");
+    lblGPSPlotter->setToolTip("Shows the surveys of the current live file on a map.");
     auto* g1 = new QGridLayout(Frame1);
     g1->addWidget(lblAnalyse, 0, 0);
     g1->addWidget(lblOpenExistingFile, 0, 1);

@@ -327,33 +327,33 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
     return outcome;
 }
 
-void WriteTransmitterCsv(const ExportRequest& request)
+void WriteTransmitterCsv()
 {
-    if (!Svc().dialogs->SaveFile(QString(), request.folder, "." + request.dataFileName + ".csv", kCsvFilter)) return;
     Svc().prompter->Message("Not currently available for the Transmitter/TKW in this version. Available soon.");
 }
 
 std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request)
 {
-    const QString dataName = request.dataFileName;
-    const auto chosen = Svc().dialogs->SaveFile(QString(), request.folder, dataName + ".csv", kCsvFilter);
-    if (!chosen) return std::nullopt;
-    // Only the folder of the choice counts: the export is named after the data file.
-    const QString folder = QFileInfo(*chosen).absolutePath() + "/";
     const QString dataFile = request.dataFile;
-
-    // The kind comes from the file's own identity line.
+    // The kind comes from the file's own identity line. A transmitter's or signal generator's file
+    // has no export: that is said at once, before any name is asked for.
     {
         DataFileIn in(dataFile);
         QString header;
         if (in.IsOpen() && in.Lines().ReadHeaderLine(header)) {
             const DataFileHeader h = ParseDataFileHeader(header);
             if (h.isTransmitter || h.isSignalGenerator) {
-                WriteTransmitterCsv(request);
+                WriteTransmitterCsv();
                 return std::nullopt;
             }
         }
     }
+
+    const QString dataName = request.dataFileName;
+    const auto chosen = Svc().dialogs->SaveFile(QString(), request.folder, dataName + ".csv", kCsvFilter);
+    if (!chosen) return std::nullopt;
+    // Only the folder of the choice counts: the export is named after the data file.
+    const QString folder = QFileInfo(*chosen).absolutePath() + "/";
 
     ExportTask task;
     task.caption = QStringLiteral("Exporting the CSV file...");

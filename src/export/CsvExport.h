@@ -44,8 +44,8 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
 
 // The "Export current as CSV" command: asks for the folder and prepares the export of the
 // request's data file, named after it; nothing when the dialog is cancelled or the file is a
-// transmitter's or signal generator's (WriteTransmitterCsv says so).
+// transmitter's or signal generator's (WriteTransmitterCsv says so at once, with no dialog).
 std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request);
-void WriteTransmitterCsv(const ExportRequest& request);
+void WriteTransmitterCsv();
 
 } // namespace kx

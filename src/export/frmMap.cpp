@@ -178,6 +178,17 @@ void frmMap::LoadSurveyMap(records::RecordStorePtr snapshot)
     WithIndex([this] { OpenOnFirstMonth(); });
 }
 
+void frmMap::FollowCurrentFile(records::RecordStorePtr snapshot)
+{
+    if ((index_ || load_) && Source::Of(CurrentDataFilePath()) == source_) return;
+    // A reading of the file that was current before is abandoned.
+    delete load_;
+    load_ = nullptr;
+    offered_ = std::move(snapshot);
+    pending_ = [this] { OpenOnFirstMonth(); };
+    StartLoad();
+}
+
 void frmMap::OpenOnFirstMonth()
 {
     const QDate first = index_->FirstDate();

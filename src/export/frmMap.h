@@ -32,6 +32,10 @@ public:
     // positions and draws its first survey. A snapshot of the current file that a data view holds
     // already is taken instead of reading the file again (while the file's size still matches it).
     void LoadSurveyMap(records::RecordStorePtr snapshot = {});
+    // Another file has become the current data file (or the current one changed on disk): reads
+    // it, taking a data view's snapshot of it when given, and opens on its first month as
+    // LoadSurveyMap does. Nothing happens while the window shows or reads the current file.
+    void FollowCurrentFile(records::RecordStorePtr snapshot = {});
     // Calendar limits and bold days from the positions of the file as read.
     void MarkSurveyDays();
     // The calendar shows another month: its first day with positions is drawn.

@@ -35,6 +35,17 @@ void ModeTimeRule::Add(const TxRecord& r)
     previousMode_ = induced ? 2 : 1;
 }
 
+ModeTimeRule::UnrealTimeSteps ModeTimeRule::StepsWithoutTime(const TxRecord& r) const
+{
+    UnrealTimeSteps steps;
+    if (!IsTimedEvent(r.event) || r.TimeValid()) return steps;
+    // As Add goes: a Power On closes the runs first, and a Power Off opens none.
+    const bool open = r.event != TxEvent::PowerOn && (r.Induced() ? inducedStart_ : connectedStart_).has_value();
+    steps.addition = open;
+    steps.move = open || r.event != TxEvent::PowerOff;
+    return steps;
+}
+
 ModeTimes ComputeModeTimes(std::span<const TxRecord> records)
 {
     ModeTimeRule rule;

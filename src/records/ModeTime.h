@@ -30,6 +30,13 @@ public:
     void Add(const TxRecord& r);
     const ModeTimes& Totals() const { return totals_; }
 
+    // The steps of Add that would take the record's time and cannot, its time not being a real
+    // time of day: the addition to the run open for its mode, and the move of that run's start.
+    struct UnrealTimeSteps {
+        bool addition = false, move = false;
+    };
+    UnrealTimeSteps StepsWithoutTime(const TxRecord& r) const;
+
 private:
     ModeTimes totals_;
     std::optional<std::int64_t> connectedStart_, inducedStart_;

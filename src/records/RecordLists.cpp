@@ -2,7 +2,7 @@
 
 namespace kx::records {
 
-TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows)
+TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows, const std::function<void(const QString&)>& log)
 {
     TxFill fill;
     fill.states.resize(rows.size());
@@ -13,10 +13,24 @@ TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows)
         const TxRecord r = store.Transmitter(rows[k]);
         state = StepTxRowState(r, state, &keptFlags);
         fill.states[k] = state;
+        if (log) {
+            const ModeTimeRule::UnrealTimeSteps failed = rule.StepsWithoutTime(r);
+            if (failed.addition) log(TxFillErrorLine(r, TxFillStep::ModeTimeAddition));
+            if (failed.move) log(TxFillErrorLine(r, TxFillStep::ModeTimeStart));
+        }
         rule.Add(r);
     }
     fill.times = rule.Totals();
     return fill;
+}
+
+QString TxFillErrorLine(const TxRecord& r, TxFillStep step)
+{
+    // The time as stored, whatever its characters.
+    QString time = QString::fromLatin1(r.line.size() >= 12 ? r.line.sliced(6, 6) : QByteArrayView());
+    if (time.size() == 6) time = time.left(2) + ':' + time.mid(2, 2) + ':' + time.mid(4);
+    return QStringLiteral("13   Not a time of day: ") + time + QStringLiteral(" in procedure 'decode_data' at line ") +
+           QString::number(int(step));
 }
 
 ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows)

@@ -5,18 +5,30 @@
 #include "records/RecordStore.h"
 #include "records/SortKeys.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kx::records {
 
 // One pass over the listed transmitter rows in file order: states[k] is the carried state of row
 // k (frequency, power, mode, orientation, clock, battery), and times the mode times of the rows.
+// Each step of the mode times that cannot take a record's time, the time not being a real time of
+// day, goes to `log` as the list's error line (TxFillErrorLine).
 struct TxFill {
     std::vector<TxRowState> states;
     ModeTimes times;
 };
-TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows);
+TxFill FillTransmitterRows(const RecordStore& store, const RowSet& rows,
+                           const std::function<void(const QString&)>& log = {});
+
+// The steps of the list's fill that its error lines name.
+enum class TxFillStep { ModeTimeAddition = 1, ModeTimeStart = 2 };
+// "13   Not a time of day: 25:00:00 in procedure 'decode_data' at line 2": the error's number,
+// three blanks, its description, the procedure and the step.
+QString TxFillErrorLine(const TxRecord& r, TxFillStep step);
 
 // The mode-time rule over rows of a store (file order).
 ModeTimes ComputeModeTimes(const RecordStore& store, const RowSet& rows);

@@ -1,5 +1,6 @@
 #include "views/TxListModel.h"
 
+#include "core/AppLog.h"
 #include "records/RecordLists.h"
 
 #include <QLocale>
@@ -33,7 +34,8 @@ TxListModel::TxListModel(QObject* parent) : RecordListModel(TxColumns(), records
 void TxListModel::PrepareRows(const records::RowSet& rows)
 {
     records::TxFill fill;
-    if (store_) fill = records::FillTransmitterRows(*store_, rows);
+    // A time that is no time of day is told in the log at every fill that lists it.
+    if (store_) fill = records::FillTransmitterRows(*store_, rows, [](const QString& line) { WriteLog(line); });
     states_ = std::move(fill.states);
     times_ = fill.times;
 }

@@ -11,7 +11,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -65,11 +65,13 @@ void SetUsageLabels(const std::array<QLabel*, 3>& labels, std::int64_t seconds, 
 
 // ---- pie picture -----------------------------------------------------------------------------
 
-PiePicture::PiePicture(QWidget* parent) : QWidget(parent)
+PiePicture::PiePicture(QWidget* parent) : QAbstractButton(parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setToolTip("Usage chart");
+    setAccessibleName("Usage chart");
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PiePicture::paintEvent(QPaintEvent*)
@@ -88,11 +90,23 @@ void PiePicture::paintEvent(QPaintEvent*)
         p.drawPie(slice, start * 16, spans[i] * 16);
         start += spans[i];
     }
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
-void PiePicture::mouseReleaseEvent(QMouseEvent* e)
+void PiePicture::keyPressEvent(QKeyEvent* e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+    // Space is the button's own key; Enter opens the charts too.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
 
 // ---- window ----------------------------------------------------------------------------------
@@ -186,6 +200,9 @@ void frmViewBase::BuildList(RecordListModel* model, const char* name)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab goes on to the view's other controls; the arrow keys move within the list.
+    list->setTabKeyNavigation(false);
+    list->setAccessibleName("Records");
     QHeaderView* rows = list->verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -272,11 +289,17 @@ QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QStrin
     frame->setObjectName(QString::fromLatin1(names.filterFrame));
     auto* g = new QGridLayout(frame);
     const char* captions[] = {"All:", "Day:"};
+    const char* accessibleNames[] = {"All", "Day"};
     for (int i = 0; i < 2; ++i) {
-        options_[size_t(i)] = new QRadioButton(frame);
-        options_[size_t(i)]->setObjectName(QString::fromLatin1(names.options));
-        g->addWidget(new QLabel(captions[i], frame), i, 0);
-        g->addWidget(options_[size_t(i)], i, 1);
+        QRadioButton* option = options_[size_t(i)] = new QRadioButton(frame);
+        option->setObjectName(QString::fromLatin1(names.options));
+        // The caption stands in a label beside the button; without a name of its own a screen
+        // reader would announce the frame's title for both.
+        option->setAccessibleName(accessibleNames[i]);
+        auto* caption = new QLabel(captions[i], frame);
+        caption->setBuddy(option);
+        g->addWidget(caption, i, 0);
+        g->addWidget(option, i, 1);
     }
     options_[0]->setChecked(true);
     pie_ = new PiePicture(frame);
@@ -284,6 +307,7 @@ QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QStrin
     g->addWidget(pie_, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     QCalendarWidget* calendar = calendar_ = new QCalendarWidget(frame);
     calendar->setObjectName(QString::fromLatin1(names.calendar));
+    calendar->setAccessibleName("Calendar");
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->setFirstDayOfWeek(Qt::Monday);
@@ -306,9 +330,8 @@ QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QStrin
 
 void frmViewBase::RefreshMapButtons()
 {
-    // Data that can carry positions says so once it is read.
-    if (positions_ == Positions::Never) emit mapAvailable(false);
-    else if (ready_) emit mapAvailable(model_->Store() && model_->Store()->AnyPosition());
+    // Data that can carry positions says so once it is read; until then the buttons wait off.
+    emit mapAvailable(positions_ == Positions::FromFile && ready_ && model_->Store() && model_->Store()->AnyPosition());
 }
 
 void frmViewBase::SetUsageRow(std::size_t row, std::int64_t seconds, bool leadingBlank)

@@ -9,6 +9,7 @@
 #include "views/DaySelection.h"
 #include "views/RecordListModel.h"
 
+#include <QAbstractButton>
 #include <QDate>
 #include <QGroupBox>
 #include <QWidget>
@@ -26,19 +27,17 @@ class QTableView;
 
 namespace kx {
 
-// The small pie that opens the usage charts.
-class PiePicture : public QWidget {
+// The small pie that opens the usage charts. A button, so that Tab reaches it, Space and Enter
+// open the charts as a click does, and accessibility tools see a named button they can press.
+class PiePicture : public QAbstractButton {
     Q_OBJECT
 public:
     explicit PiePicture(QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(48, 48); }
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // The window and the flow both data views share. The file is read once, when the window is first

@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -91,6 +92,16 @@ protected:
     std::vector<bool> AnalyseButtons()
     {
         return {OwnEnabled(W().lblAnalyse), OwnEnabled(W().lblExportCSV), OwnEnabled(W().lblExportKML)};
+    }
+    // The same once the data view open now has read its file: a locator view holds the KML export
+    // off while it reads.
+    std::vector<bool> AnalyseButtonsOnceRead()
+    {
+        const QPointer<kx::frmViewBase> view = program->Transfer().DataView();
+        if (view) {
+            EXPECT_TRUE(WaitFor([&view] { return !view || view->Ready(); }, 30000));
+        }
+        return AnalyseButtons();
     }
 
     // The user picks the range on the "Transfer" tab and clicks "Start Transfer".
@@ -203,7 +214,7 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     frmMain& w = W();
     EXPECT_TRUE(ControlsReleased(true));
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabAnalyse);
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(StatusShown(), "File '" + name + "' successfully opened");
     EXPECT_TRUE(statusHistory.contains("File download complete"));
     EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
@@ -262,7 +273,7 @@ TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
     const QString written = ends[1].dataFilePath;
     EXPECT_TRUE(ReadAll(written) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
     EXPECT_EQ(kx::CurrentDataFilePath(), written);
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
 
     // The empty range again: the buttons stay on, for the file that stays current.
     services.prompter.shown.clear();
@@ -271,7 +282,7 @@ TEST_F(AppTransferTest, RangeWithoutRecordsWritesNothingAndLeavesTheButtons)
     EXPECT_EQ(ends[2].outcome, TransferOutcome::NoData);
     EXPECT_EQ(StatusShown(), noData);
     EXPECT_EQ(Shown(), QStringList{noData});
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(kx::CurrentDataFilePath(), written);
     EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(written).fileName()});
     Click(W().lblAnalyse);
@@ -448,7 +459,7 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     EXPECT_EQ(StatusShown(), "File download stopped. Incomplete data written to file");
     ExpectDisconnectedWindow();
     EXPECT_TRUE(ControlsReleased(false));
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
     // Still on the tab where the transfer ran, though the lost device has disabled it.
     EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
 
@@ -478,7 +489,7 @@ TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
     // Still connected: everything is back, and Scan works again.
     EXPECT_TRUE(ControlsReleased(true));
     ExpectConnectedWindow();
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
     services.prompter.answers = {Answer::Yes};
     Click(W().lblDisconnect);
     ExpectDisconnectedWindow();
@@ -659,7 +670,7 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(Lamp(), kxtest::kDisconnectedLamp);
     EXPECT_EQ(StatusShown(), "File 'Site A.kdf' successfully opened");
     EXPECT_EQ(w.ProgressBar1->value(), 0);
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(w.lblModel->text(), "BRQ4");
     EXPECT_EQ(w.lblSerialNo->text(), "00099999");
     EXPECT_EQ(w.txtUser->text(), "Survey Team");
@@ -711,7 +722,7 @@ TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
     EXPECT_EQ(StatusShown(), "File 'Cmd.kdf' successfully opened");
     EXPECT_EQ(W().lblSerialNo->text(), "00055555");
     EXPECT_EQ(W().txtUser->text(), "Field Crew");
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
     EXPECT_TRUE(App().CommandLine.isEmpty());
     EXPECT_TRUE(Shown().isEmpty());
 

@@ -169,6 +169,11 @@ TEST_F(MainWindowTest, StartUpLeavesTheWindowDisconnected)
     EXPECT_EQ(w->lblUserChars->text(), "-32 left-");
     EXPECT_EQ(Control<QLabel>("lblStatus")->text(), "Ready...");
     EXPECT_EQ(Control<QLabel>("lblStatus")->toolTip(), "Shows the current activity status of the");
+    // Each file button's tip tells what that button does.
+    EXPECT_EQ(w->lblOpenExistingFile->toolTip(), "Open a file previously downloaded");
+    EXPECT_EQ(w->lblExportCSV->toolTip(), "Exports current live file as a CSV file suitable to open in Excel.");
+    EXPECT_EQ(w->lblExportKML->toolTip(), "Exports current live file as a KML file suitable to open in Google Earth.");
+    EXPECT_EQ(w->lblGPSPlotter->toolTip(), "Shows the surveys of the current live file on a map.");
 
     ASSERT_EQ(w->tabstrip->count(), 5);
     const QStringList captions = {"Connect", "Transfer", "Analyse", "Device Config", "Settings"};

@@ -173,4 +173,43 @@ TEST_F(AppExport, ViewMapTakesTheOpenDataViewsSnapshot)
     map->close();
 }
 
+// An open map follows the current data file: a file opened while it shows another is read and
+// its first survey drawn once the file's data view has read it; View Map brings it up to date too.
+TEST_F(AppExport, TheMapFollowsTheCurrentFile)
+{
+    CurrentFile(20); // surveys of 03/02/19
+    const auto map = [] {
+        kx::frmMap* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<kx::frmMap*>(w)) found = m;
+        return found;
+    };
+    emit program->Window().lblGPSPlotter->clicked();
+    ASSERT_TRUE(map());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->Loading(); }, 30000));
+    EXPECT_EQ(map()->lblSurveydate->text(), "03/02/19");
+
+    // Open: a file of another month.
+    const auto another = [](const QString& name, const QByteArray& date) {
+        const QString path = App().DataPath + "/" + name;
+        kxtest::Rec r;
+        r.date = date;
+        EXPECT_TRUE(kxtest::WriteAll(path, "Crew,ARQ4,10012345\r\n" + r.Line() + "\r\n\x1A\r\n"));
+        return path;
+    };
+    services.dialogs.answers = {another("april.kdf", "170419")};
+    QTest::mouseClick(program->Window().lblOpenExistingFile, Qt::LeftButton);
+    const auto view = [this] { return program->Transfer().DataView(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->FilePath().endsWith("april.kdf") && view()->Ready(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->Loading(); }, 30000));
+    EXPECT_EQ(map()->lblSurveydate->text(), "17/04/19");
+
+    // Another file made current without a view of its own: View Map reads it.
+    kx::SetCurrentDataFile(another("june.kdf", "050619"));
+    emit program->Window().lblGPSPlotter->clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->Loading(); }, 30000));
+    EXPECT_EQ(map()->lblSurveydate->text(), "05/06/19");
+    map()->close();
+}
+
 } // namespace

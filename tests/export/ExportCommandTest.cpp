@@ -101,8 +101,8 @@ TEST_F(ExportCommand, CsvOfTransmitterAndGeneratorFilesIsNotAvailable)
         Current("t.kdf", DataFile(identity, {"010219100000" "1000"}));
         services.dialogs.answers = {out() + "/t.csv", out() + "/t.csv"};
         EXPECT_FALSE(kx::ExportCurrentFileAsCsv(CsvRequest()).has_value());
-        ASSERT_EQ(services.dialogs.requests.size(), 2u);
-        EXPECT_EQ(services.dialogs.requests[1].fileName, ".t.kdf.csv");
+        // Said at once: no name is asked for an export that cannot be made.
+        EXPECT_TRUE(services.dialogs.requests.empty());
         ASSERT_EQ(services.prompter.shown.size(), 1u);
         EXPECT_EQ(services.prompter.shown[0].text,
                   "Not currently available for the Transmitter/TKW in this version. Available soon.");

@@ -328,6 +328,39 @@ TEST(RecordStore, TransmitterFile)
     EXPECT_EQ(Store(kx::gen::GenerateDataFile(o))->Kind(), RecordKind::SignalGenerator);
 }
 
+// The transmitter fill logs each step of the mode times that cannot take a record's time, the
+// time not being a real time of day: the addition to an open run (step 1) and the move of the
+// run's start (step 2). The times themselves come out as the rule gives them.
+TEST(RecordStore, TransmitterFillLogsTimesThatAreNoTimeOfDay)
+{
+    const QString add = "13   Not a time of day: 25:00:00 in procedure 'decode_data' at line 1";
+    const QString move = "13   Not a time of day: 25:00:00 in procedure 'decode_data' at line 2";
+    const struct {
+        const char* name;
+        std::vector<QByteArray> lines;
+        QStringList log;
+    } cases[] = {
+        {"real times", {"0103230800000400", "010323235959F400"}, {}},
+        {"in an open run", {"0103230800000400", "0103232500002400", "010323090000F400"}, {add, move}},
+        {"opening a run", {"0103232500000400", "010323090000F400"}, {move}},
+        {"a power off with no run open", {"010323250000F400"}, {}},
+        {"a power off closing a run", {"0103230800000400", "010323250000F400"}, {add, move}},
+        {"an untimed event", {"0103230800000400", "0103232500003400"}, {}},
+        {"an impossible date at a real time", {"3102230800000400"}, {}},
+        {"minutes past 59", {"0103230861000400"},
+         {"13   Not a time of day: 08:61:00 in procedure 'decode_data' at line 2"}},
+    };
+    for (const auto& c : cases) {
+        const RecordStorePtr s = Store(File("T,User,EVN,1", c.lines));
+        ASSERT_TRUE(s) << c.name;
+        ASSERT_EQ(s->Count(), c.lines.size()) << c.name;
+        QStringList log;
+        const TxFill fill = FillTransmitterRows(*s, s->AllRows(), [&log](const QString& line) { log << line; });
+        EXPECT_EQ(log, c.log) << c.name;
+        EXPECT_EQ(fill.times, FillTransmitterRows(*s, s->AllRows()).times) << c.name;
+    }
+}
+
 TEST(RecordStore, DayFillStartsAfresh)
 {
     // A day's fill carries nothing over from the day before.

@@ -15,6 +15,9 @@
 
 #include "DataGen.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -251,6 +254,110 @@ TEST_F(ViewWindowTest, OptionsSwitchTheViewWithoutTheMouse)
     }
 }
 
+// Keyboard and screen reader users reach every control of a view: Tab leaves the list for the
+// options, the pie picture and the calendar and comes round to the list again; each control has a
+// name of its own; the pie picture opens the charts on Space, Enter and its accessible action.
+TEST_F(ViewWindowTest, KeyboardAndScreenReadersReachEveryControl)
+{
+    const QString locator = Write("loc.kdf", kxtest::DataFileBytes("A,ERQ4,1", {Loc("010324", "080000"),
+                                                                              Loc("020324", "080000")}));
+    const QString transmitter = Write("tx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010324", "080000", '0'),
+                                                                                    Tx("020324", "100000", '0')}));
+    for (const bool tx : {false, true}) {
+        SCOPED_TRACE(tx ? "transmitter view" : "locator view");
+        pies.clear();
+        kx::frmViewBase* w = tx ? static_cast<kx::frmViewBase*>(Open<frmViewDataTx>(transmitter))
+                                : Open<frmViewData>(locator);
+        ASSERT_TRUE(w->Ready());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        const auto tab = [&] { QTest::keyClick(focused(), Qt::Key_Tab); };
+        // The control that has the focus, as one of the view's own (the calendar's inner parts
+        // count as the calendar).
+        const auto at = [&]() -> QWidget* {
+            for (QWidget* c : std::initializer_list<QWidget*>{w->List(), w->Option(ViewMode::All), w->Option(ViewMode::Day),
+                                                             w->Pie(), w->Calendar()})
+                if (focused() == c || c->isAncestorOf(focused())) return c;
+            return focused();
+        };
+
+        // Day, so that the calendar can be used; then round from the list with Tab.
+        w->Option(ViewMode::Day)->setChecked(true);
+        ASSERT_TRUE(w->Calendar()->isEnabled());
+        w->List()->setFocus();
+        ASSERT_EQ(at(), w->List());
+        std::vector<QWidget*> round;
+        for (int i = 0; i < 8 && (round.empty() || round.back() != w->List()); ++i) {
+            tab();
+            round.push_back(at());
+        }
+        // The options are one stop, as a group of option buttons is; the arrow keys move between them.
+        EXPECT_EQ(round, (std::vector<QWidget*>{w->Option(ViewMode::All), w->Pie(), w->Calendar(), w->List()}));
+        w->Option(ViewMode::Day)->setFocus();
+        QTest::keyClick(w->Option(ViewMode::Day), Qt::Key_Up);
+        EXPECT_EQ(focused(), w->Option(ViewMode::All));
+        EXPECT_TRUE(w->Option(ViewMode::All)->isChecked());
+        EXPECT_FALSE(w->DayMode());
+        QTest::keyClick(w->Option(ViewMode::All), Qt::Key_Down);
+        EXPECT_EQ(focused(), w->Option(ViewMode::Day));
+        EXPECT_TRUE(w->DayMode());
+
+        // Names of their own, as a screen reader announces them.
+        const auto name = [](QWidget* c) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        EXPECT_EQ(name(w->Option(ViewMode::All)).toStdString(), "All");
+        EXPECT_EQ(name(w->Option(ViewMode::Day)).toStdString(), "Day");
+        EXPECT_EQ(name(w->Pie()).toStdString(), "Usage chart");
+        QStringList names;
+        for (QWidget* c : std::initializer_list<QWidget*>{w->List(), w->Option(ViewMode::All), w->Option(ViewMode::Day),
+                                                         w->Pie(), w->Calendar()}) {
+            EXPECT_FALSE(name(c).isEmpty()) << c->objectName().toStdString();
+            EXPECT_FALSE(names.contains(name(c))) << name(c).toStdString();
+            names << name(c);
+        }
+
+        // The pie picture: a button that opens the charts on Space, Enter and the press action.
+        w->Pie()->setFocus();
+        ASSERT_EQ(focused(), w->Pie());
+        QTest::keyClick(w->Pie(), Qt::Key_Space);
+        EXPECT_EQ(pies.size(), 1u);
+        QTest::keyClick(w->Pie(), Qt::Key_Return);
+        EXPECT_EQ(pies.size(), 2u);
+        QTest::keyClick(w->Pie(), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pies.size(), 3u);
+        QAccessibleInterface* pie = QAccessible::queryAccessibleInterface(w->Pie());
+        ASSERT_TRUE(pie && pie->actionInterface());
+        EXPECT_EQ(pie->role(), QAccessible::Button);
+        ASSERT_TRUE(pie->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        pie->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pies.size() == 4u; }, 5000)); // a click shown as one
+        w->hide();
+    }
+}
+
+// The main window's map and KML buttons wait off while a locator view reads its file, whatever the
+// file read before allowed, and come on once a record with a position is read.
+TEST_F(ViewWindowTest, MapButtonsWaitOffWhileTheFileIsRead)
+{
+    kx::gen::GenOptions o;
+    o.records = 3000;
+    auto* w = Make<frmViewData>(Generate("gps.kdf", o));
+    windows.emplace_back(w);
+    w->show();
+    ASSERT_FALSE(w->Ready());
+    ASSERT_FALSE(mapButtons.empty());
+    EXPECT_FALSE(mapButtons.back());
+    // Brought forward while it still reads: still off.
+    w->RefreshMapButtons();
+    EXPECT_FALSE(mapButtons.back());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 30000));
+    ASSERT_TRUE(w->Store()->AnyPosition());
+    EXPECT_TRUE(mapButtons.back());
+}
+
 TEST_F(ViewWindowTest, HeaderClicksToggleEachColumn)
 {
     kx::gen::GenOptions o;
@@ -472,6 +579,25 @@ TEST_F(ViewWindowTest, RejectedLinesAreLoggedOncePerOpening)
     const QStringList lines = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].contains("10 lines of")) << lines[0].toStdString();
+    kx::App().LogFilePath.clear();
+}
+
+
+// A listed transmitter record whose time is no time of day is told in the application log by the
+// fill that lists it.
+TEST_F(ViewWindowTest, TransmitterListLogsATimeThatIsNoTimeOfDay)
+{
+    kx::App().LogFilePath = dir.path() + "/KXTLog.log";
+    frmViewDataTx* w = Open<frmViewDataTx>(Write("t.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010324", "080000", '0', '4'),
+                                                                                       Tx("010324", "246000", '2', '4'),
+                                                                                       Tx("010324", "090000", 'F', '4')})));
+    EXPECT_EQ(w->Model()->rowCount(), 3);
+    const QStringList lines = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].endsWith("     13   Not a time of day: 24:60:00 in procedure 'decode_data' at line 1"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("     13   Not a time of day: 24:60:00 in procedure 'decode_data' at line 2"))
+        << lines[1].toStdString();
     kx::App().LogFilePath.clear();
 }
 
