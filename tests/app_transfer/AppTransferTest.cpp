@@ -343,7 +343,7 @@ TEST_F(AppTransferTest, AbortAfterTheEndMarkIsNoAbort)
     EXPECT_EQ(StatusShown(), "File '" + QFileInfo(ends[0].dataFilePath).fileName() + "' successfully opened");
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join('|').toStdString();
     EXPECT_TRUE(program->Transfer().DataView());
-    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
 }
 
 // DTR stays low from the start of the request until its last character is out, even when
