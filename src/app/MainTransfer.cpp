@@ -46,6 +46,8 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
         handler_.Feed(mainPort.ReadAll());
         if (mainPort.IsOpen() && !requestGoingOut_) mainPort.SetDtr(true);
     });
+    // An error on the port that leaves it open: "Comms error: " and the code.
+    connect(&mainPort, &SerialPort::errorReported, &handler_, &ReceiveHandler::HandlePortError);
     // A request cut short by a closed port never finishes; a new connection starts afresh.
     connect(&link_, &LinkController::phaseChanged, this, [this] { requestGoingOut_ = false; });
     // The device powered down.

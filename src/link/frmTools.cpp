@@ -119,6 +119,8 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(MSComm1, &SerialPort::lost, this, [this] {
         Svc().prompter->Message("Comms error: the device on " + txtPort->text() + " was disconnected.");
     });
+    connect(MSComm1, &SerialPort::errorReported, this,
+            [](int code) { Svc().prompter->Message("Comms error: " + QString::number(code)); });
     connect(&session, &ToolsSession::captureFailed, this, [this](const QString& message) {
         lblStatus->setText("Capture stopped: the file could not be written");
         Svc().prompter->Message(message, {}, Icon::Warning);

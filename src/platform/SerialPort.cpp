@@ -112,14 +112,18 @@ void SerialPort::SetDtr(bool on)
 {
     if (!IsOpen()) return;
     dtr_ = on;
+    modemRequest_ = true;
     // A failed request may report the device gone, which closes the port under this call.
     if (!port_->setDataTerminalReady(on) && port_) port_->clearError();
+    modemRequest_ = false;
 }
 
 void SerialPort::SetRts(bool on)
 {
     if (!IsOpen()) return;
+    modemRequest_ = true;
     if (!port_->setRequestToSend(on) && port_) port_->clearError();
+    modemRequest_ = false;
 }
 
 void SerialPort::OnError(int error)
@@ -137,8 +141,9 @@ void SerialPort::OnError(int error)
         emit lost();
         return;
     default:
-        // Modem-line requests refused by a pseudo-terminal and the like: nothing is lost.
+        // Nothing is lost; modem-line requests refused by a pseudo-terminal are no news at all.
         port_->clearError();
+        if (!modemRequest_) emit errorReported(error);
         return;
     }
 }

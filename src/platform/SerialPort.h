@@ -54,6 +54,9 @@ signals:
     void readyRead();
     void bytesWritten(qint64 bytes);
     void lost();
+    // An error on a port that stays open (not a refused modem-line request): the QSerialPort
+    // error code. Nothing is lost; what to tell the user is the receiver's.
+    void errorReported(int code);
 
 private:
     void OnError(int error);
@@ -61,6 +64,8 @@ private:
     QSerialPort* port_ = nullptr;
     QString path_;
     bool dtr_ = false;
+    // Set while a DTR/RTS request runs: a pseudo-terminal refuses those, and that is no error.
+    bool modemRequest_ = false;
 };
 
 } // namespace kx

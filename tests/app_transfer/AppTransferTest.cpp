@@ -471,6 +471,23 @@ TEST_F(AppTransferTest, UnplugMidTransferKeepsWhatArrived)
     ExpectConnectedWindow();
 }
 
+// An error on a port that stays open is told with its code ("Comms error: "); the transfer ends
+// keeping what arrived, and the device stays connected.
+TEST_F(AppTransferTest, PortErrorMidTransferIsToldAndKeepsWhatArrived)
+{
+    const Partial p;
+    ConnectPartial(p);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitReceived(p.cut));
+    emit Link().Ports().mainPort.errorReported(11);
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::PortError);
+    ASSERT_EQ(Shown().size(), 2);
+    EXPECT_TRUE(Shown()[1].startsWith("Comms error: 11\r\n\r\n")) << Shown()[1].toStdString();
+    EXPECT_TRUE(QFile::exists(ends[0].dataFilePath));
+    EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
+}
+
 TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
 {
     Handler().SetInactivityTimeout(800);

@@ -4,6 +4,7 @@
 #include "link/LinkTestSupport.h"
 #include "common/doubles/TestServices.h"
 #include "SimHost.h"
+#include "platform/SerialPort.h"
 
 #include "common/Files.h"
 
@@ -204,6 +205,13 @@ TEST_F(ToolsWindowTest, OpensItsPortSendsMmAndCapturesWhatTheDeviceSends)
     ASSERT_TRUE(WaitFor([&] { return w->txtMonitor[0]->text().startsWith("end"); }));
     EXPECT_EQ(w->txtMonitor[0]->text(), "end   \r\n.");
     EXPECT_TRUE(ReadAll(capture).endsWith("end\x1A\x7F\x0B\r\n.\r\n"));
+
+    // An error on the port that leaves it open is told with its code; the window goes on.
+    services.prompter.shown.clear();
+    emit w->MSComm1->errorReported(11);
+    EXPECT_EQ(services.prompter.Texts(), QStringList{"Comms error: 11"});
+    host->Call([](sim::DeviceSim& d) { d.Send("after\r\n"); });
+    EXPECT_TRUE(WaitFor([&] { return w->txtMonitor[0]->text().startsWith("after"); }));
     w->close();
 }
 

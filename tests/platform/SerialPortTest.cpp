@@ -42,7 +42,9 @@ TEST_F(SerialPortTest, MissingPathIsNotFound)
 TEST_F(SerialPortTest, ExchangesBytesWithTheDevice)
 {
     ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
-    // A pseudo-terminal refuses modem lines; that must not upset the port.
+    int errors = 0;
+    QObject::connect(&port, &SerialPort::errorReported, [&](int) { ++errors; });
+    // A pseudo-terminal refuses modem lines; that must not upset the port, nor count as an error.
     port.SetDtr(false);
     port.SetRts(true);
     port.SetDtr(true);
@@ -52,6 +54,7 @@ TEST_F(SerialPortTest, ExchangesBytesWithTheDevice)
     EXPECT_EQ(ReadUntil(port, expected.size()), expected);
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(sim.Commands(), QList<QByteArray>{"#X"});
+    EXPECT_EQ(errors, 0);
 }
 
 TEST_F(SerialPortTest, DropsNulBytes)
