@@ -172,7 +172,8 @@ std::vector<QByteArrayView> CutRecordBytes(QByteArrayView bytes, qsizetype piece
     while (from < n) {
         qsizetype to = n;
         if (n - from > pieceSize) {
-            const char* end = std::find_if(data + from + pieceSize - 1, data + n, [](char c) { return c == '\r' || c == '\n'; });
+            const auto endsLine = [](char c) { return c == '\r' || c == '\n'; };
+            const char* end = std::find_if(data + from + pieceSize - 1, data + n, endsLine);
             if (end != data + n) {
                 to = end - data + 1;
                 if (*end == '\r' && to < n && data[to] == '\n') ++to;
