@@ -14,7 +14,9 @@ tools/setup/build.sh "$mode"
 if [ "$mode" = sanitize ]; then
   cd build-sanitize
   # Any report stops the test program, so it fails its test. Leak detection stays on.
-  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  # intercept_tls_get_addr=0: the runtime of GCC 12 may take a heap block of dynamic TLS for an old
+  # glibc's header by chance and its leak checker then crashes at the program's exit.
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 else
   cd build

@@ -1,5 +1,7 @@
 #include "certificates/SelfTestCapture.h"
 
+#include "datafile/DataFileReader.h"
+
 namespace kx {
 
 namespace {
@@ -29,8 +31,11 @@ SelfTestReading ReadSelfTestCapture(const QByteArray& capture, bool transmitter,
         r.outcome = SelfTestOutcome::Empty;
         return r;
     }
-    for (QByteArray line : answer.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
+    // The device's lines are split as a data file's are.
+    MemoryLineReader lines(answer);
+    qsizetype offset = 0, length = 0;
+    while (lines.ReadLine(offset, length)) {
+        const QByteArray line = answer.sliced(offset, length);
         if (RecordDayKey(line) != dateKey) continue;
         if (transmitter) {
             if (!IsPassedTransmitterSelfTest(line)) continue;

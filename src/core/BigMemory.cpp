@@ -1,10 +1,17 @@
 #include "core/BigMemory.h"
 
+#include "core/Parallel.h"
+
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx {
 
@@ -41,49 +48,90 @@ void FreeBig(void* p, std::size_t bytes) noexcept
     else munmap(p, MappedLength(bytes));
 }
 
-MappedFile& MappedFile::operator=(MappedFile&& o) noexcept
+namespace {
+
+struct Stretch {
+    std::size_t from = 0, to = 0; // bytes of the file
+    std::size_t got = 0;          // read before the file ended
+    int error = 0;                // errno of a failed read
+    bool used = false;
+};
+
+// Reads s.from to s.to of the file into dst at the same offsets.
+void ReadStretch(int fd, char* dst, Stretch& s)
 {
-    if (this != &o) {
-        Unmap();
-        data_ = std::exchange(o.data_, nullptr);
-        size_ = std::exchange(o.size_, 0);
+    std::size_t at = s.from;
+    while (at < s.to) {
+        const std::size_t want = std::min<std::size_t>(s.to - at, std::size_t(1) << 30);
+        const ssize_t n = pread(fd, dst + at, want, off_t(at));
+        if (n > 0) {
+            at += std::size_t(n);
+        } else if (n == 0) {
+            break; // the file ends sooner than it did when it was opened
+        } else if (errno != EINTR) {
+            s.error = errno;
+            break;
+        }
     }
-    return *this;
+    s.got = at - s.from;
 }
 
-MappedFile::~MappedFile() { Unmap(); }
+} // namespace
 
-void MappedFile::Unmap()
-{
-    if (data_) munmap(const_cast<char*>(data_), size_);
-    data_ = nullptr;
-    size_ = 0;
-}
+FileBytes::~FileBytes() { Release(); }
 
-bool MappedFile::Map(int fd, std::size_t size)
+void FileBytes::Release() noexcept
 {
-    Unmap();
-    if (fd < 0 || size == 0) return false;
-    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p == MAP_FAILED) return false;
-#ifdef MADV_WILLNEED
-    madvise(p, size, MADV_WILLNEED); // start reading ahead of the parse
-#endif
-    data_ = static_cast<const char*>(p);
-    size_ = size;
-    return true;
+    FreeBig(block_, blockSize_);
+    block_ = nullptr;
+    blockSize_ = 0;
+    read_.clear();
+    view_ = {};
 }
 
 FileBytes::Result FileBytes::Load(const QString& path, QString* reason)
 {
+    Release();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (reason) *reason = f.errorString();
         return Result::NotOpened;
     }
-    if (f.size() > 0 && !f.isSequential() && mapped_.Map(f.handle(), std::size_t(f.size()))) {
-        view_ = QByteArrayView(mapped_.Data(), qsizetype(mapped_.Size()));
-        return Result::Ok; // the mapping outlives the descriptor
+    struct stat st {};
+    if (!f.isSequential() && fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = std::size_t(st.st_size);
+        char* block = static_cast<char*>(AllocateBig(size));
+        if (!block) {
+            if (reason) *reason = QString::fromLocal8Bit(std::strerror(ENOMEM));
+            return Result::NotRead;
+        }
+        block_ = block;
+        blockSize_ = size;
+        // Stretches of whole 2 MB blocks, so no two threads fault in the same huge page. Each
+        // stretch is noted at its first block.
+        const std::size_t blocks = (size + kHuge - 1) / kHuge;
+        std::vector<Stretch> stretches(blocks);
+        ForEachPart(blocks, 4, [&](std::size_t b, std::size_t e) {
+            Stretch& s = stretches[b];
+            s.from = b * kHuge;
+            s.to = std::min(e * kHuge, size);
+            s.used = true;
+            ReadStretch(f.handle(), block, s);
+        });
+        // The bytes run on until the first stretch that the file's end cut short.
+        std::size_t have = 0;
+        for (const Stretch& s : stretches) {
+            if (!s.used) continue;
+            if (s.error) {
+                if (reason) *reason = QString::fromLocal8Bit(std::strerror(s.error));
+                Release();
+                return Result::NotRead;
+            }
+            have = s.from + s.got;
+            if (s.got < s.to - s.from) break;
+        }
+        view_ = QByteArrayView(block, qsizetype(have));
+        return Result::Ok;
     }
     read_ = f.readAll();
     if (f.error() != QFileDevice::NoError) {

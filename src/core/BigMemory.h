@@ -1,6 +1,6 @@
 #pragma once
-// Memory for the big arrays of a loaded data file (record entries, day index, sort orders) and a
-// read-only view of a whole file.
+// Memory for the big arrays of a loaded data file (its bytes, record entries, day index, sort
+// orders), and a whole file's bytes read into it.
 //
 // Filling fresh memory costs one page fault per 4 KB page, which for arrays of tens of megabytes
 // takes longer than the work that fills them. From 4 MB up, blocks therefore come straight from
@@ -55,50 +55,35 @@ struct BigAllocator {
 template <class T>
 using BigVector = std::vector<T, BigAllocator<T>>;
 
-// A whole file mapped read-only: the page cache is the buffer, nothing is copied. The view stays
-// valid while the object lives. Only regular files of known size are mapped.
-class MappedFile {
-public:
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    MappedFile(MappedFile&& o) noexcept { *this = std::move(o); }
-    MappedFile& operator=(MappedFile&& o) noexcept;
-    ~MappedFile();
-
-    // Maps the file open as `fd` (size bytes); false when it cannot be mapped (the caller then
-    // reads it). The descriptor may be closed afterwards.
-    bool Map(int fd, std::size_t size);
-    const char* Data() const { return data_; }
-    std::size_t Size() const { return size_; }
-
-private:
-    void Unmap();
-    const char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-// A file's bytes for reading: a regular file is mapped, anything else (a pipe, a file that cannot
-// be mapped) is read whole; or bytes already in memory. Stays in place (the view points into it).
+// A file's bytes read whole into the program's own memory (never mapped: a file truncated or
+// replaced underneath must not take the bytes away), or bytes already in memory. A regular file
+// is read into a block from AllocateBig by several threads at once, each with pread over its own
+// stretch; anything else (a pipe) is read to its end. The bytes stay in place while the object
+// lives (the view points into them).
 class FileBytes {
 public:
     FileBytes() = default;
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
 
     enum class Result { Ok, NotOpened, NotRead };
-    // Maps or reads the file; on failure *reason gets the system's words for it.
+    // Reads the file; on failure *reason gets the system's words for it. A file that shrinks
+    // while it is read gives the bytes up to where it ended.
     Result Load(const QString& path, QString* reason);
     // Takes bytes already in memory instead.
     void Adopt(QByteArray bytes)
     {
+        Release();
         read_ = std::move(bytes);
         view_ = QByteArrayView(read_);
     }
     QByteArrayView View() const { return view_; }
 
 private:
-    MappedFile mapped_;
+    void Release() noexcept;
+    void* block_ = nullptr; // from AllocateBig
+    std::size_t blockSize_ = 0;
     QByteArray read_;
     QByteArrayView view_;
 };

@@ -44,14 +44,14 @@ void LineReader::SkipRestOfLine()
         const char* data = buf_.constData();
         const qsizetype n = buf_.size();
         qsizetype i = pos_;
-        while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
+        while (i < n && !EndsLine(data[i])) ++i;
         if (i == n) {
             pos_ = n;
             continue;
         }
-        if (data[i] == '\r') {
+        if (data[i] != kEndMark) {
             pos_ = i + 1;
-            afterCr_ = true;
+            afterCr_ = data[i] == '\r';
         } else {
             ended_ = true;
             buf_.clear();
@@ -87,7 +87,7 @@ bool LineReader::ReadLine(QByteArray& line, qsizetype limit)
         const char* data = buf_.constData();
         const qsizetype n = buf_.size();
         qsizetype i = pos_;
-        while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
+        while (i < n && !EndsLine(data[i])) ++i;
         const qsizetype keep = limit < 0 ? i - pos_ : std::min(i - pos_, limit - line.size());
         line.append(data + pos_, keep);
         if (i == n) {
@@ -98,9 +98,9 @@ bool LineReader::ReadLine(QByteArray& line, qsizetype limit)
             }
             continue;
         }
-        if (data[i] == '\r') {
+        if (data[i] != kEndMark) {
             pos_ = i + 1;
-            afterCr_ = true;
+            afterCr_ = data[i] == '\r';
             lastEnded_ = true;
         } else { // the end mark ends the last line and the input
             ended_ = true;
@@ -142,12 +142,12 @@ bool MemoryLineReader::ReadLine(qsizetype& offset, qsizetype& length)
     }
     const char* data = bytes_.data();
     qsizetype i = pos_;
-    while (i < n && data[i] != '\r' && data[i] != kEndMark) ++i;
+    while (i < n && !EndsLine(data[i])) ++i;
     offset = pos_;
     length = i - pos_;
-    if (i < n && data[i] == '\r') {
+    if (i < n && data[i] != kEndMark) {
         ++i;
-        if (i < n && data[i] == '\n') ++i;
+        if (data[i - 1] == '\r' && i < n && data[i] == '\n') ++i;
     } else {
         ended_ = true; // the end mark or the end of the bytes ends the last line
     }
@@ -172,9 +172,11 @@ std::vector<QByteArrayView> CutRecordBytes(QByteArrayView bytes, qsizetype piece
     while (from < n) {
         qsizetype to = n;
         if (n - from > pieceSize) {
-            if (const void* cr = std::memchr(data + from + pieceSize - 1, '\r', size_t(n - from - pieceSize + 1))) {
-                to = static_cast<const char*>(cr) - data + 1;
-                if (to < n && data[to] == '\n') ++to;
+            const auto endsLine = [](char c) { return c == '\r' || c == '\n'; };
+            const char* end = std::find_if(data + from + pieceSize - 1, data + n, endsLine);
+            if (end != data + n) {
+                to = end - data + 1;
+                if (*end == '\r' && to < n && data[to] == '\n') ++to;
             }
         }
         pieces.push_back(bytes.sliced(from, to - from));

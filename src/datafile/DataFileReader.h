@@ -1,10 +1,10 @@
 #pragma once
 // Reading .kdf data files and the transfer's temporary file line by line.
 //
-// The rule every reader follows: a line ends at a carriage return, and a line feed right after it
-// belongs to that line end (a lone line feed is part of the line). The first character 26 (the
-// end mark) ends the input exactly as the physical end of the file does, so the end mark and
-// anything after it are never read. Files are 8-bit text (Latin-1).
+// The rule every reader follows: a line ends at a carriage return, at a line feed, or at the two
+// together (CR LF is one line end, LF CR two). The first character 26 (the end mark) ends the
+// input exactly as the physical end of the file does, so the end mark and anything after it are
+// never read. Files are 8-bit text (Latin-1).
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -17,6 +17,13 @@ class QIODevice;
 namespace kx {
 
 inline constexpr char kEndMark = '\x1A';
+
+// A byte that ends a line (CR or LF) or the input (the end mark).
+inline bool EndsLine(char c)
+{
+    // One comparison passes over the printable bytes of a record.
+    return static_cast<unsigned char>(c) <= 0x1A && (c == '\r' || c == '\n' || c == kEndMark);
+}
 
 // The longest identity line a device can write: "T," or "G,", a user name of 32 characters, a
 // model and a serial number of 8 each, and their commas. A longer first line is no identity line.
@@ -37,8 +44,8 @@ public:
     // True when no line is left before the end of the file or the first end mark.
     bool AtEnd();
 
-    // Whether the last line read ended with a carriage return; false for a last line cut off by
-    // the end mark or the end of the file, and for a line cut at its limit.
+    // Whether the last line read ended with a line end; false for a last line cut off by the end
+    // mark or the end of the file, and for a line cut at its limit.
     bool LastLineEnded() const { return lastEnded_; }
 
     // Passes over the leading "//" comment lines and reads the identity line that follows.

@@ -27,17 +27,17 @@ bool BlockLines::Refill()
             size = static_cast<const char*>(mark) - buf_.constData();
             last_ = true;
         }
-        // Cut after the last line end that is known whole (an LF may still follow a final CR).
-        // Only the bytes just read (and the one before them) are searched: a line longer than a
-        // block is read on without searching its start again.
+        // Cut after the last line end that is known whole (an LF may still follow a final CR,
+        // so the last byte is not looked at). Only the bytes just read (and the one before them)
+        // are searched: a line longer than a block is read on without searching its start again.
         qsizetype cut = size;
         if (!last_) {
             const char* data = buf_.constData();
             const qsizetype from = std::max<qsizetype>(0, before - 1);
             qsizetype p = size - 2;
-            while (p >= from && data[p] != '\r') --p;
+            while (p >= from && data[p] != '\r' && data[p] != '\n') --p;
             if (p < from) continue; // no whole line yet: read on
-            cut = p + 1 + (data[p + 1] == '\n' ? 1 : 0);
+            cut = p + 1 + (data[p] == '\r' && data[p + 1] == '\n' ? 1 : 0);
         }
         size_ = size;
         cut_ = cut;

@@ -24,8 +24,8 @@ QByteArray GenFreqText(int type, char code);
 QByteArray MeasurementValueText(char measurement, QByteArrayView digits);
 
 // The lines of a data file read in large blocks, each block split by MemoryLineReader (the data
-// file reading rule: a line ends at CR, an LF right after it belongs to that line end, the first
-// end mark ends the input). A line is a view into the block, valid until the next call.
+// file reading rule: a line ends at CR, LF or CR LF, the first end mark ends the input). A line is
+// a view into the block, valid until the next call.
 class BlockLines {
 public:
     explicit BlockLines(QIODevice& device, qsizetype blockSize = 4 << 20) : dev_(device), block_(blockSize) {}

@@ -1,12 +1,12 @@
 #include "export/frmMap.h"
 
 #include "core/AppState.h"
+#include "core/BackgroundLoad.h"
 #include "datafile/DataFile.h"
 #include "export/MapScript.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "platform/WindowLook.h"
-#include "views/BackgroundLoad.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace kx::records {
@@ -31,11 +32,16 @@ struct Slice {
     std::int64_t firstPosition = -1; // index within the slice
 };
 
-// Every line ends at a CR, so the CRs (plus one for a last line without) bound the records; so
-// does the shortest record line with its CR, in a slice of mostly empty lines.
+// The line ends (CR, LF, or the two together: one) plus one for a last line without bound the
+// records; so does the shortest record line with its line end, in a slice of mostly empty lines.
+// A slice starts after a whole line end, so an LF at its start is one of its own.
 std::size_t RecordRoom(const char* base, const Slice& s, bool locator)
 {
-    const std::size_t lines = std::size_t(std::count(base + s.begin, base + s.end, '\r')) + 1;
+    const char* p = base + s.begin;
+    const std::size_t n = std::size_t(s.end - s.begin);
+    std::size_t lines = 1 + (n > 0 && (p[0] == '\r' || p[0] == '\n'));
+    for (std::size_t i = 1; i < n; ++i) // branch-free, so the compiler can use vector instructions
+        lines += std::size_t((p[i] == '\r') | ((p[i] == '\n') & (p[i - 1] != '\r')));
     const std::size_t shortest = std::size_t(locator ? kShortestLocatorLine : kTransmitterLineLength) + 1;
     return std::min(lines, std::size_t(s.end - s.begin) / shortest + 1);
 }
@@ -233,25 +239,32 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     s.entries_.resize(count);
 
     // Index by day: a counting sort over the day numbers keeps file order within a day, and copes
-    // with records that are not in date order.
-    constexpr int kDays = 36525; // 2000 to 2099
-    std::vector<std::uint32_t> perDay(kDays + 1, 0);
+    // with records that are not in date order. Its counts span the file's own first to last day.
+    int firstDay = std::numeric_limits<int>::max(), lastDay = -1;
     for (const RecordStore::Entry& e : s.entries_) {
-        if (e.dayNumber >= 0) ++perDay[std::size_t(e.dayNumber) + 1];
-        else ++s.undated_;
+        if (e.dayNumber < 0) {
+            ++s.undated_;
+            continue;
+        }
+        firstDay = std::min(firstDay, int(e.dayNumber));
+        lastDay = std::max(lastDay, int(e.dayNumber));
     }
+    const std::size_t span = lastDay < 0 ? 0 : std::size_t(lastDay - firstDay) + 1;
+    std::vector<std::uint32_t> perDay(span + 1, 0); // perDay[k + 1]: records of day firstDay + k
+    for (const RecordStore::Entry& e : s.entries_)
+        if (e.dayNumber >= 0) ++perDay[std::size_t(e.dayNumber - firstDay) + 1];
     std::size_t dayCount = 0;
-    for (int d = 1; d <= kDays; ++d) dayCount += perDay[std::size_t(d)] != 0;
+    for (std::size_t k = 1; k <= span; ++k) dayCount += perDay[k] != 0;
     s.days_.reserve(dayCount);
-    for (int d = 0; d < kDays; ++d) {
-        const std::uint32_t n = perDay[std::size_t(d) + 1];
-        perDay[std::size_t(d) + 1] = perDay[std::size_t(d)] + n; // start of day d+1
-        if (n) s.days_.push_back({d, perDay[std::size_t(d)], perDay[std::size_t(d)] + n});
+    for (std::size_t k = 0; k < span; ++k) {
+        const std::uint32_t n = perDay[k + 1];
+        perDay[k + 1] = perDay[k] + n; // where the next day starts
+        if (n) s.days_.push_back({firstDay + int(k), perDay[k], perDay[k] + n});
     }
     s.byDate_.resize(s.entries_.size() - s.undated_);
     for (std::size_t i = 0; i < s.entries_.size(); ++i) {
         const int d = s.entries_[i].dayNumber;
-        if (d >= 0) s.byDate_[perDay[std::size_t(d)]++] = std::uint32_t(i);
+        if (d >= 0) s.byDate_[perDay[std::size_t(d - firstDay)]++] = std::uint32_t(i);
     }
 
     if (s.rejected_ > 0) {
@@ -278,6 +291,13 @@ LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
     LoadResult result;
     if (store->file_.Load(path, &result.error) != FileBytes::Result::Ok) return result;
     return RecordStoreBuilder::Build(std::move(store), QFileInfo(path).fileName(), options);
+}
+
+QString LeftOutLinesNote(std::size_t lines)
+{
+    if (lines == 0) return {};
+    if (lines == 1) return QStringLiteral("1 line of the file could not be read as a record and was left out.");
+    return QString::number(lines) + " lines of the file could not be read as records and were left out.";
 }
 
 LocatorUsage CountLocatorUsage(const RecordStore& store, const RowSet& rows)

@@ -2,11 +2,12 @@
 // The record store: a parsed, read-only snapshot of one data file, built in one pass and shared
 // (std::shared_ptr<const RecordStore>) by a data view, its charts and the survey map.
 //
-// It maps the file (its bytes are not copied) and keeps, per valid record line, a 16-byte entry (where the line
-// lies, its day and time, its mode or event code, whether it carries a position), plus an index of
-// the records by day. The identity line is read with the data file container's parser, so a comma
-// in the user name shifts nothing. Lines that fail the record test of the file's kind are counted
-// (RejectedLines) and logged once per load. There is no record cap.
+// It reads the file's bytes into its own memory once (never mapping them, so a file changed or
+// truncated underneath changes nothing here) and keeps, per valid record line, a 16-byte entry
+// (where the line lies, its day and time, its mode or event code, whether it carries a position),
+// plus an index of the records by day. The identity line is read with the data file container's
+// parser, so a comma in the user name shifts nothing. Lines that fail the record test of the
+// file's kind are counted (RejectedLines) and logged once per load. There is no record cap.
 //
 // Dates: a record whose date is not real (31/02) belongs to no day and no month; it is still a
 // record (listed in the All view, sorted first by date).
@@ -149,6 +150,9 @@ struct LoadResult {
 
 // Reads and parses a data file in one pass.
 LoadResult LoadRecordStore(const QString& path, const LoadOptions& options = {});
+// The sentence that tells the user how many lines of the file were left out as no records
+// (RejectedLines); empty when none was.
+QString LeftOutLinesNote(std::size_t lines);
 // The same over bytes already read (tests, benchmarks); `name` names them in the log line.
 LoadResult BuildRecordStore(QByteArray bytes, const QString& name, const LoadOptions& options = {});
 

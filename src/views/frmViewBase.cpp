@@ -1,6 +1,7 @@
 #include "views/frmViewBase.h"
 
 #include "core/AppLog.h"
+#include "core/StatusLine.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "records/RecordText.h"
@@ -490,6 +491,13 @@ void frmViewBase::LoadStore(std::function<void(records::RecordStorePtr)> done)
         },
         [this, out, done = std::move(done)] {
             for (const QString& line : out->log) WriteLog(line);
+            // The status line that says the file was opened also says what of it was left out.
+            const records::RecordStorePtr& store = out->result.store;
+            const QString note = store ? records::LeftOutLinesNote(store->RejectedLines()) : QString();
+            if (!note.isEmpty()) {
+                const QString status = Status().Text();
+                Status().SetText(status.isEmpty() ? note : status + (status.endsWith('.') ? " " : ". ") + note);
+            }
             if (!out->result.store && !out->result.cancelled)
                 Svc().prompter->Message("The data file could not be read.\r\n\r\n" + out->result.error,
                                         windowTitle(), Icon::Warning);

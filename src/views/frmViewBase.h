@@ -4,8 +4,8 @@
 // "No Data for this Selection" label under the list, loading off the window's thread with
 // progress, header-click sorting, the calendar marking, and the flow from the view options and
 // the calendar to the list.
+#include "core/BackgroundLoad.h"
 #include "records/RecordStore.h"
-#include "views/BackgroundLoad.h"
 #include "views/DaySelection.h"
 #include "views/RecordListModel.h"
 

@@ -2,6 +2,7 @@
 #include "certificates/SelfTestCapture.h"
 
 #include "SelfTestSim.h"
+#include "common/LineEnds.h"
 
 #include <QLocale>
 
@@ -141,5 +142,22 @@ TEST(SelfTestReading, Reports)
         const SelfTestReport r = ReportFor(c.outcome);
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.flash, c.flash);
+    }
+}
+
+TEST(SelfTestReading, EveryLineEndStyle)
+{
+    const std::vector<QByteArray> locator = {Loc(kDay, QTime(9, 0), 'F'), Loc(kDay, QTime(9, 5, 10), 'P'),
+                                             Loc(kDay, QTime(9, 6), 'F')};
+    const std::vector<QByteArray> transmitter = {Tx(kDay, QTime(8, 0, 0), "1000"), Tx(kDay, QTime(8, 30, 0), "1004"),
+                                                 Tx(kDay, QTime(14, 45, 0), "1000")};
+    for (const auto& style : kx::test::LineEndStyles()) {
+        SCOPED_TRACE(style.name);
+        const SelfTestReading l = ReadSelfTestCapture(kx::test::JoinLines(locator, style) + "\x1a", false, kKey);
+        EXPECT_EQ(l.outcome, SelfTestOutcome::Passed);
+        EXPECT_EQ(l.passes, (std::vector<SelfTestTime>{{"05/12/26", "09:05:10"}}));
+        const SelfTestReading t = ReadSelfTestCapture(kx::test::JoinLines(transmitter, style) + "\x1a", true, kKey);
+        EXPECT_EQ(t.outcome, SelfTestOutcome::Passed);
+        EXPECT_EQ(t.passes, (std::vector<SelfTestTime>{{"05/12/26", "08:00:00"}, {"05/12/26", "14:45:00"}}));
     }
 }

@@ -22,24 +22,17 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> dir;
 
-// The reading rule, written out plainly: lines end at CR, an LF right after a CR belongs to that
-// line end, the first end mark ends the input.
+// The reading rule, written out plainly: lines end at CR, LF or CR LF, the first end mark ends
+// the input.
 std::vector<QByteArray> ReferenceLines(const QByteArray& bytes)
 {
     const qsizetype mark = bytes.indexOf(kEndMark);
-    const QByteArray text = mark < 0 ? bytes : bytes.left(mark);
+    QByteArray text = mark < 0 ? bytes : bytes.left(mark);
+    text.replace("\r\n", "\n").replace('\r', '\n');
     std::vector<QByteArray> lines;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype cr = text.indexOf('\r', pos);
-        if (cr < 0) {
-            lines.push_back(text.mid(pos));
-            break;
-        }
-        lines.push_back(text.mid(pos, cr - pos));
-        pos = cr + 1;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
-    }
+    for (const QByteArray& l : text.split('\n')) lines.push_back(l);
+    if (!text.isEmpty() && text.endsWith('\n')) lines.pop_back(); // a last line end starts no line
+    if (text.isEmpty()) lines.clear();
     return lines;
 }
 

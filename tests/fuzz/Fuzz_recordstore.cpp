@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(e.offset >= lastEnd && e.offset + e.length <= std::uint64_t(bytes.size()));
         lastEnd = e.offset + e.length;
         KX_FUZZ_CHECK(std::memchr(s.Line(i).data(), '\r', std::size_t(s.Line(i).size())) == nullptr);
+        KX_FUZZ_CHECK(std::memchr(s.Line(i).data(), '\n', std::size_t(s.Line(i).size())) == nullptr);
         KX_FUZZ_CHECK((s.Stamp(i) < 0) == (e.dayNumber < 0 || e.secondOfDay < 0));
         positions += e.hasPosition;
         if (e.hasPosition && positions == 1) KX_FUZZ_CHECK(s.FirstPositionRecord() == std::int64_t(i));

@@ -174,10 +174,10 @@ TEST(RecordStore, IdentityAndReadingRule)
     EXPECT_EQ(s->Model(), "ARQ4");
     EXPECT_EQ(s->SerialNo(), "10012345");
     EXPECT_EQ(s->Count(), 10u);
-    // A lone line feed is part of the line, so the two records are one line and fail the test.
+    // A lone line feed ends a line as a CR does.
     const RecordStorePtr lf = Store("User,ARQ4,1\r\n" + LocLine("010323") + "\n" + LocLine("020323") + "\r\n");
-    EXPECT_EQ(lf->Count(), 0u);
-    EXPECT_EQ(lf->RejectedLines(), 1u);
+    EXPECT_EQ(lf->Count(), 2u);
+    EXPECT_EQ(lf->RejectedLines(), 0u);
     // The last line needs no line end.
     EXPECT_EQ(Store("User,ARQ4,1\r\n" + LocLine("010323"))->Count(), 1u);
 }
@@ -443,10 +443,10 @@ TEST(RecordStore, LoadFromFileWithProgressAndCancel)
     EXPECT_FALSE(missing.error.isEmpty());
 }
 
-// A file is mapped, a pipe is read: both give the store that the same bytes give, across slices
-// that reject lines and lines that end in a bare CR. A mapped store keeps its records when the
-// file is replaced or deleted while it is open.
-TEST(RecordStore, MappedFileAndPipeAgree)
+// A file and a pipe are read: both give the store that the same bytes give, across slices that
+// reject lines and lines that end in a bare CR. A store keeps its records when the file is
+// replaced or deleted while it is open.
+TEST(RecordStore, FileAndPipeAgree)
 {
     std::vector<QByteArray> lines;
     for (int i = 0; i < 3000; ++i) {
@@ -456,7 +456,7 @@ TEST(RecordStore, MappedFileAndPipeAgree)
     QByteArray bytes = File("Survey Team,ARQ4,10012345", lines);
     bytes.replace(QByteArray("\r\n0103231005"), QByteArray("\r0103231005")); // some bare CRs
     QTemporaryDir dir;
-    const QString path = dir.path() + "/mapped.kdf";
+    const QString path = dir.path() + "/read.kdf";
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -480,8 +480,8 @@ TEST(RecordStore, MappedFileAndPipeAgree)
             ASSERT_EQ(s->Stamp(i), expected->Stamp(i)) << how << i;
         }
     };
-    const RecordStorePtr mapped = LoadRecordStore(path, options).store;
-    same(mapped, "mapped");
+    const RecordStorePtr read = LoadRecordStore(path, options).store;
+    same(read, "read");
 
     const QString fifo = dir.path() + "/pipe.kdf";
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -501,9 +501,9 @@ TEST(RecordStore, MappedFileAndPipeAgree)
     }
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(other, path));
-    same(mapped, "after replacing");
+    same(read, "after replacing");
     ASSERT_TRUE(QFile::remove(path));
-    same(mapped, "after deleting");
+    same(read, "after deleting");
 }
 
 // Room for the entries is bounded by the shortest record line as well as by the line count, so a

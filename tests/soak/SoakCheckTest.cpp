@@ -33,6 +33,8 @@ TEST(SoakCheck, Table)
         int extra;
     } rows[] = {
         {"complete", kR1 + "\r\n" + kR2 + "\r\n", File({kId, kR1, kR2}), 0, Cut::None, 0},
+        {"lone CR and lone LF end lines too", kR1 + "\r" + kR2 + "\n" + kR1 + "\r\n", File({kId, kR1, kR2, kR1}), 0,
+         Cut::None, 0},
         {"incomplete with note", kR1 + "\r\n", File({"// Incomplete transfer: x", kId, kR1}), 0, Cut::None, 0},
         {"a record missing", kR1 + "\r\n" + kR2 + "\r\n", File({kId, kR2}), kR1.size(), Cut::None, 0},
         {"records out of order", kR1 + "\r\n" + kR2 + "\r\n", File({kId, kR2, kR1}), kR2.size(), Cut::None, 1},

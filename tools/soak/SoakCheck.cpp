@@ -11,14 +11,15 @@ SplitLines SplitSent(const QByteArray& sent)
     SplitLines out;
     qsizetype pos = 0;
     while (pos < sent.size()) {
-        const qsizetype cr = sent.indexOf('\r', pos);
-        if (cr < 0) {
+        qsizetype end = pos;
+        while (end < sent.size() && sent[end] != '\r' && sent[end] != '\n') ++end;
+        if (end == sent.size()) {
             out.cut = sent.mid(pos);
             break;
         }
-        out.whole.push_back(sent.mid(pos, cr - pos));
-        pos = cr + 1;
-        if (pos < sent.size() && sent[pos] == '\n') ++pos;
+        out.whole.push_back(sent.mid(pos, end - pos));
+        pos = end + 1;
+        if (sent[end] == '\r' && pos < sent.size() && sent[pos] == '\n') ++pos;
     }
     return out;
 }

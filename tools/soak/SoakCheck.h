@@ -5,10 +5,10 @@
 
 namespace kx::soak {
 
-// Lines as every reader of ours splits them: at CR, an LF right after a CR belongs to that line
-// end. The last element is the cut-off rest when the text does not end with a line end.
+// Lines as every reader of ours splits them: at CR, LF or CR LF. The last element is the cut-off
+// rest when the text does not end with a line end.
 struct SplitLines {
-    std::vector<QByteArray> whole; // ended by CR
+    std::vector<QByteArray> whole; // ended by a line end
     QByteArray cut;                // what follows the last line end
 };
 SplitLines SplitSent(const QByteArray& sent);

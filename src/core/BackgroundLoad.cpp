@@ -1,4 +1,4 @@
-#include "views/BackgroundLoad.h"
+#include "core/BackgroundLoad.h"
 
 #include <QThread>
 
