@@ -13,7 +13,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -295,12 +297,13 @@ private:
         // Half the unplugs pull the cable right behind the last byte written, half once the program
         // has every byte.
         const bool pullAtOnce = fault == Fault::Unplug && Pick(0, 1) == 0;
+        const int heldBack = pullAtOnce ? Pick(0, 4000) : 0;
         const qint64 at = Pick(0, int(payload.size()) - 1); // the end mark's place included
         switch (fault) {
         case Fault::PowerDown: c.stream.powerDownAt = at; break;
         case Fault::Abort: c.stream.abortAt = at; break;
         case Fault::Stall: c.stream.stopAt = at; break;
-        case Fault::Unplug: (pullAtOnce ? c.stream.unplugAt : c.stream.stopAt) = at; break;
+        case Fault::Unplug: c.stream.stopAt = at; break;
         case Fault::Noise: break;
         }
         // What the stream is asked to put out before its fault; the check itself goes by what the
@@ -323,11 +326,28 @@ private:
         const int inactivity = fault == Fault::Stall ? Pick(150, 800) : kCleanInactivityMs;
         const qint64 before = sim->BytesSent();
         auto unplugWhenDelivered = [&] {
-            if (fault != Fault::Unplug || pullAtOnce) return;
-            // The cable is pulled once the program has every byte the device put on the line:
-            // the pseudo-terminal drops what is still in its buffer when it closes, as a cable does.
-            WaitUntil([&] { return sim->BytesSent() - before >= deviceBytes && program_.received >= streamAsked.size(); },
-                      kTransferWaitMs);
+            if (fault != Fault::Unplug) return;
+            auto allWritten = [&] { return sim->BytesSent() - before >= deviceBytes; };
+            if (pullAtOnce) {
+                // The cable is pulled right behind the last byte written. The program reads until
+                // the device has at most heldBack bytes left to write; then its thread waits for the
+                // device (so what it has not read by then stays in the port) and pulls the cable.
+                // The simulator takes what is still in the port back out before it closes it, while
+                // the program cannot read: those bytes never reached it.
+                auto requested = [&] {
+                    const QList<QByteArray> commands = sim->Commands();
+                    return !commands.isEmpty() && commands.last().startsWith("#DD");
+                };
+                WaitUntil([&] { return requested() && sim->BytesSent() - before >= deviceBytes - heldBack; },
+                          kTransferWaitMs);
+                QDeadlineTimer deadline(2000);
+                while (!allWritten() && !deadline.hasExpired()) QThread::usleep(100);
+                if (!allWritten()) WaitUntil(allWritten, kTransferWaitMs); // the line was full
+                sim->Unplug();
+                return;
+            }
+            // The cable is pulled once the program has every byte the device put on the line.
+            WaitUntil([&] { return allWritten() && program_.received >= streamAsked.size(); }, kTransferWaitMs);
             Pause(Pick(0, 30));
             sim->Unplug();
         };
