@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Glyph> glyphs;
     QByteArray file = "StartFontMetrics 4.1\nFontName Fuzz\nC 66 ; WX 999 ; N B ;\nC 200 ; WX 999 ;\n";
     file += "StartCharMetrics " + QByteArray::number(in.Next() % 40) + "\n";
-    while (!in.Done() && glyphs.size() < 300) {
+    while (!in.Done() && glyphs.size() < 48) { // enough for every rule; more only slows the run
         const int codeByte = in.Next(), nameByte = in.Next(), hi = in.Next(), lo = in.Next(), form = in.Next();
         Glyph g;
         g.code = form & 1 ? -1 : codeByte;

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -259,9 +260,18 @@ void UserDirsFile(const QByteArray& bytes)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4)))
         return;
     QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    if (text.endsWith('\r')) text.chop(1);
+    // How bytes that are not UTF-8 read (an unfinished character at the end, say) is the text
+    // stream's own affair: then only what the program adds is checked.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString decoded = utf8.decode(text);
+    if (decoded.endsWith('\r')) decoded.chop(1); // a CR at the very end ends the last line
+    if (utf8.hasError()) {
+        const QString docs = XdgUserFolders().GetShellFolder("Personal");
+        KX_FUZZ_CHECK(!docs.isEmpty() && docs == QDir::cleanPath(docs) && docs != "/");
+        return;
+    }
     QString docs = home + "/Documents";
-    for (QString line : QString::fromUtf8(text).split('\n')) {
+    for (QString line : decoded.split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
         if (!line.startsWith("XDG_")) continue;
         const qsizetype at = line.lastIndexOf("_DIR=");

@@ -52,10 +52,14 @@ void RunUntil(F&& done)
     }
 }
 
-// The exchange's output leaves the port before the locator's next read arrives.
+// The exchange's output leaves the port, and the port has said so, before the locator's next read
+// arrives.
 void Flush(LoaderExchange& ex)
 {
-    RunUntil([&] { return !ex.Port().IsOpen() || ex.Port().BytesToWrite() == 0; });
+    RunUntil([&] {
+        return !ex.Port().IsOpen() ||
+               (ex.Port().BytesToWrite() == 0 && ex.CurrentState() != LoaderExchange::State::Sending);
+    });
     Drain();
 }
 

@@ -138,10 +138,10 @@ QStringList DataFolderFiles()
     return QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden);
 }
 
-void ClearDataFolder()
+void ClearDataFolder(const QStringList& names)
 {
     QDir d(App().DataPath);
-    for (const QString& n : d.entryList(QDir::Files | QDir::Hidden)) d.remove(n);
+    for (const QString& n : names) d.remove(n);
 }
 
 } // namespace
@@ -224,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KX_FUZZ_CHECK(handler.state() == ReceiveHandler::State::Idle && !handler.Busy());
     Status().StopTransferFlash();
 
+    const QStringList files = DataFolderFiles();
     if (started) {
         KX_FUZZ_CHECK(transferEnds == 1);
         KX_FUZZ_CHECK(!QFile::exists(a.TempFilePath)); // removed, or written into the data file
@@ -236,13 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KX_FUZZ_CHECK(last.incomplete == x.incomplete);
             KX_FUZZ_CHECK(last.dataFilePath.endsWith(" [Incomplete].kdf") == x.incomplete);
             KX_FUZZ_CHECK(ReadFile(last.dataFilePath) == x.file);
-            KX_FUZZ_CHECK(DataFolderFiles() == QStringList{QFileInfo(last.dataFilePath).fileName()});
+            KX_FUZZ_CHECK(files == QStringList{QFileInfo(last.dataFilePath).fileName()});
         } else {
-            KX_FUZZ_CHECK(DataFolderFiles().isEmpty());
+            KX_FUZZ_CHECK(files.isEmpty());
         }
     } else if (!selfTest) {
-        KX_FUZZ_CHECK(transferEnds == 0 && DataFolderFiles().isEmpty());
+        KX_FUZZ_CHECK(transferEnds == 0 && files.isEmpty());
     }
-    ClearDataFolder();
+    ClearDataFolder(files);
     return 0;
 }
