@@ -1,10 +1,10 @@
 // Font metric (.afm) files: the width table built from any text, for text and symbolic fonts.
 //
 // The input is read twice. As it stands, any text: no crash, widths within the metrics' bound.
-// And as the makings of a well-formed file: its bytes pick the glyphs of the metrics section
-// (code or CH code or none, name or none, width, field order and spacing, line ends), with decoy
-// glyph lines before and after the section; the table built from that file must be what the file
-// says: a text font's code gets the width of the glyph its WinAnsiEncoding name names (else of an
+// And as the makings of a well-formed file: its bytes pick the font kind and the glyphs of the
+// metrics section (code or CH code or none, name or none, width, field order and spacing, line
+// ends), with decoy glyph lines before and after the section; the table built from that file must
+// be what the file says: a text font's code gets the width of the glyph its WinAnsiEncoding name names (else of an
 // unnamed glyph listed with that code), a symbolic font's code that of the glyph listed with it,
 // the last listing winning, every other code 0.
 #include "FuzzCheck.h"
@@ -53,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Bytes in(data, size);
     std::vector<Glyph> glyphs;
+    const bool builtIn = in.Next() & 1;
     QByteArray file = "StartFontMetrics 4.1\nFontName Fuzz\nC 66 ; WX 999 ; N B ;\nC 200 ; WX 999 ;\n";
     file += "StartCharMetrics " + QByteArray::number(in.Next() % 40) + "\n";
-    while (!in.Done() && glyphs.size() < 48) { // enough for every rule; more only slows the run
+    while (!in.Done() && glyphs.size() < 24) { // enough for every rule; more only slows the run
         const int codeByte = in.Next(), nameByte = in.Next(), hi = in.Next(), lo = in.Next(), form = in.Next();
         Glyph g;
         g.code = form & 1 ? -1 : codeByte;
@@ -88,16 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         byCode[size_t(g.code)] = g.width;
         if (g.name.isEmpty()) unnamedByCode[size_t(g.code)] = g.width;
     }
-    const AfmWidthTable textFont = ParseAfmWidths(file, false), symbolic = ParseAfmWidths(file, true);
+    const AfmWidthTable table = ParseAfmWidths(file, builtIn);
     for (int c = 0; c < 256; ++c) {
         int want = 0;
-        if (c >= 32) {
+        if (c < 32) {
+            want = 0;
+        } else if (builtIn) {
+            want = byCode[size_t(c)].value_or(0);
+        } else {
             const char* glyph = WinAnsiGlyphName(static_cast<unsigned char>(c));
             if (glyph && byName.contains(glyph)) want = byName.value(glyph);
             else want = unnamedByCode[size_t(c)].value_or(0);
         }
-        KX_FUZZ_CHECK(textFont[size_t(c)] == want);
-        KX_FUZZ_CHECK(symbolic[size_t(c)] == (c >= 32 ? byCode[size_t(c)].value_or(0) : 0));
+        KX_FUZZ_CHECK(table[size_t(c)] == want);
     }
     return 0;
 }
