@@ -96,29 +96,45 @@ QString JoinConfigPath(const QString& base, const QString& parent, const QString
     return base + parent + sub;
 }
 
-void CheckConfig()
+FolderSettings ReadFolderSettings(const std::array<QString, 11>& configLines, FolderSettings s)
 {
-    AppState& a = App();
-    TraceLog("^ Entered check_config routine");
     for (int i = 1; i <= kConfigSlots; ++i) {
-        const QString& line = a.ConfigLines[i];
+        const QString& line = configLines[size_t(i)];
         if (line.isEmpty()) continue;
         const int at = line.indexOf("::");
         if (at < 0) continue;
         const QString key = line.left(at);
         const QString value = line.mid(at + 2);
         TraceLog("Read config file. Element: " + key);
-        if (key == "basefolder") a.BaseFolder = value;
-        else if (key == "parentfolder") a.ParentFolder = value;
-        else if (key == "data") a.DataFolder = value;
-        else if (key == "certs") a.CertsFolder = value;
-        else if (key == "images") a.ImagesFolder = value;
-        else if (key == "csv") a.CSVFolder = value;
-        else if (key == "kml") a.KMLFolder = value;
+        if (key == "basefolder") s.baseFolder = value;
+        else if (key == "parentfolder") s.parentFolder = value;
+        else if (key == "data") s.dataFolder = value;
+        else if (key == "certs") s.certsFolder = value;
+        else if (key == "images") s.imagesFolder = value;
+        else if (key == "csv") s.csvFolder = value;
+        else if (key == "kml") s.kmlFolder = value;
         else if (key == "ShowSplash") {
-            if (auto b = ParseConfigBool(value)) a.ShowSplash = *b;
+            if (auto b = ParseConfigBool(value)) s.showSplash = *b;
         }
     }
+    return s;
+}
+
+void CheckConfig()
+{
+    AppState& a = App();
+    TraceLog("^ Entered check_config routine");
+    const FolderSettings s =
+        ReadFolderSettings(a.ConfigLines, {a.BaseFolder, a.ParentFolder, a.DataFolder, a.CertsFolder, a.ImagesFolder,
+                                           a.CSVFolder, a.KMLFolder, a.ShowSplash});
+    a.BaseFolder = s.baseFolder;
+    a.ParentFolder = s.parentFolder;
+    a.DataFolder = s.dataFolder;
+    a.CertsFolder = s.certsFolder;
+    a.ImagesFolder = s.imagesFolder;
+    a.CSVFolder = s.csvFolder;
+    a.KMLFolder = s.kmlFolder;
+    a.ShowSplash = s.showSplash;
     TraceLog("Calling CreateFolders");
     CreateFolders();
     TraceLog("BaseFolder in CheckConfig: " + a.BaseFolder);

@@ -1,6 +1,8 @@
 #pragma once
 // The configuration file "config.cfg" and the data folder tree it describes.
 #include <QString>
+
+#include <array>
 #include <optional>
 
 namespace kx {
@@ -46,6 +48,11 @@ struct FolderSettings {
     QString baseFolder, parentFolder, dataFolder, certsFolder, imagesFolder, csvFolder, kmlFolder;
     bool showSplash = false;
 };
+
+// The settings that configuration lines 1 to 10 give, starting from `start`: a line
+// "key::value" (the key before the first "::") sets that key's setting, a later line the same
+// key's again; ShowSplash only with a value that ParseConfigBool reads. Other lines change nothing.
+FolderSettings ReadFolderSettings(const std::array<QString, 11>& configLines, FolderSettings start);
 
 // The configuration text with these settings: each setting's line replaced where it stands and a
 // missing one added after the others, every other line (comments, other keys, blank lines) kept.

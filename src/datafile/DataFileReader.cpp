@@ -22,7 +22,9 @@ bool LineReader::Fill()
         ended_ = true;
         return false;
     }
-    buf_ = dev_->read(kChunk);
+    // No bigger block than the device still holds: most files read here are small, and a 64 KB
+    // block per file costs more than the reading (a sanitizer build maps each one afresh).
+    buf_ = dev_->read(std::clamp<qint64>(dev_->bytesAvailable(), 1, kChunk));
     pos_ = 0;
     if (buf_.isEmpty()) {
         ended_ = true;

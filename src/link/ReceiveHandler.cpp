@@ -221,6 +221,11 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
         return false;
     }
     QFile::remove(target_.tempPath);
+    // Nothing but the device's end word arrived: there is no data to keep.
+    if (!FileHasRecords(w.path)) {
+        QFile::remove(w.path);
+        return false;
+    }
     end.dataFilePath = w.path;
     end.incomplete = true;
     message = "The data received so far has been saved in the file '" + FileNameOf(w.path) +

@@ -46,6 +46,7 @@ SerialPort::OpenResult SerialPort::Open(const QString& path, QString* error)
     Close();
     path_ = path;
     dtr_ = false;
+    ++opened_;
     port_ = new QSerialPort(this);
     port_->setPortName(path);
     port_->setBaudRate(QSerialPort::Baud115200);
@@ -112,18 +113,19 @@ void SerialPort::SetDtr(bool on)
 {
     if (!IsOpen()) return;
     dtr_ = on;
-    modemRequest_ = true;
-    // A failed request may report the device gone, which closes the port under this call.
-    if (!port_->setDataTerminalReady(on) && port_) port_->clearError();
-    modemRequest_ = false;
+    inModemRequest_ = true;
+    const bool ok = port_->setDataTerminalReady(on);
+    inModemRequest_ = false;
+    if (!ok && port_) port_->clearError();
 }
 
 void SerialPort::SetRts(bool on)
 {
     if (!IsOpen()) return;
-    modemRequest_ = true;
-    if (!port_->setRequestToSend(on) && port_) port_->clearError();
-    modemRequest_ = false;
+    inModemRequest_ = true;
+    const bool ok = port_->setRequestToSend(on);
+    inModemRequest_ = false;
+    if (!ok && port_) port_->clearError();
 }
 
 void SerialPort::OnError(int error)
@@ -136,14 +138,27 @@ void SerialPort::OnError(int error)
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
     case QSerialPort::DeviceNotFoundError:
-        // The device is gone: reads and writes fail for good.
+        // The device is gone: reads and writes fail for good. A modem-line request that finds it
+        // gone is made around every block received; what the port took in before the pull is
+        // still read, and the port closes once control is back in the event loop.
+        if (inModemRequest_) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, opened = opened_] {
+                    if (!port_ || opened != opened_) return;
+                    Close();
+                    emit lost();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         Close();
         emit lost();
         return;
     default:
         // Nothing is lost; modem-line requests refused by a pseudo-terminal are no news at all.
         port_->clearError();
-        if (!modemRequest_) emit errorReported(error);
+        if (!inModemRequest_) emit errorReported(error);
         return;
     }
 }

@@ -9,7 +9,9 @@
 // - ClearInput: drops everything received and not yet read.
 // - SetDtr / SetRts: best effort; a pseudo-terminal has no modem lines and its refusal is ignored.
 // - readyRead is emitted when received bytes wait; lost is emitted once when the device goes away
-//   (unplugged, or the other end of a pseudo-terminal closed); the port is closed by then.
+//   (unplugged, or the other end of a pseudo-terminal closed); the port is closed by then. When a
+//   DTR or RTS request is what finds the device gone, the port stays readable until control is
+//   back in the event loop, so that a block received before the pull is still read.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -65,7 +67,8 @@ private:
     QString path_;
     bool dtr_ = false;
     // Set while a DTR/RTS request runs: a pseudo-terminal refuses those, and that is no error.
-    bool modemRequest_ = false;
+    bool inModemRequest_ = false;
+    quint64 opened_ = 0; // counts the opens, so that a late close finds its own port
 };
 
 } // namespace kx

@@ -8,15 +8,16 @@ namespace kx {
 QString XdgUserFolders::GetShellFolder(const QString& name) const
 {
     if (name == QLatin1String("Personal")) {
-        QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        // Never fall back to the file system root: an unset Documents folder means home.
-        if (docs.isEmpty() || QDir(docs).isRoot()) docs = QDir::homePath();
-        return QDir::cleanPath(docs);
+        // Never fall back to the file system root, however it is written ("/./"): an unset
+        // Documents folder means home.
+        const QString docs = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        if (docs.isEmpty() || QDir(docs).isRoot()) return QDir::cleanPath(QDir::homePath());
+        return docs;
     }
     if (name == QLatin1String("AppData")) {
-        QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (data.isEmpty() || QDir(data).isRoot()) data = QDir::homePath() + "/.local/share";
-        return QDir::cleanPath(data);
+        const QString data = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        if (data.isEmpty() || QDir(data).isRoot()) return QDir::cleanPath(QDir::homePath() + "/.local/share");
+        return data;
     }
     return {};
 }

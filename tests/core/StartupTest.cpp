@@ -123,11 +123,14 @@ TEST(StartupTest, DocumentsFolderSetToTheRootFallsBackToHome)
 {
     test::TempHome home;
     QDir().mkpath(home.Path() + "/.config");
-    QFile f(home.Path() + "/.config/user-dirs.dirs");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("XDG_DOCUMENTS_DIR=\"/\"\n");
-    f.close();
-    EXPECT_EQ(XdgUserFolders().GetShellFolder("Personal"), home.Path());
+    // Every spelling of the root, as cleaning the path makes it.
+    for (const char* root : {"/", "/./", "/.", "/tmp/..", "//."}) {
+        QFile f(home.Path() + "/.config/user-dirs.dirs");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("XDG_DOCUMENTS_DIR=\"") + root + "\"\n");
+        f.close();
+        EXPECT_EQ(XdgUserFolders().GetShellFolder("Personal"), home.Path()) << root;
+    }
     EXPECT_EQ(XdgUserFolders().GetShellFolder("AppData"), home.Path() + "/.local/share");
     EXPECT_EQ(XdgUserFolders().GetShellFolder("Desktop"), "");
 }

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     LLVMFuzzerInitialize(&argc, &argv);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-') continue; // a libFuzzer option: nothing to do here
         const fs::path p = argv[i];
         if (fs::is_directory(p)) {
             for (const auto& e : fs::directory_iterator(p))

@@ -1,22 +1,29 @@
 // The main port's receive side fed a device stream cut into blocks of any sizes: records, end
-// marks, "ABORT" and "#PD" anywhere, split between blocks. Whatever ends the transfer, every line
-// that arrived before the end mark or the power-down message is in the data file, either as a
-// line of its own or (a record cut off) inside a comment line.
+// marks, "ABORT" and "#PD" anywhere, split between blocks. The transfer's outcome and its data
+// file are what a plain reading of the stream says: the first "#PD" before any end mark powers
+// down, else the first end mark ends the transfer (aborted only for an "ABORT" before it), else the
+// way the input's end is taken; the file holds the lines that arrived before that point, in
+// order, each once, byte for byte, a cut-off last record as its comment line.
 //
 // Byte 0 picks the options: bits 0-1 how a transfer still running at the end of the input ends
 // (port gone, port error, inactivity, or no transfer at all), bit 2 a self-test capture instead,
 // bits 4-7 the largest block (2^n bytes). Byte 1 seeds the block sizes; the rest is the stream.
+// Inputs reach 64 KB (-max_len is set unless given).
 #include "FuzzCheck.h"
 #include "core/AppState.h"
 #include "core/StatusLine.h"
 #include "datafile/DataFileReader.h"
+#include "datafile/DataFileWriter.h"
 #include "link/ReceiveHandler.h"
 #include "common/doubles/TestServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <memory>
 #include <vector>
@@ -30,50 +37,128 @@ TestServices* services = nullptr;
 
 const QByteArray kIdentity = "Fuzz Team,ARQ4,00012345";
 
-std::vector<QByteArray> Lines(const QByteArray& text)
+// The reading rule: a line ends at CR, an LF right after a CR belongs to that line end. lastEnded
+// tells whether the last line had its line end.
+std::vector<QByteArray> Lines(const QByteArray& text, bool* lastEnded)
 {
     std::vector<QByteArray> lines;
-    QByteArray copy = text;
+    *lastEnded = true;
     qsizetype pos = 0;
-    while (pos < copy.size()) {
-        const qsizetype cr = copy.indexOf('\r', pos);
+    while (pos < text.size()) {
+        const qsizetype cr = text.indexOf('\r', pos);
         if (cr < 0) {
-            lines.push_back(copy.mid(pos));
+            lines.push_back(text.mid(pos));
+            *lastEnded = false;
             break;
         }
-        lines.push_back(copy.mid(pos, cr - pos));
+        lines.push_back(text.mid(pos, cr - pos));
         pos = cr + 1;
-        if (pos < copy.size() && copy[pos] == '\n') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
     }
     return lines;
 }
 
-std::vector<QByteArray> FileLines(const QString& path)
+QByteArray ReadFile(const QString& path)
 {
-    DataFileIn in(path);
-    std::vector<QByteArray> lines;
-    QByteArray line;
-    while (in.IsOpen() && in.Lines().ReadLine(line)) lines.push_back(line);
-    return lines;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool Kept(const std::vector<QByteArray>& out, const QByteArray& record)
+struct Expected {
+    TransferOutcome outcome = TransferOutcome::Complete;
+    QByteArray file; // empty: no data file
+    bool incomplete = false;
+};
+
+// What the transfer of this stream must end with, read plainly from the stream.
+Expected ExpectedEnd(const QByteArray& stream, int ending)
 {
-    for (const QByteArray& l : out)
-        if (l == record || (l.startsWith("//") && l.contains(record))) return true;
-    return false;
+    Expected x;
+    const qsizetype end = stream.indexOf(kEndMark), pd = stream.indexOf("#PD"), abort = stream.indexOf("ABORT");
+    QByteArray kept;
+    QByteArray note;
+    bool aborted = false;
+    if (pd >= 0 && (end < 0 || pd < end)) {
+        x.outcome = TransferOutcome::PowerDown;
+        kept = stream.left(pd);
+        note = "the device powered down.";
+    } else if (end >= 0) {
+        kept = stream.left(end);
+        aborted = abort >= 0 && abort < end;
+        if (aborted) {
+            x.outcome = TransferOutcome::Aborted;
+            note = "the device aborted the transfer.";
+        } else {
+            x.outcome = kept.isEmpty() ? TransferOutcome::NoData : TransferOutcome::Complete;
+        }
+    } else {
+        kept = stream;
+        static const TransferOutcome outcomes[] = {TransferOutcome::PortGone, TransferOutcome::PortError,
+                                                   TransferOutcome::TimedOut};
+        static const char* notes[] = {"the connection to the device ended.", "the connection to the device failed.",
+                                      "nothing more arrived from the device."};
+        x.outcome = outcomes[ending];
+        note = notes[ending];
+    }
+    if (kept.isEmpty()) return x;
+    x.incomplete = !note.isEmpty();
+
+    bool lastEnded = true;
+    std::vector<QByteArray> lines = Lines(kIdentity + "\r\n" + kept, &lastEnded);
+    std::vector<QByteArray> out;
+    bool abortSeen = !aborted;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        const bool ended = i + 1 < lines.size() || lastEnded;
+        // The device's "ABORT" is no record: what stood before it on its line is a cut record,
+        // what follows it goes on as a line.
+        if (!abortSeen) {
+            if (const qsizetype at = line.indexOf("ABORT"); at >= 0) {
+                abortSeen = true;
+                if (at > 0) out.push_back(CutRecordLine(line.left(at)));
+                line.remove(0, at + 5);
+                if (line.isEmpty()) continue;
+            }
+        }
+        out.push_back(x.incomplete && !ended ? CutRecordLine(line) : line);
+    }
+    if (out.empty()) {
+        x.incomplete = false; // nothing but the device's word arrived: no file
+        return x;
+    }
+    if (x.incomplete) x.file = "// Incomplete transfer: " + note + "\r\n";
+    x.file += kIdentity + "\r\n";
+    for (const QByteArray& l : out) x.file += l + "\r\n";
+    x.file += "\x1A\r\n";
+    return x;
 }
 
-void ClearDataFolder()
+QStringList DataFolderFiles()
+{
+    return QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden);
+}
+
+void ClearDataFolder(const QStringList& names)
 {
     QDir d(App().DataPath);
-    for (const QString& n : d.entryList(QDir::Files | QDir::Hidden)) d.remove(n);
+    for (const QString& n : names) d.remove(n);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // Streams of up to 64 KB: more than the corpus's largest input would give by default.
+    bool maxLenGiven = false;
+    for (int i = 1; i < *argc; ++i) maxLenGiven |= std::strncmp((*argv)[i], "-max_len=", 9) == 0;
+    if (!maxLenGiven) {
+        static std::vector<char*> args;
+        args.assign(*argv, *argv + *argc);
+        args.push_back(const_cast<char*>("-max_len=65536"));
+        args.push_back(nullptr);
+        *argv = args.data();
+        ++*argc;
+    }
     new QCoreApplication(*argc, *argv); // timers need one
     services = new TestServices;
     services->clock.Set(QDateTime(QDate(2024, 3, 6), QTime(10, 0, 0)));
@@ -139,28 +224,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KX_FUZZ_CHECK(handler.state() == ReceiveHandler::State::Idle && !handler.Busy());
     Status().StopTransferFlash();
 
+    const QStringList files = DataFolderFiles();
     if (started) {
         KX_FUZZ_CHECK(transferEnds == 1);
         KX_FUZZ_CHECK(!QFile::exists(a.TempFilePath)); // removed, or written into the data file
-        // What the data file must hold: the identity line and the stream up to the first end mark
-        // or power-down message, NUL bytes dropped.
         QByteArray s = stream;
-        s.removeIf([](char c) { return c == '\0'; });
-        qsizetype cut = s.size();
-        for (const qsizetype at : {s.indexOf(kEndMark), s.indexOf("#PD")})
-            if (at >= 0 && at < cut) cut = at;
-        const std::vector<QByteArray> sent = Lines(kIdentity + "\r\n" + s.left(cut));
-        bool records = false;
-        for (size_t i = 1; i < sent.size(); ++i) records |= !sent[i].contains("ABORT");
-        // A stream of nothing but the "ABORT" text may or may not leave a file.
-        if (sent.size() <= 1) KX_FUZZ_CHECK(last.dataFilePath.isEmpty());
-        if (records) KX_FUZZ_CHECK(!last.dataFilePath.isEmpty());
-        if (records) {
-            const std::vector<QByteArray> out = FileLines(last.dataFilePath);
-            for (const QByteArray& l : sent)
-                if (!l.contains("ABORT")) KX_FUZZ_CHECK(Kept(out, l));
+        s.removeIf([](char c) { return c == '\0'; }); // the port drops NUL bytes
+        const Expected x = ExpectedEnd(s, ending);
+        KX_FUZZ_CHECK(last.outcome == x.outcome);
+        KX_FUZZ_CHECK(last.dataFilePath.isEmpty() == x.file.isEmpty());
+        if (!x.file.isEmpty()) {
+            KX_FUZZ_CHECK(last.incomplete == x.incomplete);
+            KX_FUZZ_CHECK(last.dataFilePath.endsWith(" [Incomplete].kdf") == x.incomplete);
+            KX_FUZZ_CHECK(ReadFile(last.dataFilePath) == x.file);
+            KX_FUZZ_CHECK(files == QStringList{QFileInfo(last.dataFilePath).fileName()});
+        } else {
+            KX_FUZZ_CHECK(files.isEmpty());
         }
+    } else if (!selfTest) {
+        KX_FUZZ_CHECK(transferEnds == 0 && files.isEmpty());
     }
-    ClearDataFolder();
+    ClearDataFolder(files);
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-#include <QUrlQuery>
 
 using namespace kx;
 
@@ -40,14 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Whatever the version text, it goes into the address as one query value and comes back whole.
+    // The value is decoded from its fully encoded form: a decoding through QUrlQuery would turn
+    // Unicode noncharacters (U+FFFE, U+FFFF, U+FDD0...) into U+FFFD.
     const QString base = QStringLiteral("https://updates.example");
     for (const auto& [url, item] : {std::pair{CheckUpdatesUrl(base, value), "ver"},
                                     std::pair{ChangeListUrl(base, value), "since"},
                                     std::pair{SetupDownloadUrl(base, value), "from_ver"}}) {
         const QUrl u(url, QUrl::StrictMode);
         KX_FUZZ_CHECK(u.isValid() && u.host() == QLatin1String("updates.example"));
-        const QUrlQuery q(u);
-        KX_FUZZ_CHECK(q.queryItemValue(QString::fromLatin1(item), QUrl::FullyDecoded) == value);
+        const QByteArray query = u.query(QUrl::FullyEncoded).toLatin1();
+        const QByteArray key = QByteArray(item) + '=';
+        int found = 0;
+        for (const QByteArray& pair : query.split('&')) {
+            if (!pair.startsWith(key)) continue;
+            ++found;
+            KX_FUZZ_CHECK(QUrl::fromPercentEncoding(pair.mid(key.size())) == value);
+        }
+        KX_FUZZ_CHECK(found == 1);
     }
     return 0;
 }

@@ -6,7 +6,14 @@
 set -euo pipefail
 target=$1 corpus=$2 runs=${3:-10000}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The files a target writes go to a memory-backed folder where there is one: disk writes and
+# fsync would otherwise take most of the time.
+shm=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm=$(mktemp -d /dev/shm/kx-fuzz.XXXXXX)
+  export TMPDIR=$shm
+fi
+trap 'rm -rf "$work" ${shm:+"$shm"}' EXIT
 shopt -s nullglob
 files=("$corpus"/*)
 [ ${#files[@]} -gt 0 ] || { echo "no inputs in $corpus" >&2; exit 2; }

@@ -250,6 +250,8 @@ TEST_F(KxSimStreamTest, FaultsCutTheStream)
         ASSERT_TRUE(WaitBytes(expected.size()));
         QTest::qWait(30);
         EXPECT_EQ(got, expected);
+        // The stream's own bytes, without the fault's message, as the soak compares data files with.
+        EXPECT_EQ(sim->StreamWritten(), all.left(c.at));
     }
 }
 
@@ -265,6 +267,9 @@ TEST_F(KxSimStreamTest, UnplugMidStream)
     const QByteArray all = Expected(first, first.addDays(400));
     EXPECT_LE(got.size(), 20000);
     EXPECT_EQ(got, all.left(got.size()));
+    // Every byte written either reached the program or was taken back out of the port at the pull.
+    EXPECT_EQ(sim->StreamWritten(), all.left(20000));
+    EXPECT_EQ(got + sim->UnreadAtUnplug(), all.left(20000));
 }
 
 TEST_F(KxSimStreamTest, StopCommandAbortsAPacedStream)

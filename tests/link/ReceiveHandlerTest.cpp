@@ -403,6 +403,28 @@ TEST_F(Receive, AbortAfterTheEndMarkAbortsNothing)
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
+// Nothing but the device's "ABORT": no data arrived, so no data file is written and the user is
+// not told of one.
+TEST_F(Receive, AbortBeforeAnyDataWritesNoFile)
+{
+    for (const std::vector<QByteArray>& blocks : {std::vector<QByteArray>{"ABORT\x1A"}, {"AB", "ORT\r\n\x1A"}}) {
+        ends.clear();
+        services.prompter.shown.clear();
+        Start();
+        FeedAll(blocks);
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
+        EXPECT_TRUE(e.dataFilePath.isEmpty());
+        EXPECT_FALSE(e.incomplete);
+        EXPECT_FALSE(e.setButtons);
+        EXPECT_TRUE(DataFolderFiles().isEmpty());
+        EXPECT_EQ(Status().Text(), "File download aborted.");
+        EXPECT_EQ(services.prompter.Texts(),
+                  QStringList{"The device aborted the transfer.\r\n\r\nNo records had arrived before it, so no data "
+                              "file was written."});
+    }
+}
+
 TEST_F(Receive, PowerDownKeepsWhatArrived)
 {
     const QByteArray r1 = Rec("050319"), r2 = Rec("060319"), r3 = Rec("070319");

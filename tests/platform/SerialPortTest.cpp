@@ -90,7 +90,7 @@ TEST_F(SerialPortTest, UnplugIsReportedOnceAndClosesThePort)
 TEST_F(SerialPortTest, ModemLineRequestOnAPulledCableClosesThePortSafely)
 {
     // The receive side lowers and raises DTR around every block; the first request after the cable
-    // is pulled is what finds the device gone, and the port closes inside that request.
+    // is pulled is what finds the device gone, and the port closes.
     for (int what = 0; what < 3; ++what) {
         ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
         int lost = 0;
@@ -104,6 +104,37 @@ TEST_F(SerialPortTest, ModemLineRequestOnAPulledCableClosesThePortSafely)
         QObject::disconnect(c);
         ASSERT_TRUE(sim.Start()); // plugged in again
     }
+}
+
+// The port has taken in a block and says so; the cable is pulled before the receive side, which
+// lowers DTR first, has read it. The request finds the device gone, yet the block is still read,
+// and the loss is reported once, after that.
+TEST_F(SerialPortTest, BlockTakenInBeforeThePullIsStillRead)
+{
+    ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+    QByteArray got;
+    qint64 takenIn = 0;
+    int lost = 0;
+    bool lostBeforeRead = false;
+    QObject::connect(&port, &SerialPort::lost, [&] { ++lost; });
+    QObject::connect(&port, &SerialPort::readyRead, [&] {
+        if (takenIn == 0) {
+            takenIn = port.BytesAvailable();
+            sim.Unplug();
+        }
+        port.SetDtr(false);
+        lostBeforeRead |= lost > 0;
+        got += port.ReadAll();
+        port.SetDtr(true);
+    });
+    port.Write("#FV");
+    ASSERT_TRUE(WaitFor([&] { return lost > 0; }));
+    EXPECT_GT(takenIn, 0);
+    EXPECT_EQ(got, QByteArray("5255-3").left(takenIn));
+    EXPECT_FALSE(lostBeforeRead);
+    EXPECT_FALSE(port.IsOpen());
+    QTest::qWait(50);
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(SerialPortTest, ReopensAfterClose)

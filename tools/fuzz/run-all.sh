@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a KX_FUZZ=ON build (or those named) on copies of their corpora, for a
 # count of executions or a time each, a few at a time, and prints one line per target: executions,
-# time, result. A crash, leak, timeout or failed check leaves its input and the log in the output
-# folder. The exit status is 1 when any target failed.
+# executions per second, time, result. A crash, leak, timeout or failed check leaves its input and
+# the log in the output folder. The exit status is 1 when any target failed. The files the
+# targets write go to a memory-backed folder (/dev/shm) where there is one.
 #
 #   tools/fuzz/run-all.sh [-n RUNS | -t SECONDS] [-p PARALLEL] [-b BUILD_DIR] [-o OUT_DIR] [TARGET...]
 #   tools/fuzz/run-all.sh -n 5000000 -p 4            # five million executions each, four at once
 #   tools/fuzz/run-all.sh -t 600 -p 2 export update  # ten minutes each of two targets
+#   tools/fuzz/run-all.sh -t 600 -p 4                # ten minutes each of every target
 #
 # Build first: see tests/fuzz/README.md (CC=clang CXX=clang++, -DKX_FUZZ=ON, build-fuzz/).
 set -euo pipefail
@@ -19,7 +21,7 @@ while getopts "n:t:p:b:o:h" opt; do
     p) parallel=$OPTARG ;;
     b) build=$(cd "$OPTARG" && pwd) ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -39,26 +41,35 @@ limit=()
 [ -n "$runs" ] && limit+=(-runs="$runs")
 [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
 
+shm=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then shm=$(mktemp -d /dev/shm/kx-fuzz.XXXXXX); fi
+trap 'rm -rf ${shm:+"$shm"}' EXIT
+
 run_one() {
-  local t=$1 corpus="$out/$1.corpus" log="$out/$1.log" start end rc execs result
+  local t=$1 corpus="$out/$1.corpus" log="$out/$1.log" tmp start end rc execs rate result
   rm -rf "$corpus" && mkdir -p "$corpus"
   cp "$root"/tests/fuzz/corpus/"$t"/* "$corpus"/
+  tmp=${shm:+$shm/$t}
+  tmp=${tmp:-$out/$t.tmp}
+  mkdir -p "$tmp"
   start=$(date +%s)
   set +e
-  "$build/tests/fuzz/fuzz_$t" "$corpus" "${limit[@]}" -print_final_stats=1 \
+  TMPDIR=$tmp "$build/tests/fuzz/fuzz_$t" "$corpus" "${limit[@]}" -print_final_stats=1 \
     -artifact_prefix="$out/$t-" >"$log" 2>&1
   rc=$?
   set -e
   end=$(date +%s)
+  rm -rf "$tmp"
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if [ -z "$execs" ]; then execs=$(grep -o '#[0-9]*' "$log" | tail -1 | tr -d '#'); fi
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   if [ $rc -eq 0 ]; then
     result=ok
   else
     result=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error|check failed: .*|SUMMARY: .*' "$log" || true)
     result="FAILED (${result:-exit $rc}), log $log"
   fi
-  printf '%-12s %12s execs %6ss  %s\n' "$t" "${execs:-?}" "$((end - start))" "$result" >"$out/$t.result"
+  printf '%-12s %12s %9s %6ss  %s\n' "$t" "${execs:-?}" "${rate:-?}" "$((end - start))" "$result" >"$out/$t.result"
   [ $rc -eq 0 ]
 }
 
@@ -77,6 +88,6 @@ while [ $running -gt 0 ]; do
   wait -n || failed=1
   running=$((running - 1))
 done
-printf '%-12s %18s %7s  %s\n' target executions time result
+printf '%-12s %12s %9s %7s  %s\n' target executions 'execs/s' time result
 for t in "${targets[@]}"; do cat "$out/$t.result"; done
 exit $failed

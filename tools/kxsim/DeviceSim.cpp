@@ -306,6 +306,18 @@ QList<QByteArray> DeviceSim::Commands() const
     return log_;
 }
 
+QByteArray DeviceSim::StreamWritten() const
+{
+    std::lock_guard<std::mutex> lock(writtenMutex_);
+    return streamWritten_;
+}
+
+QByteArray DeviceSim::UnreadAtUnplug() const
+{
+    std::lock_guard<std::mutex> lock(writtenMutex_);
+    return unreadAtUnplug_;
+}
+
 void DeviceSim::ClearCommands()
 {
     std::lock_guard<std::mutex> lock(logMutex_);
@@ -347,6 +359,10 @@ void DeviceSim::StartRecordStream(const QDate& from, const QDate& to)
 
 void DeviceSim::StartStream(const QByteArray& payload)
 {
+    {
+        std::lock_guard<std::mutex> lock(writtenMutex_);
+        streamWritten_.clear();
+    }
     stream_ = Stream{true, true, payload, 0};
     Pump();
 }
@@ -402,7 +418,7 @@ bool DeviceSim::FillStream()
     consider(o.unplugAt, FaultUnplug);
     if (fault != None) size = faultAt - s.pos;
 
-    out_.push_back({s.payload.mid(s.pos, size), delay});
+    out_.push_back({s.payload.mid(s.pos, size), delay, false, true});
     s.pos += size;
     switch (fault) {
     case None: break;
@@ -432,6 +448,10 @@ void DeviceSim::Pump()
                 writing_.clear(); // the line is gone; nothing more can be written
                 return;
             }
+            if (writingStream_) {
+                std::lock_guard<std::mutex> lock(writtenMutex_);
+                streamWritten_.append(writing_.constData(), qsizetype(n));
+            }
             writing_.remove(0, n);
             bytesSent_ += n;
             continue;
@@ -453,6 +473,7 @@ void DeviceSim::Pump()
             return;
         }
         writing_ = std::move(item.data);
+        writingStream_ = item.stream;
     }
 }
 
@@ -464,6 +485,11 @@ void DeviceSim::Unplug()
     delete readNotifier_;
     delete writeNotifier_;
     readNotifier_ = writeNotifier_ = nullptr;
+    const QByteArray unread = pty_.TakeUnread();
+    {
+        std::lock_guard<std::mutex> lock(writtenMutex_);
+        unreadAtUnplug_ = unread;
+    }
     pty_.Close();
     out_.clear();
     writing_.clear();

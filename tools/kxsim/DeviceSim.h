@@ -124,6 +124,12 @@ public:
     void ClearCommands();
     // Bytes written towards the program. Safe from any thread.
     qint64 BytesSent() const { return bytesSent_.load(); }
+    // The bytes of the last record stream that really went out to the port, before any fault
+    // (without "#PD" or "ABORT"). Safe from any thread.
+    QByteArray StreamWritten() const;
+    // What the program had not read when the device was last unplugged: taken out of the port at
+    // the pull, so it never reached the program. Safe from any thread.
+    QByteArray UnreadAtUnplug() const;
 
     // Device replies, also for tests that build expectations.
     QByteArray IdentityReply() const;
@@ -146,6 +152,7 @@ private:
         QByteArray data;
         int delayMs = 0;
         bool unplug = false;
+        bool stream = false; // record stream bytes, recorded as they go out
     };
     struct Stream {
         bool active = false;
@@ -179,6 +186,7 @@ private:
 
     std::deque<OutItem> out_;
     QByteArray writing_;
+    bool writingStream_ = false;
     QTimer delayTimer_;
     bool delayDone_ = false;
     Stream stream_;
@@ -191,6 +199,9 @@ private:
     mutable std::mutex logMutex_;
     QList<QByteArray> log_;
     std::atomic<qint64> bytesSent_{0};
+    mutable std::mutex writtenMutex_;
+    QByteArray streamWritten_;
+    QByteArray unreadAtUnplug_;
 };
 
 // Text form of a device kind for command lines: "locator", "transmitter", "generator".

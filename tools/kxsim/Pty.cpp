@@ -44,6 +44,25 @@ bool Pty::Open(QString* error)
     return true;
 }
 
+QByteArray Pty::TakeUnread()
+{
+    QByteArray taken;
+    if (slaveKeeper_ < 0) return taken;
+    // A read that finds nothing waits for what the terminal still holds to reach its input
+    // queue, so the loop ends only once nothing is left anywhere.
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(slaveKeeper_, buf, sizeof buf);
+        if (n > 0) {
+            taken.append(buf, qsizetype(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;
+    }
+    return taken;
+}
+
 void Pty::Close()
 {
     if (slaveKeeper_ >= 0) ::close(slaveKeeper_);

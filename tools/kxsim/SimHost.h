@@ -30,6 +30,8 @@ public:
     QList<QByteArray> Commands() const { return sim_->Commands(); }
     void ClearCommands() { sim_->ClearCommands(); }
     qint64 BytesSent() const { return sim_->BytesSent(); }
+    QByteArray StreamWritten() const { return sim_->StreamWritten(); }
+    QByteArray UnreadAtUnplug() const { return sim_->UnreadAtUnplug(); }
     void Unplug();
     void PowerDown();
     bool IsPlugged();

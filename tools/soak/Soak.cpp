@@ -13,7 +13,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -295,17 +297,20 @@ private:
         // Half the unplugs pull the cable right behind the last byte written, half once the program
         // has every byte.
         const bool pullAtOnce = fault == Fault::Unplug && Pick(0, 1) == 0;
+        const int heldBack = pullAtOnce ? Pick(0, 4000) : 0;
         const qint64 at = Pick(0, int(payload.size()) - 1); // the end mark's place included
         switch (fault) {
         case Fault::PowerDown: c.stream.powerDownAt = at; break;
         case Fault::Abort: c.stream.abortAt = at; break;
         case Fault::Stall: c.stream.stopAt = at; break;
-        case Fault::Unplug: (pullAtOnce ? c.stream.unplugAt : c.stream.stopAt) = at; break;
+        case Fault::Unplug: c.stream.stopAt = at; break;
         case Fault::Noise: break;
         }
-        QByteArray sent = fault == Fault::Noise ? payload.chopped(1) : payload.left(at);
+        // What the stream is asked to put out before its fault; the check itself goes by what the
+        // simulator recorded as really written.
+        const QByteArray streamAsked = fault == Fault::Noise ? payload : payload.left(at);
         const QByteArray message = fault == Fault::PowerDown ? "#PD" : fault == Fault::Abort ? "ABORT\x1a" : "";
-        const qint64 deviceBytes = fault == Fault::Noise ? payload.size() : sent.size() + message.size();
+        const qint64 deviceBytes = streamAsked.size() + message.size();
 
         auto sim = std::make_unique<sim::SimHost>(c);
         if (!sim->Start() || !Connect(sim->Path())) {
@@ -321,43 +326,68 @@ private:
         const int inactivity = fault == Fault::Stall ? Pick(150, 800) : kCleanInactivityMs;
         const qint64 before = sim->BytesSent();
         auto unplugWhenDelivered = [&] {
-            if (fault != Fault::Unplug || pullAtOnce) return;
-            // The cable is pulled once the program has every byte the device put on the line:
-            // the pseudo-terminal drops what is still in its buffer when it closes, as a cable does.
-            WaitUntil([&] { return sim->BytesSent() - before >= deviceBytes && program_.received >= sent.size(); },
-                      kTransferWaitMs);
+            if (fault != Fault::Unplug) return;
+            auto allWritten = [&] { return sim->BytesSent() - before >= deviceBytes; };
+            if (pullAtOnce) {
+                // The cable is pulled right behind the last byte written. The program reads until
+                // the device has at most heldBack bytes left to write; then its thread waits for the
+                // device (so what it has not read by then stays in the port) and pulls the cable.
+                // The simulator takes what is still in the port back out before it closes it, while
+                // the program cannot read: those bytes never reached it.
+                auto requested = [&] {
+                    const QList<QByteArray> commands = sim->Commands();
+                    return !commands.isEmpty() && commands.last().startsWith("#DD");
+                };
+                WaitUntil([&] { return requested() && sim->BytesSent() - before >= deviceBytes - heldBack; },
+                          kTransferWaitMs);
+                QDeadlineTimer deadline(2000);
+                while (!allWritten() && !deadline.hasExpired()) QThread::usleep(100);
+                if (!allWritten()) WaitUntil(allWritten, kTransferWaitMs); // the line was full
+                sim->Unplug();
+                return;
+            }
+            // The cable is pulled once the program has every byte the device put on the line.
+            WaitUntil([&] { return allWritten() && program_.received >= streamAsked.size(); }, kTransferWaitMs);
             Pause(Pick(0, 30));
             sim->Unplug();
         };
         const std::optional<TransferEnd> end = program_.Transfer(inactivity, unplugWhenDelivered);
         const qint64 deviceSent = sim->BytesSent() - before;
-        if (pullAtOnce && program_.received < sent.size()) {
-            // Closing a pseudo-terminal drops what the program has not read yet, as pulling a cable
-            // drops what is still in the adapter; only what reached the program can be in the file.
-            totals_.droppedAtUnplug += sent.size() - program_.received;
-            sent.truncate(program_.received);
-        }
-        totals_.bytesSent += sent.size();
+        // The bytes the device really wrote, and those it took back out of the port when the cable
+        // was pulled (the pseudo-terminal's buffers drop them, as an adapter's do): the program
+        // never had the latter, and must have kept every other one.
+        const QByteArray written = sim->StreamWritten();
+        const QByteArray unread = sim->UnreadAtUnplug();
         CheckResult check;
         if (!end) {
             Problem(run, QString("%1: the transfer did not start or did not end").arg(FaultName(fault)));
         } else {
             if (deviceSent != deviceBytes)
                 Problem(run, QString("the device sent %1 bytes, %2 expected").arg(deviceSent).arg(deviceBytes));
+            if (written != streamAsked)
+                Problem(run, QString("the device wrote %1 stream bytes, %2 asked for").arg(written.size()).arg(streamAsked.size()));
             if (end->outcome != ExpectedOutcome(fault))
                 Problem(run, QString("%1 ended as %2").arg(FaultName(fault), OutcomeName(end->outcome)));
-            check = CheckTransfer(sent, end->dataFilePath.isEmpty() ? QByteArray() : ReadFile(end->dataFilePath),
-                                  identity);
+            check = CheckTransfer(written, fault == Fault::Unplug ? unread : QByteArray(),
+                                  end->dataFilePath.isEmpty() ? QByteArray() : ReadFile(end->dataFilePath), identity);
             if (QFileInfo::exists(App().TempFilePath)) Problem(run, "the temporary file was left behind");
             if (check.identityWrong) Problem(run, "the data file's identity line is wrong");
             if (check.endMarkMissing) Problem(run, "the data file has no end mark");
+            if (check.fileUnexpected) Problem(run, "a data file was written although no data arrived");
+            if (check.unreadNotTail) Problem(run, "the bytes taken back at the unplug are not the end of what was written");
+            if (!end->dataFilePath.isEmpty() && check.incompleteNote != (fault != Fault::Noise))
+                Problem(run, check.incompleteNote ? "a complete transfer's file is marked incomplete"
+                                                  : "an interrupted transfer's file is not marked incomplete");
+            if (!unread.isEmpty() && !pullAtOnce) Problem(run, "bytes were still unread when the program had them all");
         }
+        totals_.bytesWritten += check.bytesWritten;
+        totals_.bytesNeverRead += check.bytesNeverRead;
         totals_.bytesLost += check.bytesLost;
         totals_.linesLost += check.linesLost;
         totals_.filesMissing += check.fileMissing ? 1 : 0;
         totals_.extraLines += check.extraLines;
         ++totals_.cuts[size_t(check.cut)];
-        if (check.bytesLost > 0 || check.fileMissing) failed_ = true;
+        if (!check.Ok()) failed_ = true;
 
         // The next transfer, clean, must work.
         if (fault == Fault::Unplug) {
@@ -390,11 +420,14 @@ private:
     {
         if (opt_.verbose || failed_)
         {
-            static const char* cuts[] = {"none", "in a comment line", "as a record line", "run together", "lost"};
-            log_(QString("run %1: %2, %3 bytes lost, cut record: %4%5")
+            static const char* cuts[] = {"none", "in its comment line", "lost"};
+            log_(QString("run %1: %2, %3 bytes written, %4 never read, %5 lost, %6 extra lines, cut record: %7%8")
                      .arg(run)
                      .arg(FaultName(fault))
+                     .arg(check.bytesWritten)
+                     .arg(check.bytesNeverRead)
                      .arg(check.bytesLost)
+                     .arg(check.extraLines)
                      .arg(cuts[int(check.cut)])
                      .arg(failed_ ? " FAILED" : ""));
         }
@@ -443,13 +476,15 @@ QString Report(const Totals& t, const Options& o)
     QString r;
     r += QString("runs done: %1 (seed %2)\n").arg(t.runs).arg(o.seed);
     r += "faults: " + faults.join(", ") + "\n";
-    r += QString("bytes sent: %1, bytes lost: %2 (lines lost %3, data files missing %4)\n")
-             .arg(t.bytesSent).arg(t.bytesLost).arg(t.linesLost).arg(t.filesMissing);
-    r += QString("cut records: kept in a comment line %1, as a record line %2, run together with the next text %3, lost %4\n")
-             .arg(cuts(Cut::AsComment)).arg(cuts(Cut::AsRecordLine)).arg(cuts(Cut::RunTogether)).arg(cuts(Cut::Lost));
-    r += QString("bytes the pseudo-terminal dropped at an unplug before the program could read them: %1\n")
-             .arg(t.droppedAtUnplug);
-    r += QString("record lines not sent as data (such as the ABORT text): %1\n").arg(t.extraLines);
+    r += QString("bytes written by the device: %1, bytes lost: %2 (lines lost %3, data files missing %4)\n")
+             .arg(t.bytesWritten).arg(t.bytesLost).arg(t.linesLost).arg(t.filesMissing);
+    r += QString("bytes written but never read by the program: %1 (at an unplug the simulator takes what the program "
+                 "has not read back out of the port before it closes it, as a pulled cable loses what is still in "
+                 "the adapter; those bytes are counted here, and every other byte written must be in the data file)\n")
+             .arg(t.bytesNeverRead);
+    r += QString("cut records: kept in their comment line %1, lost %2\n").arg(cuts(Cut::AsComment)).arg(cuts(Cut::Lost));
+    r += QString("lines in data files the device did not send there (invented, doubled, out of order): %1\n")
+             .arg(t.extraLines);
     r += QString("next transfer failed: %1\n").arg(t.nextFailed);
     r += QString("connections that needed a second scan: %1\n").arg(t.secondScans);
     r += QString("other problems: %1\n").arg(t.problems.size());

@@ -3,8 +3,8 @@
 // sizes and delays, and one fault per run (power-down, ABORT, a stall under a short inactivity
 // timeout, an unplug, or line noise) hits the transfer. The receiving side is the program's own:
 // the link controller's main port, the receive handler and the transfer session, wired as the
-// main window wires them. After each run the data file is checked against every byte that left
-// the device, and a clean transfer must then work.
+// main window wires them. After each run the data file is checked against the bytes the device
+// really wrote, and a clean transfer must then work.
 #include "SoakCheck.h"
 
 #include <QString>
@@ -29,18 +29,23 @@ struct Options {
 struct Totals {
     int runs = 0;
     std::array<int, kFaultKinds> faults{};
-    qint64 bytesSent = 0;   // data bytes that left the device in the faulty transfers
+    qint64 bytesWritten = 0;   // stream bytes the device wrote in the faulty transfers
+    qint64 bytesNeverRead = 0; // of those, taken back out of the port at an unplug
     qint64 bytesLost = 0;
-    qint64 droppedAtUnplug = 0; // never reached the program: not counted as sent
     int linesLost = 0;
     int filesMissing = 0;
     int extraLines = 0;
-    std::array<int, 5> cuts{}; // by CheckResult::Cut
+    std::array<int, 3> cuts{}; // by CheckResult::Cut
     int nextFailed = 0;
     int secondScans = 0;
     QStringList problems;   // anything else that went wrong, one line each
 
-    bool Ok() const { return bytesLost == 0 && linesLost == 0 && filesMissing == 0 && nextFailed == 0 && problems.isEmpty(); }
+    bool Ok() const
+    {
+        return bytesLost == 0 && linesLost == 0 && filesMissing == 0 && extraLines == 0 &&
+               cuts[size_t(CheckResult::Cut::Lost)] == 0 &&
+               nextFailed == 0 && problems.isEmpty();
+    }
 };
 
 // Runs the campaign; progress lines go to log. Needs a QCoreApplication.

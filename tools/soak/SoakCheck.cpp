@@ -1,10 +1,12 @@
 #include "SoakCheck.h"
 
-#include "datafile/DataFileReader.h"
-
-#include <QBuffer>
+#include "datafile/DataFileWriter.h"
 
 namespace kx::soak {
+
+namespace {
+const QByteArray kIncompleteNote = "// Incomplete transfer: ";
+}
 
 SplitLines SplitSent(const QByteArray& sent)
 {
@@ -24,11 +26,21 @@ SplitLines SplitSent(const QByteArray& sent)
     return out;
 }
 
-CheckResult CheckTransfer(const QByteArray& sent, const QByteArray& file, const QByteArray& identity)
+CheckResult CheckTransfer(const QByteArray& written, const QByteArray& unread, const QByteArray& file,
+                          const QByteArray& identity)
 {
     CheckResult r;
-    const SplitLines s = SplitSent(sent);
+    r.bytesWritten = written.size();
+    r.bytesNeverRead = unread.size();
+    r.unreadNotTail = !written.endsWith(unread);
+
+    // What the program had of it: the port drops NUL bytes, and the first end mark ends the data.
+    QByteArray had = r.unreadNotTail ? written : written.chopped(unread.size());
+    had.removeIf([](char c) { return c == '\0'; });
+    if (const qsizetype mark = had.indexOf('\x1A'); mark >= 0) had.truncate(mark);
+    const SplitLines s = SplitSent(had);
     r.fileExpected = !s.whole.empty() || !s.cut.isEmpty();
+
     if (file.isEmpty()) {
         if (r.fileExpected) {
             r.fileMissing = true;
@@ -39,58 +51,48 @@ CheckResult CheckTransfer(const QByteArray& sent, const QByteArray& file, const 
         }
         return r;
     }
-    r.endMarkMissing = !file.endsWith("\x1A\r\n");
+    r.fileUnexpected = !r.fileExpected;
 
-    QByteArray copy = file;
-    QBuffer buf(&copy);
-    buf.open(QIODevice::ReadOnly);
-    LineReader reader(&buf);
-    std::vector<QByteArray> lines;
-    QByteArray line;
-    while (reader.ReadLine(line)) lines.push_back(line);
+    const qsizetype mark = file.indexOf('\x1A');
+    r.endMarkMissing = mark < 0 || file.mid(mark) != "\x1A\r\n";
+    const SplitLines f = SplitSent(mark < 0 ? file : file.left(mark));
+    std::vector<QByteArray> lines = f.whole;
+    if (!f.cut.isEmpty()) lines.push_back(f.cut);
+
     size_t k = 0;
-    while (k < lines.size() && lines[k].startsWith("//")) ++k; // the note of an incomplete file
+    if (k < lines.size() && lines[k].startsWith(kIncompleteNote)) {
+        r.incompleteNote = true;
+        ++k;
+    }
     r.identityWrong = k >= lines.size() || lines[k] != identity;
     if (k < lines.size()) ++k;
-    const std::vector<QByteArray> rest(lines.begin() + qsizetype(k), lines.end());
-    std::vector<bool> used(rest.size(), false);
 
-    // In order: each sent line is looked for after the last one found.
-    auto isComment = [](const QByteArray& l) { return l.startsWith("//"); };
-    size_t at = 0;
-    auto find = [&](auto match) -> qsizetype {
-        for (size_t i = at; i < rest.size(); ++i)
-            if (match(rest[i])) return qsizetype(i);
-        return -1;
-    };
-    for (const QByteArray& w : s.whole) {
-        const qsizetype i = find([&](const QByteArray& l) { return l == w || (isComment(l) && l.contains(w)); });
-        if (i < 0) {
-            r.bytesLost += w.size();
+    // The lines the file must hold after the identity line, in this order and nothing else.
+    std::vector<QByteArray> expected = s.whole;
+    if (!s.cut.isEmpty()) expected.push_back(CutRecordLine(s.cut));
+
+    // Each expected line is looked for from the place after the last one found: lines passed
+    // over are extra, lines not found are lost.
+    size_t at = k;
+    for (size_t e = 0; e < expected.size(); ++e) {
+        const bool isCut = !s.cut.isEmpty() && e + 1 == expected.size();
+        size_t i = at;
+        while (i < lines.size() && lines[i] != expected[e]) ++i;
+        if (i == lines.size()) {
+            if (isCut) {
+                r.cut = CheckResult::Cut::Lost;
+                r.bytesLost += s.cut.size();
+            } else {
+                r.bytesLost += expected[e].size();
+            }
             ++r.linesLost;
             continue;
         }
-        used[size_t(i)] = true;
-        at = size_t(i) + 1;
+        if (isCut) r.cut = CheckResult::Cut::AsComment;
+        r.extraLines += int(i - at);
+        at = i + 1;
     }
-    if (!s.cut.isEmpty()) {
-        const QByteArray& c = s.cut;
-        qsizetype i = find([&](const QByteArray& l) { return isComment(l) && l.contains(c); });
-        if (i >= 0) {
-            r.cut = CheckResult::Cut::AsComment;
-        } else if ((i = find([&](const QByteArray& l) { return l == c; })) >= 0) {
-            r.cut = CheckResult::Cut::AsRecordLine;
-        } else if ((i = find([&](const QByteArray& l) { return l.startsWith(c); })) >= 0) {
-            r.cut = CheckResult::Cut::RunTogether;
-        } else {
-            r.cut = CheckResult::Cut::Lost;
-            r.bytesLost += c.size();
-            ++r.linesLost;
-        }
-        if (i >= 0) used[size_t(i)] = true;
-    }
-    for (size_t i = 0; i < rest.size(); ++i)
-        if (!used[i] && !isComment(rest[i])) ++r.extraLines;
+    r.extraLines += int(lines.size() - std::min(at, lines.size()));
     return r;
 }
 
