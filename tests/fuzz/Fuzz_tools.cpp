@@ -65,7 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray captured;
     for (const QByteArray& b : blocks) {
         const ToolsSession::BlockKind kind = session.OnBlock(b);
-        shown.push_front(QString::fromLatin1(b));
+        // The monitor keeps line ends and shows every other control byte as a blank.
+        QByteArray plain = b;
+        for (char& c : plain) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && c != '\r' && c != '\n') || (u >= 0x7F && u <= 0x9F)) c = ' ';
+        }
+        shown.push_front(QString::fromLatin1(plain));
         if (shown.size() > 6) shown.pop_back();
         captured += b + "\r\n";
         if (b.startsWith("#X")) {
