@@ -37,23 +37,24 @@ TestServices* services = nullptr;
 
 const QByteArray kIdentity = "Fuzz Team,ARQ4,00012345";
 
-// The reading rule: a line ends at CR, an LF right after a CR belongs to that line end. lastEnded
-// tells whether the last line had its line end.
+// The reading rule: a line ends at CR, at LF, or at CR LF. lastEnded tells whether the last line
+// had its line end.
 std::vector<QByteArray> Lines(const QByteArray& text, bool* lastEnded)
 {
     std::vector<QByteArray> lines;
     *lastEnded = true;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const qsizetype cr = text.indexOf('\r', pos);
-        if (cr < 0) {
+        qsizetype cr = pos;
+        while (cr < text.size() && text[cr] != '\r' && text[cr] != '\n') ++cr;
+        if (cr == text.size()) {
             lines.push_back(text.mid(pos));
             *lastEnded = false;
             break;
         }
         lines.push_back(text.mid(pos, cr - pos));
         pos = cr + 1;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
+        if (text[cr] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
     }
     return lines;
 }
