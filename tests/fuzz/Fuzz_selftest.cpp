@@ -38,10 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A transmitter's passes are all its passed self-tests of the day.
     if (transmitter) {
         std::size_t passed = 0;
-        for (QByteArray line : answer.split('\n')) {
-            if (line.endsWith('\r')) line.chop(1);
+        // A line ends at CR, at LF or at CR LF; the empty line between CR and LF counts nothing.
+        for (const QByteArray& line : QByteArray(answer).replace('\r', '\n').split('\n'))
             passed += RecordDayKey(line) == dateKey && IsPassedTransmitterSelfTest(line);
-        }
         KX_FUZZ_CHECK(passed == r.passes.size());
     }
     const SelfTestReport report = ReportFor(r.outcome);
