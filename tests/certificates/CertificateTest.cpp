@@ -212,7 +212,8 @@ TEST_F(CertificateTest, CalibrationCertificateNamesTheRangesOwnDocument)
         EXPECT_TRUE(text.contains("Northern Cable Services , as a Kestrix approved service centre, certifies that "
                                   "this Locator meets the performance requirements of Kestrix International Ltd"))
             << text.toStdString();
-        EXPECT_EQ(text.count("Specification"), 1) << text.toStdString();
+        // One test document is named, no other beside it.
+        EXPECT_EQ(text.count("B7/") + text.count("Self Test Specification"), 1) << text.toStdString();
     }
 }
 
