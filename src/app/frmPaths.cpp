@@ -131,15 +131,8 @@ bool frmPaths::SavePaths()
     AppState& a = App();
     Svc().prompter->Message("If you change the location of your data files, you will need to\n"
                             "manually copy your old files to the new location.");
-    FolderSettings s;
+    FolderSettings s = FolderSettingsOf(a);
     s.baseFolder = lblBasePath->text();
-    s.parentFolder = a.ParentFolder;
-    s.dataFolder = a.DataFolder;
-    s.certsFolder = a.CertsFolder;
-    s.imagesFolder = a.ImagesFolder;
-    s.csvFolder = a.CSVFolder;
-    s.kmlFolder = a.KMLFolder;
-    s.showSplash = a.ShowSplash;
     QString error;
     if (!SaveFolderSettings(s, &error)) {
         Svc().prompter->Ask("The settings could not be saved to " + a.ConfigFilePath + ":\n" + error, "Warning",

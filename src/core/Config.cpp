@@ -120,13 +120,14 @@ FolderSettings ReadFolderSettings(const std::array<QString, 11>& configLines, Fo
     return s;
 }
 
-void CheckConfig()
+FolderSettings FolderSettingsOf(const AppState& a)
 {
-    AppState& a = App();
-    TraceLog("^ Entered check_config routine");
-    const FolderSettings s =
-        ReadFolderSettings(a.ConfigLines, {a.BaseFolder, a.ParentFolder, a.DataFolder, a.CertsFolder, a.ImagesFolder,
-                                           a.CSVFolder, a.KMLFolder, a.ShowSplash});
+    return {a.BaseFolder, a.ParentFolder, a.DataFolder, a.CertsFolder, a.ImagesFolder, a.CSVFolder, a.KMLFolder,
+            a.ShowSplash};
+}
+
+void ApplyFolderSettings(AppState& a, const FolderSettings& s)
+{
     a.BaseFolder = s.baseFolder;
     a.ParentFolder = s.parentFolder;
     a.DataFolder = s.dataFolder;
@@ -135,6 +136,13 @@ void CheckConfig()
     a.CSVFolder = s.csvFolder;
     a.KMLFolder = s.kmlFolder;
     a.ShowSplash = s.showSplash;
+}
+
+void CheckConfig()
+{
+    AppState& a = App();
+    TraceLog("^ Entered check_config routine");
+    ApplyFolderSettings(a, ReadFolderSettings(a.ConfigLines, FolderSettingsOf(a)));
     TraceLog("Calling CreateFolders");
     CreateFolders();
     TraceLog("BaseFolder in CheckConfig: " + a.BaseFolder);

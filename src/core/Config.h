@@ -49,6 +49,11 @@ struct FolderSettings {
     bool showSplash = false;
 };
 
+struct AppState;
+// The program's folder settings as they stand, and put back.
+FolderSettings FolderSettingsOf(const AppState& a);
+void ApplyFolderSettings(AppState& a, const FolderSettings& s);
+
 // The settings that configuration lines 1 to 10 give, starting from `start`: a line
 // "key::value" (the key before the first "::") sets that key's setting, a later line the same
 // key's again; ShowSplash only with a value that ParseConfigBool reads. Other lines change nothing.
