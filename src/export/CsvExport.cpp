@@ -284,7 +284,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
     // The rows are made a round of pieces at a time, one piece per core, and written in file
     // order; while one round is written the next is made.
     const std::vector<QByteArrayView> pieces = CutRecordBytes(bytes.sliced(lines.Position()), 1 << 20);
-    const std::size_t perRound = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t perRound = ParallelCores();
     const std::size_t rounds = (pieces.size() + perRound - 1) / perRound;
     std::vector<CsvPiece> made(perRound), writing(perRound);
     char mode = 0; // the Mode of the last row written

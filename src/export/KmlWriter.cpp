@@ -410,7 +410,7 @@ QByteArray AssembleKmlDocument(const LogData& data, const QString& name, const Q
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    KmlSink sink(&buffer);
+    KmlSink sink(&buffer, 64 << 10); // a block no bigger than a small document needs
     AssembleKmlDocument(sink, data, name, title);
     return buffer.data();
 }

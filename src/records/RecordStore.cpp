@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 namespace kx::records {
 
@@ -186,9 +185,9 @@ LoadResult RecordStoreBuilder::Build(std::shared_ptr<RecordStore> store, const Q
     const qsizetype bodyBegin = lines.Position();
     const QByteArrayView rest = all.sliced(bodyBegin);
     // Slices of at least 8 MB: below that a thread costs more than it saves.
-    const int threads = options.threads > 0 ? options.threads
-                                            : int(std::clamp<qsizetype>(
-                                                  std::min<qsizetype>(rest.size() / (8 << 20), std::thread::hardware_concurrency()), 1, 8));
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : int(std::clamp<qsizetype>(rest.size() / (8 << 20), 1, qsizetype(ParallelCores())));
     const std::vector<QByteArrayView> pieces = CutRecordBytes(rest, (rest.size() + threads - 1) / threads);
     std::vector<Slice> slices(pieces.size());
     for (std::size_t i = 0; i < slices.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "core/Parallel.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -93,33 +94,43 @@ namespace {
 constexpr std::size_t kKeysPerPart = 1 << 16;
 
 // Stable LSD radix sort of a[] by the `bits` bits of keyOf(element) from bit `shift` up, 11 bits
-// a pass; passes whose digit is the same in every element are skipped. Every pass's counts come
-// from one read before the first.
+// a pass (8 for a short array, whose count tables would cost more than its passes); passes whose
+// digit is the same in every element are skipped. Every pass's counts come from one read before
+// the first.
 template <class T, class KeyOf>
 void RadixSort(BigVector<T>& a, int shift, int bits, KeyOf keyOf)
 {
-    constexpr int kDigit = 11;
-    constexpr std::size_t kBuckets = std::size_t(1) << kDigit;
     const std::size_t n = a.size();
-    const int passes = (bits + kDigit - 1) / kDigit;
-    std::vector<std::size_t> counts(std::size_t(passes) * kBuckets, 0);
+    const int digit = n < (std::size_t(1) << 14) ? 8 : 11;
+    const std::size_t buckets = std::size_t(1) << digit;
+    const int passes = (bits + digit - 1) / digit;
+    // A short array's counts (at most 8 passes of 256) stay on the stack.
+    std::array<std::size_t, 8 * 256> shortCounts;
+    std::vector<std::size_t> longCounts;
+    std::size_t* counts = shortCounts.data();
+    if (digit == 8) {
+        std::fill_n(counts, std::size_t(passes) * buckets, 0);
+    } else {
+        longCounts.assign(std::size_t(passes) * buckets, 0);
+        counts = longCounts.data();
+    }
     for (const T& x : a) {
         const std::uint64_t k = keyOf(x) >> shift;
-        for (int p = 0; p < passes; ++p) ++counts[std::size_t(p) * kBuckets + ((k >> (p * kDigit)) & (kBuckets - 1))];
+        for (int p = 0; p < passes; ++p) ++counts[std::size_t(p) * buckets + ((k >> (p * digit)) & (buckets - 1))];
     }
     BigVector<T> tmp;
     for (int p = 0; p < passes; ++p) {
-        std::size_t* count = counts.data() + std::size_t(p) * kBuckets;
-        const int at = shift + p * kDigit;
-        if (count[(keyOf(a[0]) >> at) & (kBuckets - 1)] == n) continue;
+        std::size_t* count = counts + std::size_t(p) * buckets;
+        const int at = shift + p * digit;
+        if (count[(keyOf(a[0]) >> at) & (buckets - 1)] == n) continue;
         std::size_t sum = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
+        for (std::size_t b = 0; b < buckets; ++b) {
             const std::size_t v = count[b];
             count[b] = sum;
             sum += v;
         }
         if (tmp.size() != n) tmp.resize(n);
-        for (const T& x : a) tmp[count[(keyOf(x) >> at) & (kBuckets - 1)]++] = x;
+        for (const T& x : a) tmp[count[(keyOf(x) >> at) & (buckets - 1)]++] = x;
         a.swap(tmp);
     }
 }
