@@ -74,9 +74,11 @@ bool WriteLog(const QString& text)
 
 void CloseLog() { Log().file.close(); }
 
+bool Tracing() { return App().DebugMode; }
+
 void TraceLog(const QString& text)
 {
-    if (App().DebugMode) WriteLog(text);
+    if (Tracing()) WriteLog(text);
 }
 
 } // namespace kx

@@ -21,6 +21,10 @@ void CloseLog();
 // WriteLog only when App().DebugMode is on.
 void TraceLog(const QString& text);
 
+// Whether TraceLog writes: a caller that traces often asks first, so that it builds no text
+// that would be thrown away.
+bool Tracing();
+
 // The user's date and time separators ("/" and ":" with English settings).
 QString DateSeparator();
 QString TimeSeparator();

@@ -203,7 +203,9 @@ std::vector<QByteArrayView> CutRecordBytes(QByteArrayView bytes, qsizetype piece
 
 DataFileIn::DataFileIn(const QString& path) : file_(path), reader_(&file_)
 {
-    if (!path.isEmpty()) file_.open(QIODevice::ReadOnly | QIODevice::ExistingOnly);
+    // Unbuffered: the line reader reads in blocks of its own, and a second buffer in the file
+    // would copy every byte once more.
+    if (!path.isEmpty()) file_.open(QIODevice::ReadOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered);
 }
 
 } // namespace kx

@@ -102,7 +102,7 @@ void ReceiveHandler::Feed(QByteArray block)
 {
     block.removeIf([](char c) { return c == '\0'; }); // the port drops NULs
     if (block.isEmpty()) return;
-    TraceLog("Oncomm: " + QString::fromLatin1(block));
+    if (Tracing()) TraceLog("Oncomm: " + QString::fromLatin1(block)); // every block: no text unless traced
 
     const qsizetype carried = tail_.size();
     const QByteArray scan = tail_ + block;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -48,7 +50,7 @@ std::vector<QByteArray> ReadLines(QIODevice* dev)
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray();
 }
 
 // A record of the temporary file is in the data file as a line of its own, or inside a comment
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The temporary file becomes a data file.
     {
         QFile t(a.TempFilePath);
-        KX_FUZZ_CHECK(t.open(QIODevice::WriteOnly | QIODevice::Truncate) && t.write(bytes) == bytes.size());
+        KX_FUZZ_CHECK(t.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+                      t.write(bytes) == bytes.size());
     }
     size_t header = 0;
     while (header < ref.size() && ref[header].startsWith("//")) ++header;
@@ -145,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)GetFirstDataMonth(w.path, kind);
     (void)GetFirstDataMonth(w.path, kind, [](QStringView l) { return l.size() > 40; });
     (void)GetLastDataMonth(w.path, kind);
-    QFile::remove(w.path);
-    QFile::remove(a.TempFilePath);
+    KX_FUZZ_CHECK(::unlink(QFile::encodeName(w.path).constData()) == 0);
+    ::unlink(QFile::encodeName(a.TempFilePath).constData());
     return 0;
 }

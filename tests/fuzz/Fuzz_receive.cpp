@@ -18,12 +18,14 @@
 #include "common/doubles/TestServices.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -33,6 +35,7 @@ using namespace kx;
 namespace {
 
 std::unique_ptr<QTemporaryDir> dir;
+DIR* listing = nullptr; // the data folder, kept open: opening it per input costs more than the input
 TestServices* services = nullptr;
 
 const QByteArray kIdentity = "Fuzz Team,ARQ4,00012345";
@@ -62,7 +65,7 @@ std::vector<QByteArray> Lines(const QByteArray& text, bool* lastEnded)
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray();
 }
 
 struct Expected {
@@ -134,15 +137,22 @@ Expected ExpectedEnd(const QByteArray& stream, int ending)
     return x;
 }
 
+// Every entry of the data folder, hidden ones too, sorted.
 QStringList DataFolderFiles()
 {
-    return QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden);
+    QStringList names;
+    rewinddir(listing); // reads the folder as it is now
+    while (const dirent* e = readdir(listing)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(QFile::decodeName(e->d_name));
+    }
+    names.sort();
+    return names;
 }
 
 void ClearDataFolder(const QStringList& names)
 {
-    QDir d(App().DataPath);
-    for (const QString& n : names) d.remove(n);
+    for (const QString& n : names) ::unlink(QFile::encodeName(App().DataPath + "/" + n).constData());
 }
 
 } // namespace
@@ -164,6 +174,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     services = new TestServices;
     services->clock.Set(QDateTime(QDate(2024, 3, 6), QTime(10, 0, 0)));
     dir = std::make_unique<QTemporaryDir>();
+    listing = opendir(QFile::encodeName(dir->path()).constData());
+    KX_FUZZ_CHECK(listing);
     return 0;
 }
 
@@ -215,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(r == TransferSession::StartResult::Started);
         started = true;
     }
-    for (const QByteArray& b : blocks) handler.Feed(b);
+    for (QByteArray& b : blocks) handler.Feed(std::move(b)); // unshared, as a port read gives it
     if (handler.state() != ReceiveHandler::State::Idle) {
         if (ending == 0) handler.EndOnPortGone("gone", true);
         else if (ending == 1) handler.HandlePortError(9);
