@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 namespace kx {
 
@@ -104,20 +105,42 @@ void ReceiveHandler::Feed(QByteArray block)
     if (block.isEmpty()) return;
     if (Tracing()) TraceLog("Oncomm: " + QString::fromLatin1(block)); // every block: no text unless traced
 
+    // Positions count from the start of the carried tail. The tail and the block are searched
+    // without joining them: a block may be large, and blocks come often.
     const qsizetype carried = tail_.size();
-    const QByteArray scan = tail_ + block;
-    tail_ = scan.right(kTailSize);
-
-    const qsizetype pd = scan.indexOf(kPowerDown);
+    const auto find = [&](QByteArrayView marker) -> qsizetype {
+        char joint[2 * kTailSize]; // the tail and enough of the block for a marker split between them
+        const qsizetype extra = std::min(block.size(), marker.size() - 1);
+        std::copy_n(tail_.constData(), carried, joint);
+        std::copy_n(block.constData(), extra, joint + carried);
+        if (const qsizetype at = QByteArrayView(joint, carried + extra).indexOf(marker); at >= 0 && at < carried)
+            return at;
+        const qsizetype at = block.indexOf(marker);
+        return at < 0 ? -1 : carried + at;
+    };
+    const qsizetype scanned = carried + block.size();
+    const qsizetype pd = find(kPowerDown);
     const bool transfer = state_ != State::Idle && !capturing_;
     // The stream ends at its end mark: an "ABORT" that follows it in the same block aborts nothing.
-    const qsizetype endMark = scan.indexOf(kEndMark);
-    qsizetype streamPart = pd >= 0 ? pd : scan.size();
+    const qsizetype endMark = find(QByteArrayView(&kEndMark, 1));
+    qsizetype streamPart = pd >= 0 ? pd : scanned;
     if (endMark >= 0) streamPart = std::min(streamPart, endMark);
-    if (transfer && scan.left(streamPart).contains(kAbort)) aborted_ = true;
+    const QByteArrayView abortWord(kAbort);
+    if (const qsizetype abort = transfer ? find(abortWord) : -1; abort >= 0 && abort + abortWord.size() <= streamPart)
+        aborted_ = true;
+
+    // The last bytes of tail and block, kept in place.
+    const qsizetype fromBlock = std::min(block.size(), kTailSize);
+    const qsizetype fromTail = std::min(carried, kTailSize - fromBlock);
+    if (fromTail > 0) {
+        char* t = tail_.data();
+        std::memmove(t, t + carried - fromTail, size_t(fromTail));
+    }
+    tail_.resize(fromTail + fromBlock);
+    std::memcpy(tail_.data() + fromTail, block.constData() + block.size() - fromBlock, size_t(fromBlock));
 
     if (pd < 0) {
-        ReceiveData(block);
+        ReceiveData(std::move(block));
         return;
     }
     // The stream up to the power-down message is kept; the message itself is not.

@@ -192,14 +192,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     a.TempFilePath = a.DataPath + "/~tmp";
     services->prompter.shown.clear();
 
-    std::vector<QByteArray> blocks;
-    const int maxBlock = 1 << (flags >> 4);
-    for (qsizetype pos = 0; pos < stream.size();) {
-        seed = seed * 1103515245u + 12345u;
-        const int n = 1 + int((seed >> 8) % quint32(maxBlock));
-        blocks.push_back(stream.mid(pos, n));
-        pos += n;
-    }
 
     ReceiveHandler handler;
     int transferEnds = 0;
@@ -227,7 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(r == TransferSession::StartResult::Started);
         started = true;
     }
-    for (QByteArray& b : blocks) handler.Feed(std::move(b)); // unshared, as a port read gives it
+    const int maxBlock = 1 << (flags >> 4);
+    for (qsizetype pos = 0; pos < stream.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = 1 + int((seed >> 8) % quint32(maxBlock));
+        handler.Feed(stream.mid(pos, n)); // a block of its own, as a port read gives it
+        pos += n;
+    }
     if (handler.state() != ReceiveHandler::State::Idle) {
         if (ending == 0) handler.EndOnPortGone("gone", true);
         else if (ending == 1) handler.HandlePortError(9);
