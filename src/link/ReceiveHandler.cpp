@@ -17,6 +17,7 @@ namespace kx {
 namespace {
 // Enough of the previous block to find either marker when it is split between two blocks.
 constexpr qsizetype kTailSize = 4;
+static_assert(kTailSize >= qsizetype(sizeof(kAbort)) - 2 && kTailSize >= qsizetype(sizeof(kPowerDown)) - 2);
 
 const QString kPowerDownStatus =
     QStringLiteral("The Locator has powered down. Any downloads may not have completed.");

@@ -355,6 +355,7 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         {"in the end-mark block", {r1 + "\r\n" + r2.left(10), r2.mid(10) + "\r\nABORT\x1A"}, Lines({r1, r2})},
         {"in an earlier block", {r1 + "\r\nABORT\r\n", r2 + "\r\n\x1A"}, Lines({r1, r2})},
         {"split across blocks", {r1 + "\r\nAB", "ORT\r\n\x1A"}, Lines({r1})},
+        {"one byte a block", {r1 + "\r\n", "A", "B", "O", "R", "T", "\r", "\n", "\x1A"}, Lines({r1})},
         {"before the end mark, more after it", {r1 + "\r\nABORT\x1A" "ABORT"}, Lines({r1})},
         // A record cut off by the ABORT is kept as a comment line, its bytes intact.
         {"cutting a record", {r1 + "\r\n" + r2.left(10), r2.mid(10, 5) + "ABORT\x1A"},
@@ -438,6 +439,7 @@ TEST_F(Receive, PowerDownKeepsWhatArrived)
         {"at the start of a block", {r1 + "\r\n", "#PD"}, Lines({r1})},
         {"split # | PD", {r1 + "\r\n" + r2 + "\r\n#", "PD"}, Lines({r1, r2})},
         {"split #P | D", {r1 + "\r\n#P", "D\r\n"}, Lines({r1})},
+        {"one byte a block, after a short block", {r1 + "\r\nx", "#", "P", "D"}, Lines({r1, "// Cut off record: x"})},
         {"inside a cut record", {r1 + "\r\n" + r2.left(9) + "#P", "D"}, Lines({r1, "// Cut off record: " + r2.left(9)})},
     };
     for (const auto& c : cases) {
