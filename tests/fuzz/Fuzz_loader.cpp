@@ -8,6 +8,10 @@
 // Byte 0 picks the options: bits 0-1 the image's line count less one, bit 2 a second run after the
 // first (the first run's reads end at two NULs in a row). The rest is the locator's replies, one
 // read after another, a NUL between two (the port drops NULs, so a read never holds one).
+//
+// An exchange whose loader never asked and whose port is still open is as good as new, so it
+// serves the next input too: opening a port takes a lock file, written through to disk, and that
+// was most of an input's time.
 #include "FuzzCheck.h"
 #include "Pty.h"
 #include "firmware/LoaderExchange.h"
@@ -24,6 +28,7 @@ using namespace kx;
 namespace {
 
 std::unique_ptr<sim::Pty> pty;
+std::unique_ptr<LoaderExchange> spare;
 
 const QString kWaiting = QStringLiteral("Waiting for File");
 const QString kComplete = QStringLiteral("Complete");
@@ -141,16 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Drain();
     written.clear();
-    LoaderExchange ex;
+    std::unique_ptr<LoaderExchange> owned = spare ? std::move(spare) : std::make_unique<LoaderExchange>();
+    LoaderExchange& ex = *owned;
+    QObject listener; // this input's connections end with it
     Reference ref;
     std::vector<Read> reads;
-    QObject::connect(&ex, &LoaderExchange::received, [&](const QByteArray& d) {
+    QObject::connect(&ex, &LoaderExchange::received, &listener, [&](const QByteArray& d) {
         reads.push_back({d, ex.Port().BytesToWrite()});
     });
     int finishes = 0;
     bool finishedOk = false;
     QString message;
-    QObject::connect(&ex, &LoaderExchange::finished, [&](bool ok, const QString& m) {
+    QObject::connect(&ex, &LoaderExchange::finished, &listener, [&](bool ok, const QString& m) {
         ++finishes;
         finishedOk = ok;
         message = m;
@@ -211,7 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!plain.ended || plain.ok) KX_FUZZ_CHECK(written == expected);
         expected = written; // a failed run's port lost what it still held
     }
-    ex.ClosePort();
+    if (ex.Port().IsOpen() && !ex.LoaderAskedForFile() && ex.CurrentState() == LoaderExchange::State::Idle) {
+        spare = std::move(owned);
+    } else {
+        ex.ClosePort();
+    }
     Drain();
     return 0;
 }
