@@ -11,9 +11,7 @@
 //
 // Each input starts on an exchange as good as new, its port open: one whose loader never asked and
 // whose port stayed open serves the next input too, for opening a port takes a lock file written
-// through to disk, and that was most of an input's time. Any other is replaced after its input, so
-// that what one input allocates another frees only when libFuzzer expects it (else every such
-// input would run twice in its leak check).
+// through to disk, and that was most of an input's time. Any other is replaced when its input ends.
 #include "FuzzCheck.h"
 #include "Pty.h"
 #include "firmware/LoaderExchange.h"
