@@ -95,7 +95,8 @@ qint64 SerialPort::BytesToWrite() const { return IsOpen() ? port_->bytesToWrite(
 QByteArray SerialPort::ReadAll()
 {
     if (!IsOpen()) return {};
-    QByteArray b = port_->readAll();
+    // Exactly what waits: readAll() takes a block of 16 KB or more however little has arrived.
+    QByteArray b = port_->read(port_->bytesAvailable());
     b.removeIf([](char c) { return c == '\0'; });
     return b;
 }
@@ -106,7 +107,7 @@ void SerialPort::ClearInput()
 {
     if (!IsOpen()) return;
     port_->clear(QSerialPort::Input);
-    if (port_) port_->readAll(); // a device found gone closes the port inside clear()
+    if (port_) port_->skip(port_->bytesAvailable()); // a device found gone closes the port inside clear()
 }
 
 void SerialPort::SetDtr(bool on)

@@ -8,6 +8,10 @@
 // Byte 0 picks the options: bits 0-1 the image's line count less one, bit 2 a second run after the
 // first (the first run's reads end at two NULs in a row). The rest is the locator's replies, one
 // read after another, a NUL between two (the port drops NULs, so a read never holds one).
+//
+// Each input starts on an exchange as good as new, its port open: one whose loader never asked and
+// whose port stayed open serves the next input too, for opening a port takes a lock file written
+// through to disk, and that was most of an input's time. Any other is replaced when its input ends.
 #include "FuzzCheck.h"
 #include "Pty.h"
 #include "firmware/LoaderExchange.h"
@@ -24,6 +28,7 @@ using namespace kx;
 namespace {
 
 std::unique_ptr<sim::Pty> pty;
+std::unique_ptr<LoaderExchange> ready;
 
 const QString kWaiting = QStringLiteral("Waiting for File");
 const QString kComplete = QStringLiteral("Complete");
@@ -53,14 +58,20 @@ void RunUntil(F&& done)
 }
 
 // The exchange's output leaves the port, and the port has said so, before the locator's next read
-// arrives.
+// arrives. (It is a few dozen bytes a run, so the line never fills, and Drain() can wait till the
+// run's end.)
 void Flush(LoaderExchange& ex)
 {
     RunUntil([&] {
         return !ex.Port().IsOpen() ||
                (ex.Port().BytesToWrite() == 0 && ex.CurrentState() != LoaderExchange::State::Sending);
     });
-    Drain();
+}
+
+void NewExchange()
+{
+    ready = std::make_unique<LoaderExchange>();
+    KX_FUZZ_CHECK(ready->OpenPort(pty->SlavePath()) == SerialPort::OpenResult::Ok);
 }
 
 struct Read {
@@ -118,6 +129,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     pty = std::make_unique<sim::Pty>();
     QString error;
     KX_FUZZ_CHECK(pty->Open(&error));
+    NewExchange();
     return 0;
 }
 
@@ -141,16 +153,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Drain();
     written.clear();
-    LoaderExchange ex;
+    std::unique_ptr<LoaderExchange> owned = std::move(ready);
+    LoaderExchange& ex = *owned;
+    QObject listener; // this input's connections end with it
     Reference ref;
     std::vector<Read> reads;
-    QObject::connect(&ex, &LoaderExchange::received, [&](const QByteArray& d) {
+    qint64 got = 0; // the bytes of this run's reads
+    QObject::connect(&ex, &LoaderExchange::received, &listener, [&](const QByteArray& d) {
         reads.push_back({d, ex.Port().BytesToWrite()});
+        got += d.size();
     });
     int finishes = 0;
     bool finishedOk = false;
     QString message;
-    QObject::connect(&ex, &LoaderExchange::finished, [&](bool ok, const QString& m) {
+    QObject::connect(&ex, &LoaderExchange::finished, &listener, [&](bool ok, const QString& m) {
         ++finishes;
         finishedOk = ok;
         message = m;
@@ -160,12 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::vector<QByteArray>& blocks : runs) {
         if (!ex.Port().IsOpen()) KX_FUZZ_CHECK(ex.OpenPort(pty->SlavePath()) == SerialPort::OpenResult::Ok);
         reads.clear();
+        got = 0;
         finishes = 0;
         const bool askedBefore = ref.asked;
         KX_FUZZ_CHECK(ex.Start(image));
         expected += "#@!";
         if (askedBefore) expected += sentImage;
-        qint64 fed = 0, got = 0;
+        qint64 fed = 0;
         for (const QByteArray& b : blocks) {
             Flush(ex);
             if (!ex.Port().IsOpen()) break; // a failed run has closed its port
@@ -175,11 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 else QCoreApplication::processEvents(); // the line is full until the port reads
             }
             fed += b.size();
-            RunUntil([&] {
-                got = 0;
-                for (const Read& r : reads) got += r.data.size();
-                return got == fed || !ex.Port().IsOpen();
-            });
+            RunUntil([&] { return got == fed || !ex.Port().IsOpen(); });
         }
         Flush(ex);
 
@@ -211,7 +224,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!plain.ended || plain.ok) KX_FUZZ_CHECK(written == expected);
         expected = written; // a failed run's port lost what it still held
     }
-    ex.ClosePort();
+    if (ex.Port().IsOpen() && !ex.LoaderAskedForFile() && ex.CurrentState() == LoaderExchange::State::Idle) {
+        ready = std::move(owned);
+    } else {
+        owned.reset(); // its port closes first
+        NewExchange();
+    }
     Drain();
     return 0;
 }
