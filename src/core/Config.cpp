@@ -56,7 +56,8 @@ bool Configure()
     a.ConfigLines.fill(QString());
 
     QFile f(a.ConfigFilePath);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    // Read whole in one call: unbuffered, so no read buffer is set up for it.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     QStringList lines = ReadLines(f);
     f.close();
 
@@ -76,7 +77,7 @@ bool Configure()
     if (a.MigrateDataPrompt) {
         while (lines.size() < kConfigSlots) lines << QString();
         QSaveFile out(a.ConfigFilePath);
-        if (out.open(QIODevice::WriteOnly)) {
+        if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) { // written in one call
             for (qsizetype i = 0; i < lines.size(); ++i) TraceLog("Configure : Printing out to config file"); // one per line
             out.write(CrLfText(lines));
             if (!out.commit()) WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
@@ -320,7 +321,7 @@ bool SaveFolderSettings(const FolderSettings& s, QString* error)
     QStringList old;
     QFile in(path);
     if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly)) {
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             if (error) *error = in.errorString();
             return false;
         }
@@ -328,7 +329,7 @@ bool SaveFolderSettings(const FolderSettings& s, QString* error)
         in.close();
     }
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = out.errorString();
         return false;
     }

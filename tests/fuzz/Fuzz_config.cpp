@@ -49,13 +49,13 @@ const QStringList kSettingKeys = {"basefolder", "parentfolder", "data", "certs",
 void Write(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    KX_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    KX_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) && f.write(bytes) == bytes.size());
 }
 
 QByteArray Read(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray();
 }
 
 // Lines at LF, a CR at a line's end taken off, no line after a last LF.
