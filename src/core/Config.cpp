@@ -31,6 +31,15 @@ QStringList ReadLines(QFile& f)
     return lines;
 }
 
+// The file's text in one piece, each line ended by CR LF: written with one call instead of a
+// string and a write per line.
+QByteArray CrLfText(const QStringList& lines)
+{
+    QString text = lines.join(QStringLiteral("\r\n"));
+    if (!lines.isEmpty()) text += QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
 } // namespace
 
 QString CollapseSeparators(QString p)
@@ -47,7 +56,8 @@ bool Configure()
     a.ConfigLines.fill(QString());
 
     QFile f(a.ConfigFilePath);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    // Read whole in one call: unbuffered, so no read buffer is set up for it.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     QStringList lines = ReadLines(f);
     f.close();
 
@@ -67,11 +77,9 @@ bool Configure()
     if (a.MigrateDataPrompt) {
         while (lines.size() < kConfigSlots) lines << QString();
         QSaveFile out(a.ConfigFilePath);
-        if (out.open(QIODevice::WriteOnly)) {
-            for (const QString& l : lines) {
-                TraceLog("Configure : Printing out to config file");
-                out.write((l + "\r\n").toUtf8());
-            }
+        if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) { // written in one call
+            for (qsizetype i = 0; i < lines.size(); ++i) TraceLog("Configure : Printing out to config file"); // one per line
+            out.write(CrLfText(lines));
             if (!out.commit()) WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
         } else {
             WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
@@ -254,7 +262,9 @@ namespace {
 
 bool IsSettingLine(const QString& line, const QString& key)
 {
-    return !line.startsWith('\'') && line.startsWith(key + "::");
+    // Compared in place: this runs for every line and key, and "key::" built each time would
+    // allocate a string per comparison.
+    return !line.startsWith('\'') && line.startsWith(key) && QStringView(line).sliced(key.size()).startsWith(u"::");
 }
 
 } // namespace
@@ -311,7 +321,7 @@ bool SaveFolderSettings(const FolderSettings& s, QString* error)
     QStringList old;
     QFile in(path);
     if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly)) {
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             if (error) *error = in.errorString();
             return false;
         }
@@ -319,11 +329,11 @@ bool SaveFolderSettings(const FolderSettings& s, QString* error)
         in.close();
     }
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = out.errorString();
         return false;
     }
-    for (const QString& line : MergeFolderSettings(old, s)) out.write((line + "\r\n").toUtf8());
+    out.write(CrLfText(MergeFolderSettings(old, s)));
     if (!out.commit()) {
         if (error) *error = out.errorString();
         return false;

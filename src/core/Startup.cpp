@@ -106,7 +106,7 @@ void LoadServiceCentre()
     a.ServiceCentreName.clear();
     a.ServiceCentreLines.clear();
     QFile f(a.AppDataFolder + "/servicecentre.cfg");
-    if (!f.open(QIODevice::ReadOnly)) return;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return; // read whole in one call
     QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
     for (QString& l : lines)
         if (l.endsWith('\r')) l.chop(1);

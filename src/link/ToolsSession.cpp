@@ -22,7 +22,7 @@ QString Field(const QByteArray& block, int from1, int to1)
 QString ToolsPasswordHash(const QString& appDataFolder)
 {
     QFile f(appDataFolder + "/tools.cfg");
-    if (f.open(QIODevice::ReadOnly)) {
+    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // read whole in one call
         for (const QByteArray& raw : f.readAll().split('\n')) {
             const QByteArray line = raw.trimmed();
             if (line.startsWith("toolspasswordhash::")) return QString::fromLatin1(line.mid(19)).toLower();

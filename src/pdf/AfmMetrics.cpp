@@ -12,23 +12,50 @@ namespace kx {
 
 namespace {
 
-bool ToInt(const QByteArray& s, int& out)
+bool ToInt(QByteArrayView s, int& out)
 {
-    const char* b = s.constData();
+    const char* b = s.data();
     const char* e = b + s.size();
     auto res = std::from_chars(b, e, out);
     return res.ec == std::errc() && res.ptr == e;
 }
 
-bool ToWidth(const QByteArray& s, int& out)
+bool ToWidth(QByteArrayView s, int& out)
 {
     double v = 0;
-    const char* b = s.constData();
+    const char* b = s.data();
     const char* e = b + s.size();
     auto res = std::from_chars(b, e, v);
     if (res.ec != std::errc() || res.ptr != e || !std::isfinite(v) || std::fabs(v) > 1e6) return false;
     out = static_cast<int>(v); // the integer part, as the metrics are whole numbers in practice
     return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Calls f with each piece of text between separators (as split() would give them, but as views:
+// a font file has hundreds of lines, and copying each, then each field, is most of the work);
+// f returns false to stop.
+template <typename F>
+void ForEachPiece(QByteArrayView text, char sep, F f)
+{
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype end = text.indexOf(sep, from);
+        if (end < 0) end = text.size();
+        if (!f(text.sliced(from, end - from))) return;
+        from = end + 1;
+    }
+}
+
+QByteArrayView NextWord(QByteArrayView& rest)
+{
+    qsizetype from = 0;
+    while (from < rest.size() && IsBlank(rest[from])) ++from;
+    qsizetype to = from;
+    while (to < rest.size() && !IsBlank(rest[to])) ++to;
+    const QByteArrayView word = rest.sliced(from, to - from);
+    rest = rest.sliced(to);
+    return word;
 }
 
 } // namespace
@@ -51,46 +78,49 @@ bool IsSymbolicFont(const QString& fontName)
 
 AfmWidthTable ParseAfmWidths(const QByteArray& afmText, bool builtInEncoding)
 {
-    QHash<QByteArray, int> byName;
+    QHash<QByteArrayView, int> byName; // names point into afmText
     std::array<int, 256> byCode{};
     std::array<bool, 256> hasCode{};
 
     bool inMetrics = false;
-    for (QByteArray line : afmText.split('\n')) {
-        line = line.trimmed();
+    ForEachPiece(afmText, '\n', [&](QByteArrayView rawLine) {
+        const QByteArrayView line = rawLine.trimmed();
         if (!inMetrics) {
             if (line.startsWith("StartCharMetrics")) inMetrics = true;
-            continue;
+            return true;
         }
-        if (line.startsWith("EndCharMetrics")) break;
+        if (line.startsWith("EndCharMetrics")) return false;
         int code = -1;
         int width = 0;
         bool hasWidth = false;
-        QByteArray name;
-        for (const QByteArray& field : line.split(';')) {
-            const QList<QByteArray> words = field.simplified().split(' ');
-            if (words.size() < 2) continue;
-            const QByteArray& key = words[0];
+        QByteArrayView name;
+        ForEachPiece(line, ';', [&](QByteArrayView field) {
+            // A key and its value, between blanks; words after them do not count.
+            const QByteArrayView key = NextWord(field);
+            const QByteArrayView value = NextWord(field);
+            if (value.isEmpty()) return true;
             if (key == "C") {
-                if (!ToInt(words[1], code)) code = -1;
+                if (!ToInt(value, code)) code = -1;
             } else if (key == "CH") {
                 bool ok = false;
-                const QByteArray hex = words[1].mid(1, words[1].size() - 2); // <20>
+                const QByteArrayView hex = value.size() > 2 ? value.sliced(1, value.size() - 2) : QByteArrayView(); // <20>
                 code = hex.toInt(&ok, 16);
                 if (!ok) code = -1;
             } else if (key == "WX" || key == "W0X") {
-                hasWidth = ToWidth(words[1], width);
+                hasWidth = ToWidth(value, width);
             } else if (key == "N") {
-                name = words[1];
+                name = value;
             }
-        }
-        if (!hasWidth) continue;
+            return true;
+        });
+        if (!hasWidth) return true;
         if (!name.isEmpty()) byName.insert(name, width);
         if (code >= 0 && code <= 255 && (builtInEncoding || name.isEmpty())) {
             byCode[code] = width;
             hasCode[code] = true;
         }
-    }
+        return true;
+    });
 
     AfmWidthTable table{};
     for (int c = 0; c < 256; ++c) {
@@ -100,7 +130,7 @@ AfmWidthTable ParseAfmWidths(const QByteArray& afmText, bool builtInEncoding)
         }
         if (c < 32) continue;
         const char* glyph = WinAnsiGlyphName(static_cast<unsigned char>(c));
-        const auto it = glyph ? byName.constFind(QByteArray(glyph)) : byName.constEnd();
+        const auto it = glyph ? byName.constFind(QByteArrayView(glyph)) : byName.constEnd();
         if (it != byName.constEnd()) table[c] = it.value();
         else if (hasCode[c]) table[c] = byCode[c];
     }

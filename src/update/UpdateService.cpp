@@ -71,7 +71,7 @@ QString UpdateServiceAddress(const QString& appDataFolder)
         base = qEnvironmentVariable(kUpdateUrlVariable);
     } else {
         QFile f(appDataFolder + "/" + kUpdateSettingsFile);
-        if (f.open(QIODevice::ReadOnly)) {
+        if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // read whole in one call
             for (const QByteArray& raw : f.readAll().split('\n')) {
                 const QByteArray line = raw.trimmed();
                 if (line.toLower().startsWith("updateurl::")) base = QString::fromUtf8(line.mid(11));

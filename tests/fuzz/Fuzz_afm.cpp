@@ -13,9 +13,16 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace kx;
 
@@ -37,8 +44,35 @@ private:
 
 struct Glyph {
     int code = -1;          // -1: not encoded
-    QByteArray name;        // empty: none
+    std::string name;       // empty: none
     int width = 0;          // as the table must hold it
+};
+
+// The file being made, in one fixed block: every piece copied in place, no text made and thrown
+// away per piece. (Under ASan each allocation records its call stack, and those that pass through
+// the Qt library's text building pick up stray frames: millions of different stacks that slow the
+// run more the longer it goes.)
+class Text {
+public:
+    void Put(std::string_view s)
+    {
+        KX_FUZZ_CHECK(s.size() <= sizeof(text_) - size_);
+        std::memcpy(text_ + size_, s.data(), s.size());
+        size_ += s.size();
+    }
+    void Put(int n, int base = 10)
+    {
+        const auto r = std::to_chars(text_ + size_, text_ + sizeof(text_), n, base);
+        KX_FUZZ_CHECK(r.ec == std::errc());
+        size_ = size_t(r.ptr - text_);
+    }
+    size_t Size() const { return size_; }
+    char* At(size_t i) { return text_ + i; }
+    QByteArray Bytes() const { return QByteArray(text_, qsizetype(size_)); }
+
+private:
+    char text_[4096];
+    size_t size_ = 0;
 };
 
 } // namespace
@@ -54,42 +88,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes in(data, size);
     std::vector<Glyph> glyphs;
     const bool builtIn = in.Next() & 1;
-    QByteArray file = "StartFontMetrics 4.1\nFontName Fuzz\nC 66 ; WX 999 ; N B ;\nC 200 ; WX 999 ;\n";
-    file += "StartCharMetrics " + QByteArray::number(in.Next() % 40) + "\n";
+    Text file;
+    file.Put("StartFontMetrics 4.1\nFontName Fuzz\nC 66 ; WX 999 ; N B ;\nC 200 ; WX 999 ;\nStartCharMetrics ");
+    file.Put(in.Next() % 40);
+    file.Put("\n");
     while (!in.Done() && glyphs.size() < 24) { // enough for every rule; more only slows the run
         const int codeByte = in.Next(), nameByte = in.Next(), hi = in.Next(), lo = in.Next(), form = in.Next();
         Glyph g;
         g.code = form & 1 ? -1 : codeByte;
         if (!(form & 2)) {
             const char* winAnsi = WinAnsiGlyphName(static_cast<unsigned char>(nameByte));
-            g.name = nameByte < 224 && winAnsi ? QByteArray(winAnsi) : "g" + QByteArray::number(nameByte);
+            g.name = nameByte < 224 && winAnsi ? std::string(winAnsi) : "g" + std::to_string(nameByte);
         }
         const int width = (hi << 8 | lo) % 4000 - 1000;
         const bool half = form & 4;
         g.width = width; // ".5" more or less: the integer part stays
-        const QByteArray w = (form & 8 ? "W0X " : "WX ") + QByteArray::number(width) + (half ? ".5" : "");
-        QByteArray c = "C " + QByteArray::number(g.code);
-        if (form & 16 && g.code >= 0) c = "CH <" + QByteArray::number(g.code, 16).toUpper().rightJustified(2, '0') + ">";
-        QList<QByteArray> fields;
-        if (form & 32) fields = {"N " + g.name, w, c};
-        else fields = {c, w, "N " + g.name, "B 0 0 10 10"};
-        if (g.name.isEmpty()) fields.removeAll("N ");
-        QByteArray line = fields.join(form & 64 ? ";" : " ; ") + (form & 64 ? ";" : " ;");
-        if (form & 64) line.replace(' ', '\t');
-        file += line + (form & 128 ? "\r\n" : "\n");
+        const std::string_view sep = form & 64 ? ";" : " ; ";
+        const auto putCode = [&] {
+            if (form & 16 && g.code >= 0) {
+                file.Put("CH <");
+                if (g.code < 16) file.Put("0");
+                const size_t from = file.Size();
+                file.Put(g.code, 16);
+                for (size_t i = from; i < file.Size(); ++i) *file.At(i) = char(std::toupper(*file.At(i)));
+                file.Put(">");
+            } else {
+                file.Put("C ");
+                file.Put(g.code);
+            }
+        };
+        const auto putWidth = [&] {
+            file.Put(form & 8 ? "W0X " : "WX ");
+            file.Put(width);
+            if (half) file.Put(".5");
+        };
+        const auto putName = [&](std::string_view after) {
+            if (g.name.empty()) return;
+            file.Put("N ");
+            file.Put(g.name);
+            file.Put(after);
+        };
+        const size_t lineStart = file.Size();
+        if (form & 32) {
+            putName(sep);
+            putWidth();
+            file.Put(sep);
+            putCode();
+        } else {
+            putCode();
+            file.Put(sep);
+            putWidth();
+            file.Put(sep);
+            putName(sep);
+            file.Put("B 0 0 10 10");
+        }
+        file.Put(form & 64 ? ";" : " ;");
+        if (form & 64) std::replace(file.At(lineStart), file.At(file.Size()), ' ', '\t');
+        file.Put(form & 128 ? "\r\n" : "\n");
         glyphs.push_back(g);
     }
-    file += "EndCharMetrics\nC 67 ; WX 888 ; N C ;\nC 201 ; WX 888 ;\nEndFontMetrics\n";
+    file.Put("EndCharMetrics\nC 67 ; WX 888 ; N C ;\nC 201 ; WX 888 ;\nEndFontMetrics\n");
 
-    QHash<QByteArray, int> byName;
+    QHash<QByteArrayView, int> byName; // names point into glyphs
     std::array<std::optional<int>, 256> byCode{}, unnamedByCode{};
     for (const Glyph& g : glyphs) {
-        if (!g.name.isEmpty()) byName.insert(g.name, g.width);
+        if (!g.name.empty()) byName.insert(QByteArrayView(g.name.data(), qsizetype(g.name.size())), g.width);
         if (g.code < 0 || g.code > 255) continue;
         byCode[size_t(g.code)] = g.width;
-        if (g.name.isEmpty()) unnamedByCode[size_t(g.code)] = g.width;
+        if (g.name.empty()) unnamedByCode[size_t(g.code)] = g.width;
     }
-    const AfmWidthTable table = ParseAfmWidths(file, builtIn);
+    const AfmWidthTable table = ParseAfmWidths(file.Bytes(), builtIn);
     for (int c = 0; c < 256; ++c) {
         int want = 0;
         if (c < 32) {

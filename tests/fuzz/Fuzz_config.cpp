@@ -49,13 +49,13 @@ const QStringList kSettingKeys = {"basefolder", "parentfolder", "data", "certs",
 void Write(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    KX_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    KX_FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) && f.write(bytes) == bytes.size());
 }
 
 QByteArray Read(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.readAll() : QByteArray();
 }
 
 // Lines at LF, a CR at a line's end taken off, no line after a last LF.
@@ -71,8 +71,8 @@ QStringList FileLines(const QByteArray& bytes)
 bool IsSettingLine(const QString& line)
 {
     if (line.startsWith('\'')) return false;
-    for (const QString& k : kSettingKeys)
-        if (line.startsWith(k + "::")) return true;
+    for (const QString& k : kSettingKeys) // "key::" compared in place, with no string made per line
+        if (line.startsWith(k) && QStringView(line).sliced(k.size()).startsWith(u"::")) return true;
     return false;
 }
 
@@ -129,8 +129,7 @@ void ConfigFile(const QByteArray& bytes, bool splash)
     KX_FUZZ_CHECK(a.MigrateDataPrompt == firstRun);
     if (firstRun) {
         while (lines.size() < 10) lines << QString();
-        QByteArray rewritten;
-        for (const QString& l : lines) rewritten += (l + "\r\n").toUtf8();
+        const QByteArray rewritten = (lines.join("\r\n") + "\r\n").toUtf8(); // at least ten lines
         KX_FUZZ_CHECK(Read(a.ConfigFilePath) == rewritten);
     } else {
         KX_FUZZ_CHECK(Read(a.ConfigFilePath) == bytes);
