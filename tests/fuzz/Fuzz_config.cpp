@@ -270,8 +270,11 @@ void UserDirsFile(const QByteArray& bytes)
         return;
     }
     QString docs = home + "/Documents";
-    for (QString line : decoded.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
+    const QStringList lines = decoded.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        // A line ends at LF or CR LF; the last line lost its CR above, and only the one.
+        if (i + 1 < lines.size() && line.endsWith('\r')) line.chop(1);
         if (!line.startsWith("XDG_")) continue;
         const qsizetype at = line.lastIndexOf("_DIR=");
         if (at < 4 || line.mid(4, at - 4) != QLatin1String("DOCUMENTS")) continue;

@@ -112,8 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PositionRecord pos;
         if (ParsePositionRecord(l, pos)) {
             KX_FUZZ_CHECK(std::abs(pos.lat) <= 90 && std::abs(pos.lon) <= 180 && pos.time < 86400);
-            // The KML reads a position only from a record of all 57 columns.
-            KX_FUZZ_CHECK((kind == LogLine::Position) == (l.size() >= 57));
+            // The KML reads a position only from a record of all 57 columns, and takes 0, 0 (with
+            // any letters) for no position, where the survey finder takes only the field the
+            // device writes without a fix.
+            const bool zero = pos.lat == 0 && pos.lon == 0;
+            KX_FUZZ_CHECK((kind == LogLine::Position) == (l.size() >= 57 && !zero));
             if (kind == LogLine::Position)
                 KX_FUZZ_CHECK(std::abs(pos.lat - rec.Lat) < 1e-9 && std::abs(pos.lon - rec.Lon) < 1e-9);
         }
