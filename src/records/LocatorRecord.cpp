@@ -99,17 +99,43 @@ QString MeasurementName(char code)
 
 bool HasGpsFix(QByteArrayView line) { return !DecodeGpsField(line).NoFixForm(); }
 
+namespace {
+// Three column pairs from `first`, `sep` between them ("DD/MM/YY"), added to out. A cell's text
+// is built in one string: the lists ask for it for every row they show or sort.
+void AppendPairs(QString& out, const LocatorRecord& r, int first, char sep)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) out += QLatin1Char(sep);
+        for (const char c : r.Cols(first + 2 * k, 2)) out += QLatin1Char(c);
+    }
+}
+} // namespace
+
 QString DateText(const LocatorRecord& r)
 {
-    return Chars(r.Cols(1, 2)) + '/' + Chars(r.Cols(3, 2)) + '/' + Chars(r.Cols(5, 2));
+    QString s;
+    s.reserve(8);
+    AppendPairs(s, r, 1, '/');
+    return s;
 }
 
 QString TimeText(const LocatorRecord& r)
 {
-    return Chars(r.Cols(7, 2)) + ':' + Chars(r.Cols(9, 2)) + ':' + Chars(r.Cols(11, 2));
+    QString s;
+    s.reserve(8);
+    AppendPairs(s, r, 7, ':');
+    return s;
 }
 
-QString DateTimeText(const LocatorRecord& r) { return DateText(r) + QLatin1String("   ") + TimeText(r); }
+QString DateTimeText(const LocatorRecord& r)
+{
+    QString s;
+    s.reserve(19);
+    AppendPairs(s, r, 1, '/');
+    s += QLatin1String("   ");
+    AppendPairs(s, r, 7, ':');
+    return s;
+}
 
 QString SelfTestText(const LocatorRecord& r)
 {

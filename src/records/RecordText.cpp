@@ -1,5 +1,7 @@
 #include "records/RecordText.h"
 
+#include <charconv>
+
 namespace kx::records {
 
 double LeadNumber::ToDoubleLong() const
@@ -52,7 +54,11 @@ std::int64_t FloorPercent(const LeadNumber& number, int fullScale)
 
 QString PercentText(std::int64_t percent)
 {
-    return percent < 0 ? QString::number(percent) : QLatin1Char(' ') + QString::number(percent);
+    // Built in place: one string per cell, and the lists ask for every row they show or sort.
+    char text[24] = {' '};
+    const char* end = std::to_chars(text + 1, text + sizeof text, percent).ptr;
+    const char* from = percent < 0 ? text + 1 : text;
+    return QString::fromLatin1(from, end - from);
 }
 
 HoursMinsSecs SplitDuration(std::int64_t s)

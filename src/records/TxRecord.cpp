@@ -231,9 +231,17 @@ QString TxCellText(const TxRecord& r, const TxRowState& s, TxColumn c, QChar dec
     case TxColumn::Date: {
         const QByteArrayView l = r.line;
         if (l.size() < 12) return Chars(l);
-        return Chars(l.sliced(0, 2)) + '/' + Chars(l.sliced(2, 2)) + '/' + Chars(l.sliced(4, 2)) +
-               QLatin1String("   ") + Chars(l.sliced(6, 2)) + ':' + Chars(l.sliced(8, 2)) + ':' +
-               Chars(l.sliced(10, 2));
+        // "DD/MM/YY   HH:MM:SS" built in one string: the list asks for it for every row it
+        // shows or sorts.
+        QString t;
+        t.reserve(19);
+        for (int k = 0; k < 6; ++k) {
+            if (k == 3) t += QLatin1String("   ");
+            else if (k > 0) t += QLatin1Char(k < 3 ? '/' : ':');
+            t += QLatin1Char(l[2 * k]);
+            t += QLatin1Char(l[2 * k + 1]);
+        }
+        return t;
     }
     case TxColumn::SelfTest: return r.event == TxEvent::SelfTest ? SelfTestText(r.data) : QString();
     case TxColumn::BatteryState: return s.battery ? BatteryFlagName(s.battery == 2) : QString();
