@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g.code = form & 1 ? -1 : codeByte;
         if (!(form & 2)) {
             const char* winAnsi = WinAnsiGlyphName(static_cast<unsigned char>(nameByte));
-            g.name = nameByte < 224 && winAnsi ? std::string(winAnsi) : "g" + std::to_string(nameByte);
+            g.name = nameByte < 224 && winAnsi ? std::string(winAnsi) : std::string("g").append(std::to_string(nameByte));
         }
         const int width = (hi << 8 | lo) % 4000 - 1000;
         const bool half = form & 4;
