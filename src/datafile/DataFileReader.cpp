@@ -15,6 +15,12 @@ constexpr qint64 kChunk = 64 * 1024;
 
 LineReader::LineReader(QIODevice* device) : dev_(device) {}
 
+qint64 ReadBlockSize(const QIODevice& device, qint64 most)
+{
+    if (device.isSequential()) return most;
+    return std::clamp<qint64>(device.size() - device.pos() + 1, 1, most);
+}
+
 bool LineReader::Fill()
 {
     if (pos_ < buf_.size()) return true;
@@ -22,9 +28,7 @@ bool LineReader::Fill()
         ended_ = true;
         return false;
     }
-    // No bigger block than the device still holds: most files read here are small, and a 64 KB
-    // block per file costs more than the reading (a sanitizer build maps each one afresh).
-    buf_ = dev_->read(std::clamp<qint64>(dev_->bytesAvailable(), 1, kChunk));
+    buf_ = dev_->read(ReadBlockSize(*dev_, kChunk));
     pos_ = 0;
     if (buf_.isEmpty()) {
         ended_ = true;

@@ -25,6 +25,11 @@ inline bool EndsLine(char c)
     return static_cast<unsigned char>(c) <= 0x1A && (c == '\r' || c == '\n' || c == kEndMark);
 }
 
+// How much to read at a time from a device, at most `most`: from a device of known size (a file,
+// a buffer) no more than it still holds and one byte to meet its end. Most files read are small,
+// and a large block for each costs more than the reading.
+qint64 ReadBlockSize(const QIODevice& device, qint64 most);
+
 // The longest identity line a device can write: "T," or "G,", a user name of 32 characters, a
 // model and a serial number of 8 each, and their commas. A longer first line is no identity line.
 inline constexpr qsizetype kMaxIdentityLineLength = 2 + 32 + 1 + 8 + 1 + 8;

@@ -2,7 +2,6 @@
 
 #include "records/LocatorRecord.h"
 
-#include <QIODevice>
 #include <QString>
 
 #include <algorithm>
@@ -10,12 +9,6 @@
 #include <cstring>
 
 namespace kx {
-
-BlockLines::BlockLines(QIODevice& device, qsizetype blockSize) : dev_(device), block_(blockSize)
-{
-    // One byte more than the device holds, so the first read can see the end.
-    if (!device.isSequential()) block_ = std::clamp<qint64>(device.size() - device.pos() + 1, 1, blockSize);
-}
 
 bool BlockLines::Refill()
 {

@@ -25,11 +25,13 @@ QByteArray MeasurementValueText(char measurement, QByteArrayView digits);
 
 // The lines of a data file read in large blocks, each block split by MemoryLineReader (the data
 // file reading rule: a line ends at CR, LF or CR LF, the first end mark ends the input). A line is
-// a view into the block, valid until the next call. A device of known size (a file, a buffer)
-// is read in blocks no larger than what it holds, so a small file takes no large block.
+// a view into the block, valid until the next call. Blocks are no larger than ReadBlockSize gives.
 class BlockLines {
 public:
-    explicit BlockLines(QIODevice& device, qsizetype blockSize = 4 << 20);
+    explicit BlockLines(QIODevice& device, qsizetype blockSize = 4 << 20)
+        : dev_(device), block_(ReadBlockSize(device, blockSize))
+    {
+    }
     bool Next(QByteArrayView& line);
 
 private:

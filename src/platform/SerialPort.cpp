@@ -114,17 +114,18 @@ void SerialPort::SetDtr(bool on)
 {
     if (!IsOpen()) return;
     dtr_ = on;
-    inModemRequest_ = true;
-    const bool ok = port_->setDataTerminalReady(on);
-    inModemRequest_ = false;
-    if (!ok && port_) port_->clearError();
+    ModemRequest(&QSerialPort::setDataTerminalReady, on);
 }
 
 void SerialPort::SetRts(bool on)
 {
-    if (!IsOpen()) return;
+    if (IsOpen()) ModemRequest(&QSerialPort::setRequestToSend, on);
+}
+
+void SerialPort::ModemRequest(bool (QSerialPort::*request)(bool), bool on)
+{
     inModemRequest_ = true;
-    const bool ok = port_->setRequestToSend(on);
+    const bool ok = (port_->*request)(on);
     inModemRequest_ = false;
     if (!ok && port_) port_->clearError();
 }

@@ -62,6 +62,8 @@ signals:
 
 private:
     void OnError(int error);
+    // A DTR or RTS request on the open port; a refusal is no error.
+    void ModemRequest(bool (QSerialPort::*request)(bool), bool on);
 
     QSerialPort* port_ = nullptr;
     QString path_;

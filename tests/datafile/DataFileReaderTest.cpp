@@ -1,5 +1,6 @@
 #include "datafile/DataFileReader.h"
 
+#include "ReaderLines.h"
 #include "TestEnv.h"
 
 #include <QBuffer>
@@ -9,33 +10,15 @@ using namespace kx;
 
 namespace {
 
+// The lines every reader reads, checked to be the same.
 std::vector<QByteArray> Lines(const QByteArray& bytes)
 {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    LineReader r(&buf);
-    std::vector<QByteArray> out;
-    QByteArray line;
-    while (r.ReadLine(line)) out.push_back(line);
-    EXPECT_TRUE(r.AtEnd());
-    EXPECT_FALSE(r.ReadLine(line)); // never past the end
+    const std::vector<QByteArray> out = kxtest::StreamLines(bytes);
     // The reader over bytes in memory follows the same rule.
-    MemoryLineReader m(bytes);
-    std::vector<QByteArray> inMemory;
-    qsizetype offset = 0, length = 0;
-    while (m.ReadLine(offset, length)) inMemory.push_back(bytes.mid(offset, length));
-    EXPECT_FALSE(m.ReadLine(offset, length));
-    EXPECT_EQ(inMemory, out);
+    EXPECT_EQ(kxtest::MemoryLines(bytes), out);
     // So does the same bytes cut into pieces for several threads, whatever the piece size.
-    for (const qsizetype size : {1, 2, 3, 7, 64, 1 << 20}) {
-        std::vector<QByteArray> pieced;
-        for (const QByteArrayView piece : CutRecordBytes(bytes, size)) {
-            MemoryLineReader p(piece);
-            while (p.ReadLine(offset, length)) pieced.push_back(piece.sliced(offset, length).toByteArray());
-        }
-        EXPECT_EQ(pieced, out) << "pieces of " << size;
-    }
+    for (const qsizetype size : {1, 2, 3, 7, 64, 1 << 20})
+        EXPECT_EQ(kxtest::PiecedLines(bytes, size), out) << "pieces of " << size;
     return out;
 }
 

@@ -5,15 +5,18 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/OpenDataFile.h"
 
+#include "ReaderLines.h"
 #include "TestEnv.h"
 #include "common/LineEnds.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace kx;
 using kx::test::LineEndStyles;
 using kxtest::DataEnv;
+using kxtest::MemoryLines;
+using kxtest::PiecedLines;
+using kxtest::StreamLines;
 using kxtest::ReadAll;
 using kxtest::WriteAll;
 
@@ -23,27 +26,6 @@ const QByteArray kIdentity = "Survey Team,ARQ4,12345678";
 QByteArray Rec(const char* ddmmyy) { return QByteArray(ddmmyy) + "1200001003011000000000000P"; }
 const std::vector<QByteArray> kRecords = {Rec("050319"), Rec("060319"), Rec("070319"), Rec("010419"),
                                           Rec("020419"), Rec("030519"), Rec("040519")};
-
-std::vector<QByteArray> StreamLines(const QByteArray& bytes)
-{
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    LineReader r(&buf);
-    std::vector<QByteArray> out;
-    QByteArray line;
-    while (r.ReadLine(line)) out.push_back(line);
-    return out;
-}
-
-std::vector<QByteArray> MemoryLines(QByteArrayView bytes)
-{
-    std::vector<QByteArray> out;
-    MemoryLineReader m(bytes);
-    qsizetype offset = 0, length = 0;
-    while (m.ReadLine(offset, length)) out.push_back(bytes.sliced(offset, length).toByteArray());
-    return out;
-}
 
 } // namespace
 
@@ -56,14 +38,7 @@ TEST(LineEnds, EveryLineReaderReadsEveryLine)
         const QByteArray bytes = kx::test::DataFileIn(style, kIdentity, kRecords);
         EXPECT_EQ(StreamLines(bytes), expected);
         EXPECT_EQ(MemoryLines(bytes), expected);
-        for (const qsizetype size : {1, 5, 33, 64}) {
-            std::vector<QByteArray> pieced;
-            for (const QByteArrayView piece : CutRecordBytes(bytes, size)) {
-                const std::vector<QByteArray> lines = MemoryLines(piece);
-                pieced.insert(pieced.end(), lines.begin(), lines.end());
-            }
-            EXPECT_EQ(pieced, expected) << "pieces of " << size;
-        }
+        for (const qsizetype size : {1, 5, 33, 64}) EXPECT_EQ(PiecedLines(bytes, size), expected) << "pieces of " << size;
     }
 }
 

@@ -1,6 +1,7 @@
 // A CSV export whose data file shrinks or is rewritten while the export runs ends as an export of
 // what it read, never by stopping the program.
 #include "ExportTestSupport.h"
+#include "common/Files.h"
 
 #include "export/CsvExport.h"
 
@@ -12,12 +13,6 @@
 #include <thread>
 
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -41,7 +36,7 @@ TEST(CsvWhileTheFileChanges, ExportsWhatItRead)
     ASSERT_TRUE(dir.isValid());
     const QString data = dir.filePath("shrinking.kdf");
     const QString csv = dir.filePath("shrinking.csv");
-    ASSERT_TRUE(WriteFile(data, original));
+    ASSERT_TRUE(kx::test::WriteAll(data, original));
     const kx::ExportOutcome whole = kx::WriteLocatorCsv(data, csv);
     ASSERT_TRUE(whole.ok) << whole.error.toStdString();
     ASSERT_EQ(whole.written, records);
@@ -52,11 +47,11 @@ TEST(CsvWhileTheFileChanges, ExportsWhatItRead)
         std::function<bool(const QString&)> apply;
     } changes[] = {
         {"truncated to nothing", [](const QString& p) { return QFile::resize(p, 0); }},
-        {"rewritten in place by a short file", [](const QString& p) { return WriteFile(p, "Other,ARQ4,1\r\n\x1A\r\n"); }},
+        {"rewritten in place by a short file", [](const QString& p) { return kx::test::WriteAll(p, "Other,ARQ4,1\r\n\x1A\r\n"); }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteFile(data, original));
+        ASSERT_TRUE(kx::test::WriteAll(data, original));
         QFile::remove(csv);
         int reports = 0;
         const kx::ExportOutcome o2 = kx::WriteLocatorCsv(data, csv, [&](int) {

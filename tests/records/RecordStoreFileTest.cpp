@@ -5,6 +5,7 @@
 
 #include "DataGen.h"
 #include "RecordTestUtil.h"
+#include "common/Files.h"
 #include "common/LineEnds.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 
 using namespace kx::records;
 using kx::test::LineEndStyles;
+using kxtest::LocLine;
 
 namespace {
 
@@ -24,21 +26,6 @@ LoadOptions Quiet(int threads = 0)
     o.useDefaultLog = false;
     o.threads = threads;
     return o;
-}
-
-QByteArray LocLine(const char* date, const char* time = "120000", char mode = '1')
-{
-    kxtest::Loc l;
-    l.date = date;
-    l.time = time;
-    l.mode = mode;
-    return l.Line();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -69,7 +56,7 @@ TEST(RecordStoreLineEnds, EveryStyleGivesEveryRecord)
             SCOPED_TRACE(std::string(k.name) + ", " + style.name);
             const QByteArray bytes = kx::test::DataFileIn(style, k.identity, k.lines);
             const QString path = dir.filePath("styled.kdf");
-            ASSERT_TRUE(WriteFile(path, bytes));
+            ASSERT_TRUE(kx::test::WriteAll(path, bytes));
             for (const int threads : {1, 3}) {
                 for (const RecordStorePtr& s :
                      {BuildRecordStore(bytes, "x", Quiet(threads)).store, LoadRecordStore(path, Quiet(threads)).store}) {
@@ -147,15 +134,15 @@ TEST(RecordStoreFile, KeepsWhatItReadWhateverHappensToTheFile)
     } changes[] = {
         {"truncated to nothing", [](const QString& p) { return QFile::resize(p, 0); }},
         {"cut to a tenth", [&](const QString& p) { return QFile::resize(p, original.size() / 10); }},
-        {"rewritten in place, shorter", [](const QString& p) { return WriteFile(p, "Other Team,ARQ4,1\r\n\x1A\r\n"); }},
-        {"rewritten in place, same size", [&](const QString& p) { return WriteFile(p, sameSize); }},
+        {"rewritten in place, shorter", [](const QString& p) { return kx::test::WriteAll(p, "Other Team,ARQ4,1\r\n\x1A\r\n"); }},
+        {"rewritten in place, same size", [&](const QString& p) { return kx::test::WriteAll(p, sameSize); }},
         {"removed", [](const QString& p) { return QFile::remove(p); }},
     };
     QTemporaryDir dir;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("open.kdf");
-        ASSERT_TRUE(WriteFile(path, original));
+        ASSERT_TRUE(kx::test::WriteAll(path, original));
         const RecordStorePtr s = LoadRecordStore(path, Quiet()).store;
         ASSERT_TRUE(s);
         ASSERT_EQ(s->Count(), 20000u);

@@ -19,6 +19,7 @@
 using namespace kx::records;
 using kx::gen::FileKind;
 using kx::gen::GenOptions;
+using kxtest::LocLine;
 
 namespace {
 
@@ -38,15 +39,6 @@ QByteArray File(const QByteArray& header, const std::vector<QByteArray>& lines)
     QByteArray out = header + "\r\n";
     for (const QByteArray& l : lines) out += l + "\r\n";
     return out + "\x1A\r\n";
-}
-
-QByteArray LocLine(const char* date, const char* time = "120000", char mode = '1')
-{
-    kxtest::Loc l;
-    l.date = date;
-    l.time = time;
-    l.mode = mode;
-    return l.Line();
 }
 
 } // namespace

@@ -33,6 +33,16 @@ struct Loc {
     QByteArray Short() const { return Line().left(32); } // type 1
 };
 
+// A full locator line of the given date, time and mode.
+inline QByteArray LocLine(const char* date, const char* time = "120000", char mode = '1')
+{
+    Loc l;
+    l.date = date;
+    l.time = time;
+    l.mode = mode;
+    return l.Line();
+}
+
 // Decodes a line whose bytes the test keeps alive to its end (records hold a view of them).
 inline kx::records::LocatorRecord Decode(const QByteArray& line)
 {

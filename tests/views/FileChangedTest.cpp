@@ -10,6 +10,7 @@
 #include "views/frmViewData.h"
 
 #include "DataGen.h"
+#include "views/OpenView.h"
 
 #include <QCalendarWidget>
 #include <QFile>
@@ -29,12 +30,6 @@ using kx::frmViewData;
 using kx::ViewMode;
 
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // The texts of rows [from, to) as the list shows them.
 QStringList Rows(const frmViewData& w, int from, int to)
@@ -58,14 +53,7 @@ void ClickHeader(QTableView* list, int column)
 
 class FileChanged : public ::testing::Test {
 protected:
-    std::unique_ptr<frmViewData> Open(const QString& path)
-    {
-        auto w = std::make_unique<frmViewData>(nullptr, path);
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitFor([&w] { return w->Ready(); }, 30000));
-        return w;
-    }
+    static std::unique_ptr<frmViewData> Open(const QString& path) { return kxtest::OpenView<frmViewData>(path); }
     // Scrolls to the end and paints the rows there.
     static void ScrollToEnd(frmViewData& w)
     {
@@ -93,7 +81,7 @@ TEST_F(FileChanged, AViewKeepsItsRowsWhateverHappensToItsFile)
 
     // An untouched copy, opened alongside, shows what the view must go on showing.
     const QString copy = dir.filePath("copy.kdf");
-    ASSERT_TRUE(WriteFile(copy, original));
+    ASSERT_TRUE(kx::test::WriteAll(copy, original));
 
     struct Change {
         const char* name;
@@ -101,14 +89,14 @@ TEST_F(FileChanged, AViewKeepsItsRowsWhateverHappensToItsFile)
     } changes[] = {
         {"truncated to nothing", [](const QString& p) { return QFile::resize(p, 0); }},
         {"cut to a tenth", [&](const QString& p) { return QFile::resize(p, original.size() / 10); }},
-        {"rewritten in place by a shorter file", [&](const QString& p) { return WriteFile(p, other.left(other.size() / 3)); }},
-        {"rewritten in place by a file of the same size", [&](const QString& p) { return WriteFile(p, sameSize); }},
+        {"rewritten in place by a shorter file", [&](const QString& p) { return kx::test::WriteAll(p, other.left(other.size() / 3)); }},
+        {"rewritten in place by a file of the same size", [&](const QString& p) { return kx::test::WriteAll(p, sameSize); }},
         {"removed", [](const QString& p) { return QFile::remove(p); }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath("open.kdf");
-        ASSERT_TRUE(WriteFile(path, original));
+        ASSERT_TRUE(kx::test::WriteAll(path, original));
         const std::unique_ptr<frmViewData> w = Open(path);
         const std::unique_ptr<frmViewData> reference = Open(copy);
         ASSERT_EQ(w->Model()->rowCount(), 30000);

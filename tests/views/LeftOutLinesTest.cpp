@@ -9,6 +9,7 @@
 #include "views/frmViewData.h"
 #include "views/frmViewDataTx.h"
 
+#include "views/OpenView.h"
 #include "views/ViewTestSupport.h"
 
 #include <QTemporaryDir>
@@ -20,21 +21,8 @@
 
 using kx::test::LineEndStyles;
 using kxtest::Loc;
+using kxtest::OpenView;
 using kxtest::Tx;
-
-namespace {
-
-template <class W>
-std::unique_ptr<W> Open(const QString& path)
-{
-    auto w = std::make_unique<W>(nullptr, path);
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->show();
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return w->Ready(); }, 30000));
-    return w;
-}
-
-} // namespace
 
 TEST(LeftOutLines, EveryStyleListsEveryRecordAndTheStatusCountsWhatWasLeftOut)
 {
@@ -57,17 +45,17 @@ TEST(LeftOutLines, EveryStyleListsEveryRecordAndTheStatusCountsWhatWasLeftOut)
         SCOPED_TRACE(style.name);
         ASSERT_TRUE(kx::test::WriteAll(path, kx::test::DataFileIn(style, "Survey Team,ARQ4,10012345", locator)));
         kx::Status().SetText(opened);
-        EXPECT_EQ(Open<kx::frmViewData>(path)->Model()->rowCount(), 30);
+        EXPECT_EQ(OpenView<kx::frmViewData>(path)->Model()->rowCount(), 30);
         EXPECT_EQ(kx::Status().Text(), opened); // nothing left out, nothing added
 
         ASSERT_TRUE(kx::test::WriteAll(path, kx::test::DataFileIn(style, "Survey Team,ARQ4,10012345", locatorWithJunk)));
         kx::Status().SetText(opened);
-        EXPECT_EQ(Open<kx::frmViewData>(path)->Model()->rowCount(), 30);
+        EXPECT_EQ(OpenView<kx::frmViewData>(path)->Model()->rowCount(), 30);
         EXPECT_EQ(kx::Status().Text(), opened + ". 2 lines of the file could not be read as records and were left out.");
 
         ASSERT_TRUE(kx::test::WriteAll(path, kx::test::DataFileIn(style, "T,Bob,EVN,00001234", transmitterWithJunk)));
         kx::Status().SetText(opened);
-        EXPECT_EQ(Open<kx::frmViewDataTx>(path)->Model()->rowCount(), 30);
+        EXPECT_EQ(OpenView<kx::frmViewDataTx>(path)->Model()->rowCount(), 30);
         EXPECT_EQ(kx::Status().Text(), opened + ". 1 line of the file could not be read as a record and was left out.");
     }
 }
