@@ -272,7 +272,7 @@ TEST_F(KxSimStreamTest, UnplugMidStream)
     const QByteArray written = all.left(20000);
     EXPECT_EQ(sim->StreamWritten(), written);
     const QByteArray unread = sim->UnreadAtUnplug();
-    EXPECT_EQ(got.size() + unread.size(), written.size());
+    EXPECT_EQ(got.size() + unread.size(), written.size()) << "read " << got.size() << ", taken back " << unread.size();
     const auto inOrder = [&](const QByteArray& part) {
         qsizetype at = 0;
         for (char c : part) {

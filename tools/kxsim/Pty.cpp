@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,17 +50,18 @@ QByteArray Pty::TakeUnread()
 {
     QByteArray taken;
     if (slaveKeeper_ < 0) return taken;
-    // A read that finds nothing waits for what the terminal still holds to reach its input
-    // queue, so the loop ends only once nothing is left anywhere.
+    // The loop ends once the terminal says nothing is readable. A read that finds the queue in use
+    // by the program's own read gives up at once (EAGAIN) though bytes wait: then it asks again.
     char buf[4096];
     for (;;) {
+        pollfd p{slaveKeeper_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(p.revents & POLLIN)) break;
         const ssize_t n = ::read(slaveKeeper_, buf, sizeof buf);
-        if (n > 0) {
-            taken.append(buf, qsizetype(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;
+        if (n > 0) taken.append(buf, qsizetype(n));
+        else if (n < 0 && (errno == EINTR || errno == EAGAIN)) std::this_thread::yield();
+        else break;
     }
     return taken;
 }
