@@ -174,8 +174,9 @@ void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(Fill(SentencesFor(0).passed, in, WordsFor(in)), 100, 480);
     p.PDFTextOut(" validation on " + in.test.date + ".", 100, 500);
     p.PDFTextOut(line(1) + " , as a Kestrix approved service centre, certifies", 100, 540);
-    p.PDFTextOut(QStringLiteral("that this Locator meets the performance requirements of Kestrix International Ltd"), 100,
-                 560);
+    // The device's own word, as on the system certificate; a locator keeps the sentence's "Locator".
+    const QString word = in.isTransmitter || in.isSignalGenerator ? WordsFor(in).device : QStringLiteral("Locator");
+    p.PDFTextOut("that this " + word + " meets the performance requirements of Kestrix International Ltd", 100, 560);
     // The device's own range document, as on the system certificate; a model of neither range has
     // no number to name.
     const QString number = WordsFor(in).documentNumber;

@@ -184,8 +184,8 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
     EXPECT_FALSE(Content(pdf).contains("1.000 0.000 0.000 rg")); // black labels
 }
 
-// The service centre's certificate names the device's own range document by its number, as the
-// system certificate names it; the rest of its sentences stay as they are.
+// The service centre's certificate names the device's own range document by its number and the
+// device by its own word, as the system certificate does; the rest of its sentences stay as they are.
 TEST_F(CertificateTest, CalibrationCertificateNamesTheRangesOwnDocument)
 {
     KX_REQUIRE_CORE_FONTS();
@@ -194,13 +194,14 @@ TEST_F(CertificateTest, CalibrationCertificateNamesTheRangesOwnDocument)
         QString model;
         bool transmitter, generator;
         const char* document;
+        const char* word;
     };
     const Case cases[] = {
-        {"ARQ4", false, false, "Kestrix International Ltd Test Specification B7/322/7190."},
-        {"BRQ2", false, false, "Kestrix International Ltd Test Specification B7/318/2046."},
-        {"EVN", true, false, "Kestrix International Ltd Test Specification B7/322/7190."},
-        {"TKW", false, true, "Kestrix International Ltd Test Specification B7/322/7190."},
-        {"XY", false, false, "Kestrix International Ltd Self Test Specification."},
+        {"ARQ4", false, false, "Kestrix International Ltd Test Specification B7/322/7190.", "Locator"},
+        {"BRQ2", false, false, "Kestrix International Ltd Test Specification B7/318/2046.", "Locator"},
+        {"EVN", true, false, "Kestrix International Ltd Test Specification B7/322/7190.", "transmitter"},
+        {"TKW", false, true, "Kestrix International Ltd Test Specification B7/322/7190.", "TKW"},
+        {"XY", false, false, "Kestrix International Ltd Self Test Specification.", "Locator"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
@@ -209,8 +210,9 @@ TEST_F(CertificateTest, CalibrationCertificateNamesTheRangesOwnDocument)
         in.isSignalGenerator = c.generator;
         const QString text = PdfText(Write(CertificateKind::Calibration).path);
         EXPECT_TRUE(text.contains(QLatin1String(c.document))) << text.toStdString();
-        EXPECT_TRUE(text.contains("Northern Cable Services , as a Kestrix approved service centre, certifies that "
-                                  "this Locator meets the performance requirements of Kestrix International Ltd"))
+        EXPECT_TRUE(text.contains(QString("Northern Cable Services , as a Kestrix approved service centre, certifies "
+                                          "that this ") +
+                                  c.word + " meets the performance requirements of Kestrix International Ltd"))
             << text.toStdString();
         // One test document is named, no other beside it.
         EXPECT_EQ(text.count("B7/") + text.count("Self Test Specification"), 1) << text.toStdString();
