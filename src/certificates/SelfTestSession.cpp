@@ -17,6 +17,7 @@ const QString kChecking = QStringLiteral("Checking for a Calibration Validation 
 const QString kSucceeded = QStringLiteral("Certificate successfully retrieved. Go to 'Connect' tab to review.");
 const QString kCreated = QStringLiteral("Certificate created");
 const QString kNotRetrieved = QStringLiteral("Certificate NOT retrieved.");
+const QString kNotWritten = QStringLiteral("No certificate was written.");
 
 void StopFlash()
 {
@@ -276,7 +277,9 @@ bool SelfTestSession::MakeCertificate(CertificateKind kind, const SelfTestTime& 
     const CertificateResult r = WriteCertificate(kind, InputFor(test));
     if (!r.ok) {
         WriteLog("Certificate not written: " + r.error);
-        Status().FlashStatus(10, kNotRetrieved);
+        // A steady text: a flash would end on a blank line, as if nothing had happened.
+        StopFlash();
+        Status().SetText(kNotWritten);
         Svc().prompter->Message("The certificate could not be written.\r\n\r\n" + r.error);
         return false;
     }

@@ -182,9 +182,35 @@ TEST_F(AppCertificatesTest, CertificateThatCannotBeWrittenSaysSo)
         << Shown()[0].toStdString();
     EXPECT_FALSE(statusHistory.contains("Certificate successfully retrieved. Go to 'Connect' tab to review."));
     EXPECT_FALSE(statusHistory.contains("Certificate created"));
-    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
+    EXPECT_EQ(statusHistory.last(), "No certificate was written.");
+    EXPECT_FALSE(kx::Status().tmrFlashStatusMessage.isActive());
     EXPECT_TRUE(services.shell.opened.empty());
     ExpectFree();
+}
+
+// A transmitter's test chosen from the list whose certificate cannot be written: the status line
+// says so and keeps saying it, rather than flashing out to a blank line.
+TEST_F(AppCertificatesTest, ChosenTestWhoseCertificateCannotBeWrittenLeavesTheStatusSayingSo)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ConnectSelfTests(Device("EVN", Kind::Transmitter));
+    const QString certs = QDir::cleanPath(App().CertsPath);
+    ASSERT_TRUE(QDir(certs).removeRecursively());
+    ASSERT_TRUE(kx::test::WriteAll(certs, "not a folder"));
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    ASSERT_EQ(W().cboTestTimes->count(), 3);
+    services.prompter.shown.clear();
+
+    ChooseTime(1);
+    EXPECT_TRUE(certificates.isEmpty());
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(Shown()[0].startsWith("The certificate could not be written.")) << Shown()[0].toStdString();
+    // Whatever flash was running ends, and the line still tells what happened.
+    kx::StatusLine& status = kx::Status();
+    for (int tick = 0; tick < 1000 && status.tmrFlashStatusMessage.isActive(); ++tick) status.FlashStatusLine();
+    EXPECT_FALSE(status.tmrFlashStatusMessage.isActive());
+    EXPECT_EQ(StatusShown(), "No certificate was written.");
 }
 
 // Without the font metrics the certificate is drawn with, the user is told once, in English, what
@@ -211,7 +237,7 @@ TEST_F(AppCertificatesTest, CertificateWithoutFontMetricsSaysWhatIsMissingInOneB
                               ". They come with the Debian package python-matplotlib-data: install it (sudo apt-get "
                               "install python-matplotlib-data) and try again.");
     EXPECT_TRUE(CertFiles().isEmpty());
-    EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
+    EXPECT_EQ(statusHistory.last(), "No certificate was written.");
     ExpectFree();
 }
 
