@@ -41,9 +41,11 @@ MainCertificates::MainCertificates(frmMain& window, LinkController& link, MainTr
     connect(&link.Ports().mainPort, &SerialPort::readyRead, s, &SelfTestSession::NoteActivity);
     connect(&handler, &ReceiveHandler::disconnectRequested, s,
             [s] { s->EndCapture(SelfTestSession::EndReason::PowerDown); });
-    // Disconnect, a pulled cable, or a power-down: the link is idle and the ports closed.
+    // Disconnect, a pulled cable, or a power-down: the link is idle and the ports closed. Then, and
+    // at every new scan, the device's passed tests are forgotten.
     connect(&link, &LinkController::phaseChanged, s, [s](LinkController::Phase p) {
         if (p == LinkController::Phase::Idle) s->EndCapture(SelfTestSession::EndReason::DeviceGone);
+        if (p != LinkController::Phase::Connected) s->ForgetDevice();
     });
 }
 

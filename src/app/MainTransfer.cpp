@@ -25,6 +25,10 @@ namespace {
 // the block takes to arrive; the label shows the latest block this often at most.
 constexpr int kMonitorRefreshMs = 50;
 
+// A device is held from its scan to its disconnect or loss: what the program knows of it (kind,
+// word, identity in the device fields) is that device's alone, whatever file is shown meanwhile.
+bool DeviceHeld(const LinkController& link) { return link.CurrentPhase() != LinkController::Phase::Idle; }
+
 } // namespace
 
 MainPortAccess MainTransfer::MainPort()
@@ -148,10 +152,10 @@ void MainTransfer::ApplyEnd(const TransferEnd& end)
     monitorTimer_.stop();
     if (monitorPending_ && link_.Ports().mainPort.IsOpen()) w_.lblMonitor->setText(*monitorPending_);
     monitorPending_.reset();
-    // What was written becomes the current data file, and the device's kind and identity follow
-    // what was read back from it.
+    // What was written becomes the current data file. The device's kind and its word follow what
+    // was read back from it only once the device is gone: while it is held they stay the scan's.
     if (!end.dataFilePath.isEmpty()) SetCurrentDataFile(end.dataFilePath);
-    if (end.header) link_.State().TakeFileHeader(*end.header);
+    if (end.header && !DeviceHeld(link_)) link_.State().TakeFileHeader(*end.header);
     if (end.giveControlsBack) ReleaseTransferControls();
     if (end.showAnalyseTab) w_.tabstrip->setCurrentIndex(frmMain::TabAnalyse);
     // An interrupted transfer leaves the window where it ran, with its progress, even when the
@@ -199,11 +203,14 @@ void MainTransfer::ViewCurrent() { ApplyOpenResult(ViewCurrentFile(CurrentDataFi
 void MainTransfer::ApplyOpenResult(const OpenFileResult& r)
 {
     if (r.outcome != OpenFileResult::Outcome::Opened) return;
-    // The file's identity line says which device wrote it.
-    link_.State().TakeFileHeader(r.header);
+    // The file's identity line says which device wrote it. It takes the device fields and the
+    // link's kind only when no device is held (Open has disconnected it): View Current with a
+    // device connected leaves them that device's, for its transfers, certificates and settings.
+    const bool takeIdentity = !DeviceHeld(link_);
+    if (takeIdentity) link_.State().TakeFileHeader(r.header);
     if (r.resetProgress) w_.ProgressBar1->setValue(0);
     SetAnalyseButtons(r.buttons);
-    SetDeviceFields(r.fields);
+    if (takeIdentity) SetDeviceFields(r.fields);
     ShowDataView(r.transmitterView);
     if (r.hideMainWindow) HideMainWindowForDataView();
 }

@@ -33,7 +33,7 @@ public:
     void CheckDateRange();
     // lblOpenExistingFile ("Open"), and the file named on the command line at start-up.
     void OpenFile();
-    // lblAnalyse ("View Current").
+    // lblAnalyse ("View Current"). With a device connected, the device fields stay that device's.
     void ViewCurrent();
 
     // A pulled cable: a transfer under way ends quietly, keeping what arrived. Returns the reason

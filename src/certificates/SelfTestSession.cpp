@@ -191,6 +191,12 @@ QString SelfTestSession::EndOnDeviceLost()
     return QStringLiteral("The device had not finished sending its self-test results, so no certificate was made.");
 }
 
+void SelfTestSession::ForgetDevice()
+{
+    listed_.clear();
+    view_.ClearTestTimes();
+}
+
 void SelfTestSession::ShowEndMessage()
 {
     if (!endMessagePending_) return;

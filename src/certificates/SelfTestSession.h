@@ -90,6 +90,10 @@ public:
     // ended by the disconnect) ends without a message of its own. Returns what the link's message
     // says about it; empty without a query.
     QString EndOnDeviceLost();
+    // The device is gone (disconnected, lost) or another one is being taken: the passed tests it
+    // answered are forgotten and cboTestTimes is emptied and disabled, so that no certificate is
+    // made with one device's test under another's name.
+    void ForgetDevice();
 
     bool Capturing() const { return capturing_; }
     // The capture file of the query under way or the last one.

@@ -1,8 +1,9 @@
 #pragma once
 // What the link knows of the device: the port it answers on, its kind, its identity and the flags
-// the scan and the connect sequence set. The link controller owns one and hands it out; the
-// program brings in what a data file's identity line says (Open, View Current, the end of a
-// transfer), as the device's kind and identity then follow the file.
+// the scan and the connect sequence set. The link controller owns one and hands it out. From a
+// device's scan to its disconnect or loss they are that device's alone; only while no device is
+// held does the program bring in what a data file's identity line says (Open, View Current, the
+// end of a transfer), as the kind and identity then follow the file.
 #include "datafile/DataFile.h"
 #include "datafile/DeviceKind.h"
 #include "datafile/FileTitle.h"

@@ -407,9 +407,10 @@ TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
         QByteArray model;
         QByteArray identity;
         QString prefix;
+        QString word; // the kind's word in messages, after a transfer as before it
     };
-    const Case cases[] = {{Kind::Transmitter, "EVN", "T,Kestrix Test,EVN,00012345", "T- "},
-                          {Kind::SignalGenerator, "TKW", "G,Kestrix Test,TKW,00012345", "G - "}};
+    const Case cases[] = {{Kind::Transmitter, "EVN", "T,Kestrix Test,EVN,00012345", "T- ", "Transmitter"},
+                          {Kind::SignalGenerator, "TKW", "G,Kestrix Test,TKW,00012345", "G - ", "TKW"}};
     const Records records = kx::sim::GenerateTransmitterRecords(6000, QDateTime(QDate(2024, 2, 1), QTime(8, 0)), 3);
     const QDate from = kx::sim::RecordDate(records[1000]), to = kx::sim::RecordDate(records[5000]);
     Records inRange;
@@ -433,6 +434,9 @@ TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
         EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{true, true, false})); // no KML for these
         EXPECT_TRUE(ControlsReleased(true));
         EXPECT_EQ(W().lblModel->text(), k.model);
+        services.prompter.answers = {Answer::Yes};
+        Click(W().lblDisconnect);
+        EXPECT_EQ(Shown().last(), "You may now disconnect the " + k.word + " from the USB port");
         NextRow();
     }
 }
@@ -701,14 +705,20 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     program->Transfer().DataView()->close();
     EXPECT_TRUE(w.isVisible());
 
-    // View Current with a device connected: the file's identity again, the device stays.
+    // View Current with a device connected: the file is shown, the device stays, and so do its
+    // fields: they are the connected device's, not the file's.
     NextRow();
     Connect(Device());
     EXPECT_EQ(w.lblModel->text(), "ARQ4");
+    const QString userChars = w.lblUserChars->text();
     Click(w.lblAnalyse);
     EXPECT_EQ(StatusShown(), "File 'Site A.kdf' successfully opened");
-    EXPECT_EQ(w.lblModel->text(), "BRQ4");
-    EXPECT_EQ(w.lblUserChars->text(), "- 21 -");
+    ASSERT_TRUE(program->Transfer().DataView());
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), locator);
+    EXPECT_EQ(w.lblModel->text(), "ARQ4");
+    EXPECT_EQ(w.lblSerialNo->text(), "00012345");
+    EXPECT_EQ(w.txtUser->text(), "Kestrix Test");
+    EXPECT_EQ(w.lblUserChars->text(), userChars);
     EXPECT_TRUE(Link().Ports().mainPort.IsOpen());
 
     // A transmitter file takes the KML export away.

@@ -459,4 +459,200 @@ TEST_F(AppCertificatesTest, UnpluggedMidAnswerEndsTheQuery)
     EXPECT_EQ(Link().CurrentPhase(), kxtest::Phase::Idle);
 }
 
+// The passed tests in the time list are the device's that answered them: a disconnect, a lost
+// device and opening a file (which disconnects) empty and disable the list, and the device
+// connected next has none of them to choose.
+TEST_F(AppCertificatesTest, TestTimesGoWithTheDevice)
+{
+    enum class Way { Disconnect, Unplug, Open };
+    const QString stored = QDir(App().DataPath).filePath("Stored.kdf");
+    ASSERT_TRUE(kx::test::WriteAll(stored, "Ann,ARQ4,00000001\r\n" + kx::sim::LocatorRecordAt(pcNow, 'P') +
+                                               "\r\n\x1A\r\n"));
+    for (Way way : {Way::Disconnect, Way::Unplug, Way::Open}) {
+        SCOPED_TRACE(int(way));
+        candidates.clear();
+        SimHost& dev = ConnectSelfTests(Device("EVN", Kind::Transmitter));
+        ClickDay(kDays.pass());
+        ASSERT_TRUE(WaitReading(readings.size() + 1));
+        QComboBox* times = W().cboTestTimes;
+        ASSERT_EQ(times->count(), 3);
+        ASSERT_TRUE(times->isEnabled());
+
+        switch (way) {
+        case Way::Disconnect:
+            services.prompter.answers = {kx::Answer::Yes};
+            Click(W().lblDisconnect);
+            break;
+        case Way::Unplug:
+            dev.Unplug();
+            ASSERT_TRUE(WaitFor([&] { return Link().CurrentPhase() == Phase::Idle; }));
+            break;
+        case Way::Open:
+            services.dialogs.answers = {stored};
+            Click(W().lblOpenExistingFile);
+            ASSERT_TRUE(program->Transfer().DataView());
+            program->Transfer().DataView()->close();
+            break;
+        }
+        EXPECT_EQ(times->count(), 0);
+        EXPECT_FALSE(times->isEnabled());
+        EXPECT_EQ(times->currentIndex(), -1); // "Choose a time..."
+        EXPECT_TRUE(Session().ListedTests().empty());
+
+        // A new connection: still nothing to choose, and an old choice makes no certificate.
+        candidates.clear();
+        SimConfig next = Device("EVN", Kind::Transmitter);
+        next.serial = "00067890";
+        ConnectSelfTests(next);
+        EXPECT_EQ(times->count(), 0);
+        EXPECT_FALSE(times->isEnabled());
+        emit times->activated(0);
+        EXPECT_TRUE(certificates.isEmpty());
+        EXPECT_TRUE(CertFiles().isEmpty());
+        NextRow();
+    }
+}
+
+// A service centre takes devices one after another and opens files of each between them (one named
+// on the command line, one by Open, both by View Current while the other device is connected):
+// every transfer, certificate and setting names the device connected and goes to it.
+TEST_F(AppCertificatesTest, DeviceAfterDeviceWithFilesOfEachBetween)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("pdftotext");
+    const QDate from = kDays.empty(), to = kDays.pass();
+    const QByteArray dd = ("#DD" + D(from) + ":" + D(to)).toLatin1();
+
+    SimConfig txConfig = Device("EVN", Kind::Transmitter);
+    txConfig.serial = "22222222";
+    txConfig.user = "Charlie";
+    SimConfig locConfig = Device("BRQ4");
+    locConfig.serial = "55555555";
+    locConfig.user = "Bravo";
+
+    // The transmitter's earlier file, named on the command line at start-up: no device yet, so
+    // the window shows the file's identity.
+    const QString txFile = home.Path() + "/earlier/T- 22222222 EVN Charlie.kdf";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(txFile).absolutePath()));
+    QByteArray txBytes = "T,Charlie,EVN,22222222\r\n";
+    for (const QByteArray& r : kx::sim::SelfTestRecords(Kind::Transmitter, kDays.anchor)) txBytes += r + "\r\n";
+    ASSERT_TRUE(kx::test::WriteAll(txFile, txBytes + "\x1A\r\n"));
+    StartProgram("\"" + txFile + "\"");
+    Watch();
+    ASSERT_TRUE(program->Transfer().DataView());
+    program->Transfer().DataView()->close();
+    EXPECT_EQ(W().lblSerialNo->text(), "22222222");
+
+    auto expectFields = [&](const SimConfig& c) {
+        EXPECT_EQ(W().lblModel->text(), QString::fromLatin1(c.model));
+        EXPECT_EQ(W().lblSerialNo->text(), QString::fromLatin1(c.serial));
+        EXPECT_EQ(W().txtUser->text().trimmed(), QString::fromLatin1(c.user));
+        EXPECT_EQ(Link().State().kind == kx::DeviceKind::Transmitter, c.kind == Kind::Transmitter);
+    };
+    auto viewCurrent = [&](const char* viewName) {
+        Click(W().lblAnalyse);
+        ASSERT_TRUE(program->Transfer().DataView());
+        EXPECT_EQ(program->Transfer().DataView()->objectName(), viewName);
+        program->Transfer().DataView()->close();
+    };
+    auto transfer = [&](size_t n) {
+        W().dtpStart->setDate(from);
+        W().dtpEnd->setDate(to);
+        Click(W().lblDownloadByDate);
+        EXPECT_TRUE(WaitFor([&] { return transfers.size() >= n; }, 60000));
+        if (program->Transfer().DataView()) program->Transfer().DataView()->close();
+        return transfers.size() >= n ? transfers[n - 1] : kx::TransferEnd{};
+    };
+    auto setUser = [&](SimHost& dev, const QString& name) {
+        W().tabstrip->setCurrentIndex(frmMain::TabDeviceConfig);
+        TypeUser(name);
+        Click(W().lblSetUser);
+        const QByteArray sent = "#FT" + name.toLatin1().leftJustified(32, ' ');
+        EXPECT_TRUE(WaitFor([&] { return dev.Commands().contains(sent); }));
+    };
+
+    // The locator. View Current shows the transmitter's file and leaves the locator's fields.
+    SimHost& locator = ConnectSelfTests(locConfig);
+    expectFields(locConfig);
+    viewCurrent("frmViewDataTx");
+    expectFields(locConfig);
+
+    // Its transfer is named after it and holds its identity and locator records.
+    const kx::TransferEnd locEnd = transfer(1);
+    ASSERT_EQ(locEnd.outcome, kx::TransferOutcome::Complete);
+    EXPECT_TRUE(QFileInfo(locEnd.dataFilePath).fileName().startsWith("55555555 BRQ4 Bravo [From "))
+        << locEnd.dataFilePath.toStdString();
+    EXPECT_TRUE(kx::test::ReadAll(locEnd.dataFilePath).startsWith("Bravo,BRQ4,55555555\r\n"));
+    EXPECT_TRUE(locator.Commands().contains(dd));
+    expectFields(locConfig);
+
+    // Its certificate, asked of it.
+    viewCurrent("frmViewData");
+    locator.ClearCommands();
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_EQ(locator.Commands(), kxtest::Commands{"#DD" + D(kDays.pass()).toLatin1() + ":" + D(kDays.pass()).toLatin1()});
+    ASSERT_EQ(certificates.size(), 1);
+    EXPECT_TRUE(QFileInfo(certificates[0]).fileName().startsWith("55555555 System Validation Cert [For 01-03-24 09-05-10]"))
+        << certificates[0].toStdString();
+    ExpectReadable(certificates[0], {"Model Number: BRQ4", "Serial Number: 55555555", "User Name: Bravo",
+                                     "certifies that this locator meets"});
+
+    // Its settings.
+    Click(W().lblSetDate);
+    EXPECT_TRUE(WaitFor([&] { return locator.Commands().contains("#DS05/03/24"); }));
+    setUser(locator, "Bravo Two");
+    EXPECT_TRUE(LogText().contains("Date was set to: 05/03/24 Serial Number: 55555555"));
+
+    // The locator's file opened: the locator is disconnected and the file's identity shown.
+    services.dialogs.answers = {locEnd.dataFilePath};
+    Click(W().lblOpenExistingFile);
+    EXPECT_EQ(Link().CurrentPhase(), Phase::Idle);
+    EXPECT_EQ(W().lblSerialNo->text(), "55555555");
+    ASSERT_TRUE(program->Transfer().DataView());
+    program->Transfer().DataView()->close();
+
+    // The transmitter. View Current shows the locator's file and leaves the transmitter's fields.
+    candidates.clear();
+    locator.ClearCommands();
+    SimHost& tx = ConnectSelfTests(txConfig);
+    expectFields(txConfig);
+    viewCurrent("frmViewData");
+    expectFields(txConfig);
+
+    const kx::TransferEnd txEnd = transfer(2);
+    ASSERT_EQ(txEnd.outcome, kx::TransferOutcome::Complete);
+    EXPECT_TRUE(QFileInfo(txEnd.dataFilePath).fileName().startsWith("T- 22222222 EVN Charlie [From "))
+        << txEnd.dataFilePath.toStdString();
+    EXPECT_TRUE(kx::test::ReadAll(txEnd.dataFilePath).startsWith("T,Charlie,EVN,22222222\r\n"));
+    EXPECT_TRUE(tx.Commands().contains(dd));
+    expectFields(txConfig);
+
+    viewCurrent("frmViewDataTx");
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(2));
+    ASSERT_EQ(W().cboTestTimes->count(), 3);
+    ChooseTime(1);
+    ASSERT_EQ(certificates.size(), 2);
+    EXPECT_TRUE(QFileInfo(certificates[1]).fileName().startsWith("22222222 System Validation Cert [For 01-03-24 10-15-30]"))
+        << certificates[1].toStdString();
+    ExpectReadable(certificates[1], {"Model Number: EVN", "Serial Number: 22222222", "User Name: Charlie",
+                                     "certifies that this transmitter meets"});
+
+    Click(W().lblSetTime);
+    EXPECT_TRUE(WaitFor([&] { return tx.Commands().contains("#TS12:00:30"); }));
+    setUser(tx, "Charlie Two");
+    EXPECT_TRUE(LogText().contains("Time was set to: 12:00:30 Serial Number: 22222222"));
+    // Nothing went to the locator, which is no longer connected.
+    EXPECT_TRUE(locator.Commands().isEmpty());
+
+    // Disconnected, the transmitter is called by its kind's word, and its tests are gone.
+    services.prompter.shown.clear();
+    services.prompter.answers = {kx::Answer::Yes};
+    Click(W().lblDisconnect);
+    EXPECT_EQ(Shown().last(), "You may now disconnect the Transmitter from the USB port");
+    EXPECT_EQ(W().cboTestTimes->count(), 0);
+    EXPECT_FALSE(W().cboTestTimes->isEnabled());
+}
+
 } // namespace
