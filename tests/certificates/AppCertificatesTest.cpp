@@ -495,7 +495,7 @@ TEST_F(AppCertificatesTest, TestTimesGoWithTheDevice)
             break;
         }
         EXPECT_EQ(times->count(), 0);
-        EXPECT_FALSE(times->isEnabled());
+        EXPECT_FALSE(OwnEnabled(times)); // itself, not only through its disabled tab
         EXPECT_EQ(times->currentIndex(), -1); // "Choose a time..."
         EXPECT_TRUE(Session().ListedTests().empty());
 
@@ -652,7 +652,7 @@ TEST_F(AppCertificatesTest, DeviceAfterDeviceWithFilesOfEachBetween)
     Click(W().lblDisconnect);
     EXPECT_EQ(Shown().last(), "You may now disconnect the Transmitter from the USB port");
     EXPECT_EQ(W().cboTestTimes->count(), 0);
-    EXPECT_FALSE(W().cboTestTimes->isEnabled());
+    EXPECT_FALSE(OwnEnabled(W().cboTestTimes));
 }
 
 } // namespace
