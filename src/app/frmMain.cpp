@@ -8,6 +8,7 @@
 #include "app/frmAbout.h"
 #include "app/frmPaths.h"
 #include "app/frmSplash.h"
+#include "platform/CalendarKeys.h"
 #include "platform/CenterForm.h"
 #include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
@@ -238,6 +239,18 @@ void frmMain::NameControls()
         {chkAdvanced, "chkAdvanced"}, {lblShowLog, "lblShowLog"},
     };
     for (const auto& [control, name] : named) control->setObjectName(QString::fromLatin1(name));
+
+    // What accessibility tools say for the fields; without it they say the frame's title.
+    const std::pair<QWidget*, const char*> spoken[] = {
+        {dtpStart, "From"}, {dtpEnd, "To"}, {cboTestTimes, "Test time"}, {txtUser, "User"},
+        {cboAlarmZoneDepth, "Alarm zone depth"}, {cboLanguage, "Language"}, {chkAdvanced, "Advanced"}};
+    for (const auto& [field, name] : spoken) field->setAccessibleName(QString::fromLatin1(name));
+    // The labels beside them label them to accessibility tools too: on Linux that is the only
+    // name a combo box has besides its value.
+    lblDTPStart->setBuddy(dtpStart);
+    lblDTPEnd->setBuddy(dtpEnd);
+    lblAlarmZoneDepth->setBuddy(cboAlarmZoneDepth);
+    NameCalendar(*MonthView1, "Certificate date");
 }
 
 QWidget* frmMain::BuildConnectTab()
@@ -315,6 +328,8 @@ QWidget* frmMain::BuildTransferTab()
     MonthView1 = new QCalendarWidget(Frame3);
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthView1->setFixedSize(250, 170);
+    // Enter or Space on a day asks for its tests, as a click does.
+    ClickDaysByKey(*MonthView1);
     cboTestTimes = new QComboBox(Frame3);
     cboTestTimes->setPlaceholderText("Choose a time...");
     cboTestTimes->setEnabled(false);
@@ -408,7 +423,9 @@ QWidget* frmMain::BuildDeviceConfigTab()
     dateTime->addWidget(lblSetTime);
     dateTime->addStretch();
     g->addLayout(dateTime, 0, 0, 1, 4);
-    g->addWidget(new QLabel("User:", frmDeviceSetup), 1, 0);
+    auto* user = new QLabel("User:", frmDeviceSetup);
+    user->setBuddy(txtUser);
+    g->addWidget(user, 1, 0);
     g->addWidget(txtUser, 1, 1);
     g->addWidget(lblUserChars, 1, 2);
     g->addWidget(lblSetUser, 1, 3);
@@ -450,9 +467,13 @@ QWidget* frmMain::BuildSettingsTab()
     g->addWidget(lblChangelog, 0, 1);
     g->addWidget(lblCheckUpdate, 1, 0);
     g->addWidget(lblAbout, 1, 1);
-    g->addWidget(new QLabel("Language", Frame4), 2, 0);
+    auto* language = new QLabel("Language", Frame4);
+    language->setBuddy(cboLanguage);
+    g->addWidget(language, 2, 0);
     g->addWidget(cboLanguage, 2, 1);
-    g->addWidget(new QLabel("Advanced", Frame4), 3, 0);
+    auto* advanced = new QLabel("Advanced", Frame4);
+    advanced->setBuddy(chkAdvanced);
+    g->addWidget(advanced, 3, 0);
     g->addWidget(chkAdvanced, 3, 1);
     g->addWidget(lblShowLog, 4, 0);
     g->setColumnStretch(2, 1);

@@ -46,6 +46,8 @@ frmPaths::frmPaths(QWidget* owner)
     lblBasePath = PathLabel(this, true);
     lblBasePathBrowse = new LabelButton("...", this);
     lblBasePathBrowse->setFixedWidth(32);
+    // Its text says nothing when read aloud.
+    lblBasePathBrowse->setAccessibleName("Choose the location for the Kestrix folder");
     lblDataPath = PathLabel(this, false);
     lblCertsPath = PathLabel(this, false);
     lblImagesPath = PathLabel(this, false);

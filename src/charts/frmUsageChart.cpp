@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "datafile/FileTitle.h"
+#include "platform/CalendarKeys.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "platform/WindowLook.h"
@@ -83,6 +84,9 @@ QCalendarWidget* frmUsageChart::AddCalendar(const QString& name, BoldDaysIn bold
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setStyleSheet("background: white; color: black;");
     calendar->setMaximumSize(240, 200);
+    // A day opens its own pie: from the keyboard as with the mouse.
+    NameCalendar(*calendar, "Day to analyse");
+    ClickDaysByKey(*calendar);
     auto* bottom = findChild<QHBoxLayout*>("bottom");
     bottom->insertWidget(0, calendar);
     if (store_ && store_->HasDays()) {

@@ -2,6 +2,7 @@
 // devices on pseudo-terminals, and the user's clicks and typing. Scan, connect sequence, device
 // settings, disconnecting and losing the device, read off the window's own controls.
 #include "app_link/AppEndToEnd.h"
+#include "common/Keyboard.h"
 
 #include "core/AppLog.h"
 #include "link/Protocol.h"
@@ -10,6 +11,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTabBar>
 
 using kx::Answer;
 using kx::App;
@@ -412,6 +414,35 @@ TEST_F(AppLinkTest, DisconnectAsksFirst)
     ExpectDataFileButtonsOff();
     EXPECT_TRUE(Link().State().firmwareVersionReply.isEmpty());
     EXPECT_TRUE(App().FirmwareVersionReply.isEmpty());
+}
+
+// The keyboard alone: Tab from the page tabs reaches Scan and Space scans and connects; back on
+// the page tabs, Left turns to "Connect", where Tab reaches Disconnect (Scan is passed over now),
+// and Enter there disconnects.
+TEST_F(AppLinkTest, KeyboardAloneScansConnectsAndDisconnects)
+{
+    AddDevice(Device());
+    services.prompter.answers = {Answer::Yes};
+    kx::test::ShowActive(W());
+    QTabBar* tabs = W().tabstrip->tabBar();
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(W().focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(W().focusWidget(), W().lblrescan);
+    QTest::keyClick(W().focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(WaitPhase(Phase::Connected));
+    ExpectConnectedWindow();
+
+    const std::vector<QWidget*> chain = kx::test::TabChain(W());
+    ASSERT_EQ(std::count(chain.begin(), chain.end(), tabs), 1);
+    for (size_t i = 0; i < 3 * chain.size() && W().focusWidget() != tabs; ++i)
+        QTest::keyClick(W().focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(W().focusWidget(), tabs);
+    while (W().tabstrip->currentIndex() > frmMain::TabConnect) QTest::keyClick(tabs, Qt::Key_Left);
+    QTest::keyClick(tabs, Qt::Key_Tab);
+    ASSERT_EQ(W().focusWidget(), W().lblDisconnect);
+    services.prompter.answers = {Answer::Yes};
+    QTest::keyClick(W().focusWidget(), Qt::Key_Return);
+    ExpectDisconnectedWindow();
 }
 
 TEST_F(AppLinkTest, UnplugWhileConnected)

@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "common/Keyboard.h"
+
 #include "core/MakerDetails.h"
 #include "core/Startup.h"
 #include "app/frmMain.h"
@@ -115,6 +117,43 @@ TEST_F(AboutSplashTest, AKeyOrAClickClosesTheSplash)
     QTest::mouseClick(splash->lblProductName, Qt::LeftButton);
     Unload();
     EXPECT_FALSE(splash);
+}
+
+// The buttons of About and of the folder settings are reached by Tab in reading order and press
+// from the keyboard and from a screen reader.
+TEST_F(AboutSplashTest, AboutAndFolderButtonsWorkFromTheKeyboardAndForScreenReaders)
+{
+    Start();
+    w->ShowAbout();
+    w->ShowPaths();
+    frmAbout* about = w->AboutWindow();
+    frmPaths* paths = w->PathsWindow();
+    ASSERT_TRUE(about && paths);
+    const struct {
+        QWidget* window;
+        std::vector<QWidget*> order;
+        std::vector<QString> names;
+    } cases[] = {
+        {about, {about->lblSupport}, {"Support"}},
+        {paths, {paths->lblBasePathBrowse, paths->lblSavePaths, paths->lblExit},
+         {"Choose the location for the Kestrix folder", "Save", "Exit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        QTest::keyClick(c.window, Qt::Key_Tab);
+        ASSERT_EQ(c.window->focusWidget(), c.order.front());
+        EXPECT_EQ(test::TabChain(*c.window), c.order);
+        for (size_t i = 0; i < c.order.size(); ++i) EXPECT_EQ(test::AccessibleName(c.order[i]), c.names[i]);
+    }
+
+    QTest::keyClick(about->lblSupport, Qt::Key_Space);
+    test::PressAccessibly(about->lblSupport);
+    EXPECT_EQ(svc.shell.opened, std::vector<QString>(2, Maker().supportPage));
+
+    QPointer<frmPaths> open(paths);
+    test::PressAccessibly(paths->lblExit);
+    Unload();
+    EXPECT_TRUE(open.isNull());
 }
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "common/Controls.h"
+#include "common/Keyboard.h"
 
 #include "core/AppLog.h"
 #include "core/MakerDetails.h"
@@ -12,6 +13,7 @@
 #include "platform/QtServices.h"
 #include "common/doubles/TestServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -23,12 +25,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -501,6 +507,143 @@ TEST_F(MainWindowTest, AdvancedBoxWorksWithoutTheMouse)
         EXPECT_FALSE(chkAdvanced->isChecked());
         EXPECT_TRUE(lblShowLog->isHidden());
         EXPECT_FALSE(OwnEnabled(lblShowLog));
+    }
+}
+
+// The control a focus lands on, by the name of the nearest control of the window's own (the inner
+// parts of a calendar or a tab widget stand for the whole).
+QString OwnerName(QWidget* focus)
+{
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) return w->objectName();
+    return {};
+}
+
+// Each page from the keyboard: from the page tabs, Tab goes through the page's controls in
+// reading order to Exit and round again; enabled label buttons are reached, disabled ones passed
+// over. Every button reached presses through accessibility tools.
+TEST_F(MainWindowTest, TabGoesThroughEachPageInReadingOrderAndEveryButtonPresses)
+{
+    Start();
+    test::ShowActive(*w);
+    struct Page {
+        const char* state;
+        std::function<void()> enter;
+        frmMain::Tab tab;
+        QStringList order; // after the page tabs, before Exit
+    };
+    const auto openFile = [this] {
+        for (LabelButton* b : {w->lblAnalyse, w->lblExportCSV, w->lblExportKML, w->lblGPSPlotter}) b->setEnabled(true);
+    };
+    const auto advanced = [this] { Control<QCheckBox>("chkAdvanced")->setChecked(true); };
+    const Page pages[] = {
+        {"disconnected", [] {}, frmMain::TabConnect, {"lblrescan", "lblOpenCertFolder"}},
+        {"no file", [] {}, frmMain::TabAnalyse, {"lblOpenExistingFile", "lblOpenImageFolder"}},
+        {"file open", openFile, frmMain::TabAnalyse,
+         {"lblAnalyse", "lblOpenExistingFile", "lblExportCSV", "lblExportKML", "lblGPSPlotter", "lblOpenImageFolder"}},
+        {"disconnected", [] {}, frmMain::TabSettings,
+         {"lblFolderLocations", "lblChangelog", "lblCheckUpdate", "lblAbout", "cboLanguage", "chkAdvanced"}},
+        {"advanced", advanced, frmMain::TabSettings,
+         {"lblFolderLocations", "lblChangelog", "lblCheckUpdate", "lblAbout", "cboLanguage", "chkAdvanced",
+          "lblShowLog"}},
+        {"connected", [this] { Connect(); }, frmMain::TabConnect, {"lblDisconnect", "lblOpenCertFolder"}},
+        {"connected", [] {}, frmMain::TabTransfer, {"dtpStart", "dtpEnd", "lblDownloadByDate", "MonthView1"}},
+        {"connected", [] {}, frmMain::TabDeviceConfig,
+         {"lblSetDate", "lblSetTime", "txtUser", "lblSetUser", "cboAlarmZoneDepth", "lblSetAlarmZoneDepth"}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(std::string(page.state) + ", page " + w->tabstrip->tabText(page.tab).toStdString());
+        page.enter();
+        w->tabstrip->setCurrentIndex(page.tab);
+        w->tabstrip->tabBar()->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (QWidget* f : test::TabChain(*w)) reached << OwnerName(f);
+        EXPECT_EQ(reached, QStringList{"tabstrip"} + page.order + QStringList{"lblExit"});
+        // Every button shown on the page is reached while enabled and passed over while disabled.
+        for (LabelButton* b : w->tabstrip->widget(page.tab)->findChildren<LabelButton*>())
+            if (b->isVisible())
+                EXPECT_EQ(reached.contains(b->objectName()), b->isEnabled()) << b->objectName().toStdString();
+
+        for (const QString& name : page.order) {
+            auto* button = w->findChild<LabelButton*>(name);
+            if (!button) continue;
+            SCOPED_TRACE(name.toStdString());
+            QSignalSpy clicked(button, &LabelButton::clicked);
+            test::PressAccessibly(button);
+            EXPECT_EQ(clicked.count(), 1);
+        }
+    }
+    // The buttons the window answers itself did what a click does.
+    EXPECT_NE(w->AboutWindow(), nullptr);
+    EXPECT_NE(w->PathsWindow(), nullptr);
+    EXPECT_NE(std::find(svc.shell.opened.begin(), svc.shell.opened.end(), App().ImagesPath), svc.shell.opened.end());
+
+    // A disabled button is still a button to a screen reader, and its press does nothing.
+    QSignalSpy scan(w->lblrescan, &LabelButton::clicked);
+    test::PressAccessibly(w->lblrescan);
+    EXPECT_EQ(scan.count(), 0);
+
+    test::PressAccessibly(Control<LabelButton>("lblExit"));
+    EXPECT_TRUE(calls.contains("end"));
+}
+
+// Space and Enter press a button that has the focus, as a click does.
+TEST_F(MainWindowTest, SpaceAndEnterPressTheButtonWithTheFocus)
+{
+    Start();
+    test::ShowActive(*w);
+    w->tabstrip->setCurrentIndex(frmMain::TabSettings);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        delete w->AboutWindow();
+        auto* about = Control<LabelButton>("lblAbout");
+        about->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(w->focusWidget(), about);
+        QTest::keyClick(about, key);
+        EXPECT_NE(w->AboutWindow(), nullptr) << key;
+    }
+}
+
+// A screen reader names each field for itself, not by the title of the frame it sits in, and the
+// label beside a field labels it first.
+TEST_F(MainWindowTest, FieldsCarryTheirOwnAccessibleNames)
+{
+    Start();
+    auto* days = w->MonthView1->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    const struct {
+        QWidget* field;
+        QString name;
+        QString label; // empty: none of its own
+    } fields[] = {
+        {w->dtpStart, "From", "From:"},
+        {w->dtpEnd, "To", "To:"},
+        {w->cboTestTimes, "Test time", ""},
+        {w->txtUser, "User", "User:"},
+        {w->cboAlarmZoneDepth, "Alarm zone depth", "Alarm Zone Depth"},
+        {w->cboLanguage, "Language", "Language"},
+        {Control<QCheckBox>("chkAdvanced"), "Advanced", "Advanced"},
+        {w->MonthView1, "Certificate date", ""},
+        // The grid of days is what has the focus in the calendar.
+        {days, "Certificate date", ""},
+        {w->lblrescan, "Scan", ""},
+        {w->lblExportCSV, "Export current as CSV", ""},
+        {w->lblSetAlarmZoneDepth, "Set", ""},
+    };
+    for (const auto& c : fields) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface* a = test::Accessible(c.field);
+        ASSERT_NE(a, nullptr);
+        // On Linux a combo box that holds a value gives that value as its name and leaves its name
+        // to the label that labels it.
+        const bool namedByValue = qobject_cast<QComboBox*>(c.field) && !a->text(QAccessible::Value).isEmpty() &&
+                                  a->text(QAccessible::Name) == a->text(QAccessible::Value);
+        if (!namedByValue) EXPECT_EQ(a->text(QAccessible::Name), c.name);
+        if (qobject_cast<LabelButton*>(c.field)) continue;
+        EXPECT_EQ(c.field->accessibleName(), c.name);
+        if (c.label.isEmpty()) continue;
+        const auto labels = a->relations(QAccessible::Label);
+        ASSERT_FALSE(labels.empty());
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), c.label);
     }
 }
 

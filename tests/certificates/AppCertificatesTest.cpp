@@ -9,6 +9,7 @@
 #include "certificates/SelfTestSession.h"
 #include "link/ReceiveHandler.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -352,6 +353,31 @@ TEST_F(AppCertificatesTest, NoDataModelAsksWithItsOwnCommand)
     ClickDay(kDays.second());
     ASSERT_TRUE(WaitReading(1));
     EXPECT_EQ(dev.Commands(), kxtest::Commands{"#ND29/02/24:29/02/24"});
+}
+
+// From the keyboard: the arrow keys move to a day, and Enter or Space on it asks for its tests as a
+// click does.
+TEST_F(AppCertificatesTest, DayChosenWithEnterOrSpaceAsksForItsTests)
+{
+    SimHost& dev = ConnectSelfTests(Device(), true);
+    W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
+    W().MonthView1->setSelectedDate(kDays.pass());
+    auto* days = W().MonthView1->findChild<QAbstractItemView*>();
+    ASSERT_NE(days, nullptr);
+    const struct {
+        Qt::Key key;
+        QByteArray command;
+    } cases[] = {{Qt::Key_Return, "#DD29/02/24:29/02/24"}, {Qt::Key_Space, "#DD28/02/24:28/02/24"}};
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        dev.ClearCommands();
+        QTest::keyClick(days, Qt::Key_Left);
+        QTest::keyClick(days, c.key);
+        ASSERT_TRUE(WaitReading(++n));
+        EXPECT_EQ(dev.Commands(), kxtest::Commands{c.command});
+        ExpectFree();
+    }
 }
 
 TEST_F(AppCertificatesTest, PowerDownMidAnswerEndsTheQuery)

@@ -9,6 +9,7 @@
 #include "core/AppState.h"
 #include "common/doubles/TestServices.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -349,5 +350,43 @@ TEST_F(ChartWindows, WindowsAndControlsCarryTheirNames)
         EXPECT_EQ(w->objectName(), c.name);
         for (const QString& control : common + c.controls)
             EXPECT_EQ(w->findChildren<QWidget*>(control).size(), 1) << control.toStdString();
+    }
+}
+
+// On both month pies, Enter or Space on the chosen day opens its pie as a click does, and the
+// calendar is named for what it does.
+TEST_F(ChartWindows, DaysOpenTheirPieFromTheKeyboard)
+{
+    auto loc = Generated(gen::FileKind::Locator, 3000);
+    auto tx = Generated(gen::FileKind::Transmitter, 2000);
+    ASSERT_TRUE(loc && loc->HasDays() && tx && tx->HasDays());
+    frmPieByMonthMode2 month(loc, 0, 0, nullptr);
+    frmPieTx txMonth(tx, tx->FirstDate().year(), tx->FirstDate().month(), nullptr);
+    const struct {
+        const char* name;
+        QCalendarWidget* calendar;
+        QDate first;
+        std::function<QWidget*()> dayWindow;
+        std::function<QDate()> dayShown;
+    } cases[] = {
+        {"locator", month.MonthView1, loc->FirstDate(), [&] { return month.DayWindow(); },
+         [&] { return month.DayWindow()->Day(); }},
+        {"transmitter", txMonth.MonthView1PieTx, tx->FirstDate(), [&] { return txMonth.DayWindow(); },
+         [&] { return txMonth.DayWindow()->Day(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* days = c.calendar->findChild<QAbstractItemView*>();
+        ASSERT_NE(days, nullptr);
+        EXPECT_EQ(c.calendar->accessibleName(), "Day to analyse");
+        EXPECT_EQ(days->accessibleName(), "Day to analyse");
+        EXPECT_EQ(c.calendar->focusProxy(), days);
+        c.calendar->setSelectedDate(c.first);
+        QTest::keyClick(days, Qt::Key_Return);
+        ASSERT_NE(c.dayWindow(), nullptr);
+        EXPECT_EQ(c.dayShown(), c.first);
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Space);
+        EXPECT_EQ(c.dayShown(), c.first.addDays(1));
     }
 }

@@ -3,6 +3,7 @@
 // program started through the platform Shell (recorded, not run). And the change log window.
 #include "update/UpdateTestSupport.h"
 #include "common/Files.h"
+#include "common/Keyboard.h"
 #include "update/frmChangeLog.h"
 #include "update/frmUpdate.h"
 #include "common/doubles/TestServices.h"
@@ -296,6 +297,29 @@ TEST_F(UpdateWindowTest, CancelWhenIdleJustCloses)
     QTest::mouseClick(window->lblCancel, Qt::LeftButton);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 0);
+}
+
+// Download & Install and Cancel come in reading order after the change page, press from a
+// screen reader and from the keyboard, and a disabled Download is passed over.
+TEST_F(UpdateWindowTest, ButtonsWorkFromTheKeyboardAndForScreenReaders)
+{
+    const QByteArray setup = kxtest::Payload(1000);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    server.routes[kDownloadPath] = Route{.body = setup, .hold = true};
+    window->Webchangelog->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(kx::test::TabChain(*window),
+              (std::vector<QWidget*>{window->Webchangelog, window->lblDownload, window->lblCancel}));
+    EXPECT_EQ(kx::test::AccessibleName(window->lblDownload), "Download & Install");
+
+    kx::test::PressAccessibly(window->lblDownload);
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    ASSERT_FALSE(window->lblDownload->isEnabled());
+    EXPECT_EQ(kx::test::TabChain(*window), (std::vector<QWidget*>{window->Webchangelog, window->lblCancel}));
+
+    QTest::keyClick(window->lblCancel, Qt::Key_Space);
+    EXPECT_FALSE(window->isVisible());
+    server.Release();
+    EXPECT_TRUE(services.shell.started.empty());
 }
 
 TEST_F(UpdateWindowTest, ShownAgainDuringADownloadTheButtonOnlyBeeps)
