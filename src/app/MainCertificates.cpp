@@ -3,6 +3,7 @@
 #include "app/MainTransfer.h"
 #include "app/frmMain.h"
 #include "core/AppState.h"
+#include "core/Config.h"
 #include "platform/LabelButton.h"
 #include "link/LinkController.h"
 
@@ -117,6 +118,8 @@ SelfTestContext MainCertificates::Context() const
     c.serviceCentreLines = a.ServiceCentreLines;
     return c;
 }
+
+bool MainCertificates::MayStoreFiles() { return BaseFolderUsable(); }
 
 int MainCertificates::Language() const
 {

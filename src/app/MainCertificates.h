@@ -32,6 +32,7 @@ public:
     DeviceFields Shown() const override;
     int Language() const override;
     SelfTestContext Context() const override;
+    bool MayStoreFiles() override;
 
 private:
     frmMain& w_;

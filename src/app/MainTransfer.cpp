@@ -2,6 +2,7 @@
 
 #include "app/frmMain.h"
 #include "core/AppState.h"
+#include "core/Config.h"
 #include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "datafile/DataFile.h"
@@ -91,6 +92,7 @@ QString MainTransfer::EndOnDeviceLost()
 
 void MainTransfer::StartTransfer()
 {
+    if (!BaseFolderUsable()) return; // never stored elsewhere in place of a missing base folder
     AppState& a = App();
     LinkState& device = link_.State();
     TransferSetup setup;

@@ -52,6 +52,7 @@ SelfTestSession::~SelfTestSession()
 void SelfTestSession::SelectSelfTestDate(const QDate& day)
 {
     if (capturing_) return; // the calendar is held while an answer is captured
+    if (!view_.MayStoreFiles()) return;
     view_.SetCalendarEnabled(false);
     view_.ClearTestTimes();
     listed_.clear();
@@ -230,12 +231,14 @@ void SelfTestSession::ShowEndMessage()
 void SelfTestSession::SelectSelfTestTime(int index)
 {
     if (index < 0 || index >= int(listed_.size())) return;
+    if (!view_.MayStoreFiles()) return;
     MakeCertificate(listed_[size_t(index)]);
     view_.SetCalendarEnabled(true);
 }
 
 void SelfTestSession::OpenCertificateFolder()
 {
+    if (!view_.MayStoreFiles()) return; // the folder would be made where nothing may be stored
     const QString folder = view_.Context().certsPath;
     QDir().mkpath(folder);
     if (!Svc().shell->Open(folder)) Svc().prompter->Message("The certificates folder " + folder + " could not be opened.");

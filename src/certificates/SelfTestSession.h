@@ -50,6 +50,8 @@ public:
     virtual DeviceFields Shown() const = 0; // lblModel, lblSerialNo, txtUser
     virtual int Language() const = 0;       // item data of the chosen cboLanguage entry
     virtual SelfTestContext Context() const = 0;
+    // Whether files may be stored where the context says; when not, the user has been told why.
+    virtual bool MayStoreFiles() { return true; }
 };
 
 class SelfTestSession : public QObject {

@@ -196,15 +196,37 @@ bool CreateFolders()
         allMade = false;
         Svc().prompter->Message("CreateFolders: There was a folder creation error: \n" + program);
     };
-    // A base that is not an absolute folder would put the tree wherever the program was started.
-    if (!QDir::isAbsolutePath(a.BaseFolder)) {
-        report();
-        return false;
-    }
+    // Making the tree at a missing chosen base would fill the system disk in place of an unmounted
+    // drive; a relative base would put it wherever the program was started.
+    if (!BaseFolderUsable()) return false;
     if (!MakeFolder(a.BaseFolder, a.ParentFolder)) report();
     for (const QString* sub : {&a.DataFolder, &a.CertsFolder, &a.ImagesFolder, &a.CSVFolder, &a.KMLFolder})
         if (!MakeFolder(program, *sub)) report();
     return allMade;
+}
+
+QString BaseFolderProblem()
+{
+    const AppState& a = App();
+    const QString& base = a.BaseFolder;
+    if (!QDir::isAbsolutePath(base))
+        return "The base folder \"" + base +
+               "\" in the configuration is not a full path (one that starts with /), so it is not used and "
+               "nothing is stored. Choose the base folder under Folder Locations, then start the program again.";
+    if (QDir::cleanPath(base) == QDir::cleanPath(a.DocumentsFolder) || QFileInfo(base).isDir()) return {};
+    return "The base folder " + base +
+           " does not exist, so nothing is stored: no transfer or certificate can be saved. If it lies on a drive "
+           "or network share, connect it and start the program again; or choose another base folder under "
+           "Folder Locations.";
+}
+
+bool BaseFolderUsable()
+{
+    const QString problem = BaseFolderProblem();
+    if (problem.isEmpty()) return true;
+    WriteLog(problem);
+    Svc().prompter->Message(problem, {}, Icon::Warning);
+    return false;
 }
 
 namespace {

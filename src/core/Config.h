@@ -19,8 +19,19 @@ bool Configure();
 void CheckConfig();
 
 // Creates the program folder and its five sub-folders; each failure is reported and skipped.
-// Returns false when any folder could not be made.
+// Returns false when any folder could not be made. A base folder that BaseFolderProblem refuses is
+// reported (box and log) and nothing is made.
 bool CreateFolders();
+
+// Why nothing may be stored under the configured base folder: a text for the user and the log
+// that names it and says what to do, or empty when all is well. Only the Documents folder (the
+// default base) is made when missing; a base the user chose that is not there (a drive or share
+// not mounted) or is no full path is never made or used.
+QString BaseFolderProblem();
+
+// The check at the start of work that stores files (transfers, certificates): false, after the
+// box and the log line of BaseFolderProblem, when nothing may be stored.
+bool BaseFolderUsable();
 
 bool FolderExists(const QString& path);
 

@@ -62,12 +62,12 @@ std::optional<OpenFileResult> Check(const QString& path, bool fromCommandLine)
 }
 } // namespace
 
-QString CommandLineDataFile(const QString& commandLine, const QString& dataPath)
+QString CommandLineDataFile(const QString& commandLine)
 {
     QString p = commandLine.trimmed();
     if (p.size() >= 2 && p.startsWith('"') && p.endsWith('"')) p = p.mid(1, p.size() - 2);
     if (p.isEmpty()) return {};
-    if (!p.contains('/')) return dataPath + "/" + p;
+    // As every command-line program takes it: a relative path from the working folder.
     return QFileInfo(p).absoluteFilePath();
 }
 
@@ -78,7 +78,7 @@ OpenFileResult OpenDataFile(const OpenFileRequest& request, const std::function<
     QString path;
     const bool fromCommandLine = !request.commandLine.isEmpty();
     if (fromCommandLine) {
-        path = CommandLineDataFile(request.commandLine, request.dataPath);
+        path = CommandLineDataFile(request.commandLine);
     } else if (auto chosen = Svc().dialogs->OpenFile(QString(), request.dataPath, kDataFileFilter)) {
         path = *chosen;
     }

@@ -42,12 +42,12 @@ inline const QString kNoDataMessage = QStringLiteral("This file contains no data
 // Where Open looks for the file.
 struct OpenFileRequest {
     QString commandLine; // the file named on the command line; when empty, the open dialog asks
-    QString dataPath;    // where the dialog starts, and where a bare command-line name is looked for
+    QString dataPath;    // where the dialog starts
 };
 
-// The file named on the command line: one pair of surrounding double quotes is dropped; a bare
-// name is looked for in dataPath, a path with a folder is taken as it stands.
-QString CommandLineDataFile(const QString& commandLine, const QString& dataPath);
+// The file named on the command line: one pair of surrounding double quotes is dropped; a
+// relative path (a bare name too) is taken from the working folder.
+QString CommandLineDataFile(const QString& commandLine);
 
 // Takes the file from the command line when one is named, otherwise from the open dialog. A file
 // with records is opened: setDisconnected runs (the main window's SetConnectedState(false)) and its

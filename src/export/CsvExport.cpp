@@ -212,7 +212,7 @@ void FormatPiece(QByteArrayView piece, bool generatorModel, CsvPiece& out)
         if (AppendCsvRow(piece.sliced(offset, length), generatorModel, out.text, mode)) {
             ++out.written;
             if (mode == kModeFromBefore) out.fromBefore.push_back(rowStart + kModeField);
-        } else {
+        } else if (!records::IsEmptyLine(piece.sliced(offset, length))) {
             ++out.skipped;
         }
     }

@@ -204,7 +204,7 @@ bool ParseLogStream(QIODevice& in, LogData& data, const ExportProgress& progress
         LogRecord r;
         switch (ParseLogLine(line, r)) {
         case LogLine::Position: data.Records.push_back(r); break;
-        case LogLine::Invalid: ++data.Skipped; break;
+        case LogLine::Invalid: data.Skipped += !records::IsEmptyLine(line); break;
         default: break;
         }
         if ((++count & 0xFFFF) == 0 && progress && total > 0 && !progress(int(in.pos() * 100 / total))) return false;

@@ -8,8 +8,6 @@
 #include "platform/Services.h"
 #include "platform/WindowLook.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,23 +96,14 @@ QString frmMap::MapPagePath() { return App().AppDataFolder + "/Map.html"; }
 QString frmMap::MapTemplatePath() { return App().AppDataFolder + "/js/map.js"; }
 QString frmMap::MapScriptPath() { return App().AppDataFolder + "/js/live.js"; }
 
-frmMap::Source frmMap::Source::Of(const QString& path)
-{
-    const QFileInfo fi(path);
-    Source s;
-    s.path = path;
-    s.size = fi.exists() ? fi.size() : -1;
-    s.modified = fi.exists() ? fi.lastModified().toMSecsSinceEpoch() : 0;
-    return s;
-}
-
 void frmMap::WithIndex(std::function<void()> action)
 {
     if (load_) {
         pending_ = std::move(action);
         return;
     }
-    if (index_ && Source::Of(CurrentDataFilePath()) == source_) {
+    // What was read is kept: a file changed on disk since is not read again.
+    if (index_ && path_ == CurrentDataFilePath()) {
         action();
         return;
     }
@@ -124,10 +113,10 @@ void frmMap::WithIndex(std::function<void()> action)
 
 void frmMap::StartLoad()
 {
-    source_ = Source::Of(CurrentDataFilePath());
-    // A data view's snapshot of this very file saves reading it again.
+    loadPath_ = CurrentDataFilePath();
+    // A data view's snapshot of this file is taken as it is, so the map shows what the view shows.
     records::RecordStorePtr snapshot = std::exchange(offered_, {});
-    if (snapshot && snapshot->Bytes().size() != source_.size) snapshot.reset();
+    loadStore_ = snapshot;
     load_ = new BackgroundLoad(this);
     Frame1->setEnabled(false);
     cboSurveyTime->setEnabled(false);
@@ -136,7 +125,12 @@ void frmMap::StartLoad()
     QTimer::singleShot(kShowProgressAfterMs, prgLoad, [this] {
         if (load_ && load_->Running()) prgLoad->show();
     });
-    auto built = std::make_shared<std::shared_ptr<const SurveyIndex>>();
+    struct Built {
+        records::RecordStorePtr store;
+        std::shared_ptr<const SurveyIndex> index;
+        QString error; // why the file could not be read
+    };
+    auto built = std::make_shared<Built>();
     connect(load_, &BackgroundLoad::finished, this, [this, built] {
         prgLoad->hide();
         unsetCursor();
@@ -144,12 +138,22 @@ void frmMap::StartLoad()
         cboSurveyTime->setEnabled(true);
         load_->deleteLater();
         load_ = nullptr;
-        // A file that cannot be read shows as one without positions.
-        index_ = *built ? *built : SurveyIndex::Build(nullptr);
+        loadStore_.reset();
+        if (!built->index) {
+            // Nothing to show instead: the window and the map script keep what they show.
+            pending_ = {};
+            if (!built->error.isEmpty())
+                Svc().prompter->Message("The data file " + loadPath_ + " could not be read: " + built->error, {},
+                                        Icon::Warning);
+            return;
+        }
+        index_ = built->index;
+        store_ = built->store;
+        path_ = loadPath_;
         ++indexGeneration_;
         if (auto action = std::exchange(pending_, {})) action();
     });
-    load_->Start([path = source_.path, snapshot, built](BackgroundLoad::Progress& progress) {
+    load_->Start([path = loadPath_, snapshot, built](BackgroundLoad::Progress& progress) {
         const auto going = [&progress] { return !progress.cancelled.load(std::memory_order_relaxed); };
         // Reading the file is most of the work; picking the positions out of it the rest.
         records::RecordStorePtr store = snapshot;
@@ -162,9 +166,14 @@ void frmMap::StartLoad()
             };
             const records::LoadResult read = records::LoadRecordStore(path, options);
             if (read.cancelled) return;
+            if (!read.store) {
+                built->error = read.error.isEmpty() ? QStringLiteral("it cannot be opened") : read.error;
+                return;
+            }
             store = read.store;
         }
-        *built = SurveyIndex::Build(store, [&progress, going](int percent) {
+        built->store = store;
+        built->index = SurveyIndex::Build(store, [&progress, going](int percent) {
             progress.percent.store(90 + percent / 10, std::memory_order_relaxed);
             return going();
         });
@@ -180,7 +189,10 @@ void frmMap::LoadSurveyMap(records::RecordStorePtr snapshot)
 
 void frmMap::FollowCurrentFile(records::RecordStorePtr snapshot)
 {
-    if ((index_ || load_) && Source::Of(CurrentDataFilePath()) == source_) return;
+    const QString current = CurrentDataFilePath();
+    // Shown or being read already; a data view's snapshot of the file is taken unless it is that.
+    if (load_ && loadPath_ == current && (!snapshot || snapshot == loadStore_)) return;
+    if (!load_ && index_ && path_ == current && (!snapshot || snapshot == store_)) return;
     // A reading of the file that was current before is abandoned.
     delete load_;
     load_ = nullptr;

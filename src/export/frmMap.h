@@ -4,8 +4,10 @@
 //
 // The window keeps its month, day and surveys to itself. It works on a record store snapshot of
 // the current data file, a data view's or one read as the data views read theirs: off the
-// window's thread, with the same progress, and again only when the current file is another one or
-// has changed on disk.
+// window's thread, with the same progress. Like the data views it keeps what it read: a file
+// changed on disk is not read again; only another current file, or a data view's newer snapshot
+// of it, is taken. A file that cannot be read is named in a message, and the window and the map
+// script stay as they were.
 #include "export/SurveyFinder.h"
 
 #include <QCalendarWidget>
@@ -30,11 +32,11 @@ public:
 
     // Shows the window, reads the current data file and then opens on the first month with
     // positions and draws its first survey. A snapshot of the current file that a data view holds
-    // already is taken instead of reading the file again (while the file's size still matches it).
+    // already is taken as it is instead of reading the file.
     void LoadSurveyMap(records::RecordStorePtr snapshot = {});
-    // Another file has become the current data file (or the current one changed on disk): reads
-    // it, taking a data view's snapshot of it when given, and opens on its first month as
-    // LoadSurveyMap does. Nothing happens while the window shows or reads the current file.
+    // Another file may have become the current data file: reads it, taking a data view's snapshot
+    // of it when given, and opens on its first month as LoadSurveyMap does. Nothing happens while
+    // the window shows or reads the current file, unless a data view offers another snapshot of it.
     void FollowCurrentFile(records::RecordStorePtr snapshot = {});
     // Calendar limits and bold days from the positions of the file as read.
     void MarkSurveyDays();
@@ -76,26 +78,19 @@ public:
     bool Loading() const { return load_ != nullptr; }
 
 private:
-    // The file a snapshot was read from, as it was then.
-    struct Source {
-        QString path;
-        qint64 size = -1;
-        qint64 modified = 0;
-        static Source Of(const QString& path);
-        bool operator==(const Source&) const = default;
-    };
-
-    // Runs `action` on the positions of the current data file: at once when the file read last is
-    // still the current one, else after reading it again. While a reading runs, only the latest
-    // action waits for it.
+    // Runs `action` on the positions the window holds: at once when they are of the current data
+    // file, else after reading it. While a reading runs, only the latest action waits for it.
     void WithIndex(std::function<void()> action);
     void StartLoad();
     void OpenOnFirstMonth();
     void FillSurveyList(const QDate& day);
 
     std::shared_ptr<const SurveyIndex> index_;
-    Source source_;
-    records::RecordStorePtr offered_; // a data view's snapshot, for the next reading
+    records::RecordStorePtr store_;     // the snapshot index_ was built from
+    QString path_;                      // the file it was read from
+    QString loadPath_;                  // the file being read
+    records::RecordStorePtr loadStore_; // the snapshot being taken, if any
+    records::RecordStorePtr offered_;   // a data view's snapshot, for the next reading
     BackgroundLoad* load_ = nullptr;
     std::function<void()> pending_;
     int indexGeneration_ = 0;   // counts the readings of the file

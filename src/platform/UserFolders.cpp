@@ -11,6 +11,9 @@ QString XdgUserFolders::GetShellFolder(const QString& name) const
         // Never fall back to the file system root, however it is written ("/./"): an unset
         // Documents folder means home.
         const QString docs = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        // The XDG rules allow only "$HOME/..." or a full path there; a relative one is invalid and
+        // would put the folder tree wherever the program was started.
+        if (!docs.isEmpty() && QDir::isRelativePath(docs)) return QDir::cleanPath(QDir::homePath() + "/Documents");
         if (docs.isEmpty() || QDir(docs).isRoot()) return QDir::cleanPath(QDir::homePath());
         return docs;
     }

@@ -34,6 +34,11 @@ template <typename View> bool TransmitterLine(View line)
 }
 } // namespace line_test_detail
 
+// A line with nothing on it, as LF CR line ends or a double-spaced file leave between the lines:
+// no record, and no lost record either. Every count of the lines left out as no records (the
+// record store's, the CSV's, the KML's) passes over it, so that all of them agree.
+inline bool IsEmptyLine(QByteArrayView line) { return line.isEmpty(); }
+
 // The locator line test: at least 32 characters, each one of 0-9, A-Z, a-z, "+", "-" and ".".
 inline bool IsLocatorRecordLine(QByteArrayView line) { return line_test_detail::LocatorLine(line); }
 inline bool IsLocatorRecordLine(QStringView line) { return line_test_detail::LocatorLine(line); }

@@ -69,7 +69,7 @@ void ParseSlice(const char* base, bool locator, Slice& slice, RecordStore::Entry
         e.length = std::uint64_t(std::min<qsizetype>(len, 255));
         if (locator) {
             if (!IsLocatorRecordLine(line)) {
-                ++slice.rejected;
+                slice.rejected += !IsEmptyLine(line);
                 continue;
             }
             const LocatorMode mode = DecodeMode(p[12]);
@@ -77,7 +77,7 @@ void ParseSlice(const char* base, bool locator, Slice& slice, RecordStore::Entry
             e.hasPosition = DecodeGpsField(line).HasPosition();
         } else {
             if (!IsTransmitterRecordLine(line)) {
-                ++slice.rejected;
+                slice.rejected += !IsEmptyLine(line);
                 continue;
             }
             e.code = unsigned(HexValue(p[12]));

@@ -6,8 +6,8 @@
 // truncated underneath changes nothing here) and keeps, per valid record line, a 16-byte entry
 // (where the line lies, its day and time, its mode or event code, whether it carries a position),
 // plus an index of the records by day. The identity line is read with the data file container's
-// parser, so a comma in the user name shifts nothing. Lines that fail the record test of the
-// file's kind are counted (RejectedLines) and logged once per load. There is no record cap.
+// parser, so a comma in the user name shifts nothing. Lines that hold something and fail the
+// record test of the file's kind are counted (RejectedLines) and logged once per load. There is no record cap.
 //
 // Dates: a record whose date is not real (31/02) belongs to no day and no month; it is still a
 // record (listed in the All view, sorted first by date).

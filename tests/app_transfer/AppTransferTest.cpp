@@ -735,16 +735,54 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
 }
 
+// A base folder the user chose that is not there (a drive not mounted): the start says so, and a
+// transfer asks the device for nothing and stores nothing, there or in any other place.
+TEST_F(AppTransferTest, MissingChosenBaseFolderRefusesTheTransfer)
+{
+    const QString base = home.Path() + "/media/survey drive";
+    ASSERT_TRUE(WriteAll(App().ConfigFilePath, ("basefolder::" + base + "\r\nparentfolder::/Kestrix Toolkit\r\n"
+                                                 "data::/Data\r\ncerts::/Certs\r\n")
+                                                    .toUtf8()));
+    services.prompter.shown.clear();
+    StartProgram();
+    WatchTransfers();
+    ASSERT_EQ(Shown().size(), 1);
+    const QString problem = Shown()[0];
+    EXPECT_TRUE(problem.startsWith("The base folder " + base + " does not exist")) << problem.toStdString();
+
+    SimHost& dev = Connect(Device());
+    dev.ClearCommands();
+    services.prompter.shown.clear();
+    W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    EXPECT_EQ(Shown(), QStringList{problem});
+    EXPECT_TRUE(dev.Commands().isEmpty());
+    EXPECT_TRUE(ends.empty());
+    EXPECT_FALSE(program->Transfer().TransferUnderWay());
+    EXPECT_FALSE(QFileInfo::exists(home.Path() + "/media"));
+    EXPECT_FALSE(QFileInfo::exists(home.Documents() + "/Kestrix Toolkit/Data/~tmp"));
+    ExpectConnectedWindow();
+}
+
+// A name without a folder is the file of the folder the program was started in, as with every
+// command-line program, even when the data folder holds another file of that name.
 TEST_F(AppTransferTest, CommandLineFileOpensAtStartUp)
 {
     const Records records = kx::sim::GenerateLocatorRecords(5, QDateTime(QDate(2024, 2, 2), QTime(9, 0)));
-    StoreFile(App().DataPath + "/Cmd.kdf", "Field Crew,ARQ4,00055555", records);
-    StoreFile(App().DataPath + "/Nothing.kdf", "Field Crew,ARQ4,00055555", {});
+    const QString work = home.Path() + "/work";
+    StoreFile(work + "/Cmd.kdf", "Field Crew,ARQ4,00055555", records);
+    StoreFile(work + "/Nothing.kdf", "Field Crew,ARQ4,00055555", {});
+    StoreFile(App().DataPath + "/Cmd.kdf", "Other Crew,ARQ4,00066666", records);
+    struct BackWhereStarted {
+        QString path = QDir::currentPath();
+        ~BackWhereStarted() { QDir::setCurrent(path); }
+    } started;
+    ASSERT_TRUE(QDir::setCurrent(work));
 
     StartProgram("\"Cmd.kdf\"");
     WatchTransfers();
     ASSERT_TRUE(program->Transfer().DataView());
-    EXPECT_EQ(program->Transfer().DataView()->FilePath(), App().DataPath + "/Cmd.kdf");
+    EXPECT_EQ(program->Transfer().DataView()->FilePath(), work + "/Cmd.kdf");
     EXPECT_FALSE(W().isVisible()); // until the data view closes
     EXPECT_EQ(StatusShown(), "File 'Cmd.kdf' successfully opened");
     EXPECT_EQ(W().lblSerialNo->text(), "00055555");

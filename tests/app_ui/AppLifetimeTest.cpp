@@ -177,3 +177,29 @@ TEST_F(AppLifetime, ExitAndTheMainWindowsCloseEndTheProgram)
         EXPECT_TRUE(view.isNull()) << c.name;
     }
 }
+
+// A base folder the user chose that is not there: the real box at the start, shown before the
+// program's event loop runs, is answered, and the program runs on until Exit.
+TEST_F(AppLifetime, MissingBaseFolderBoxAtTheStartLeavesTheProgramRunning)
+{
+    const QString base = home.Path() + "/media/survey drive";
+    ASSERT_TRUE(kx::test::WriteAll(kx::App().ConfigFilePath,
+                                   ("basefolder::" + base + "\r\nparentfolder::/Kestrix Toolkit\r\ndata::/Data\r\n").toUtf8()));
+    kx::test::RealDialogServices real;
+    DialogAnswerer user;
+    user.steps = {DialogAnswerer::Press(QMessageBox::Ok)};
+    watch.quits = 0;
+    StartProgram();
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_TRUE(user.seen[0].text.startsWith("The base folder " + base + " does not exist")) << user.seen[0].text.toStdString();
+    int quitsBeforeExit = -1;
+    RunProgram([&] {
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(W().isVisible());
+        quitsBeforeExit = watch.quits;
+        Click(kx::test::Named<kx::LabelButton>(W(), "lblExit"));
+    });
+    EXPECT_EQ(quitsBeforeExit, 0);
+    EXPECT_GE(watch.quits, 1);
+    EXPECT_FALSE(QFileInfo::exists(home.Path() + "/media"));
+}

@@ -117,6 +117,7 @@ TEST_F(FolderSettingsTest, ChoosingTheSameFolderIsNoChange)
 TEST_F(FolderSettingsTest, SaveWritesTheShownValuesAndKeepsTheOtherLines)
 {
     const QString base = user.Home() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(base)); // the folder dialog offers only folders that are there
     svc.dialogs.answers = {base};
     Click(paths->lblBasePathBrowse);
     Click(paths->lblSavePaths);

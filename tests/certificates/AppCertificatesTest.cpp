@@ -3,6 +3,7 @@
 #include "app_link/AppEndToEnd.h"
 
 #include "CertTestSupport.h"
+#include "common/Files.h"
 #include "SelfTestSim.h"
 #include "app/MainCertificates.h"
 #include "app/MainTransfer.h"
@@ -165,6 +166,54 @@ TEST_F(AppCertificatesTest, LocatorDayWithAPassGivesACertificate)
     // "Open Folder" on the "Connect" tab shows them.
     Click(W().lblOpenCertFolder);
     EXPECT_EQ(services.shell.opened.back(), App().CertsPath);
+}
+
+// A base folder the user chose that is not there (a drive not mounted, or pulled out after the
+// start): a day clicked asks the device for nothing, a listed test makes no certificate, and
+// "Open Folder" makes no folder; each time the box says why, as the start did.
+TEST_F(AppCertificatesTest, MissingChosenBaseFolderRefusesCertificates)
+{
+    const QString drive = home.Path() + "/survey drive";
+    const auto startWithBase = [&](const QString& base) {
+        ASSERT_TRUE(kx::test::WriteAll(App().ConfigFilePath, ("basefolder::" + base +
+                                                              "\r\nparentfolder::/Kestrix Toolkit\r\n"
+                                                              "data::/Data\r\ncerts::/Certs\r\n")
+                                                                 .toUtf8()));
+        services.prompter.shown.clear();
+        StartProgram();
+        Watch();
+    };
+    startWithBase(drive + "/not mounted");
+    ASSERT_EQ(Shown().size(), 1);
+    const QString problem = Shown()[0];
+    EXPECT_TRUE(problem.startsWith("The base folder " + drive + "/not mounted does not exist"));
+    SimHost& dev = ConnectSelfTests(Device());
+    ClickDay(kDays.pass());
+    EXPECT_EQ(Shown(), QStringList{problem});
+    EXPECT_TRUE(dev.Commands().isEmpty());
+    EXPECT_TRUE(readings.empty());
+    ExpectFree();
+    Click(W().lblOpenCertFolder);
+    EXPECT_EQ(Shown(), QStringList({problem, problem}));
+    EXPECT_TRUE(services.shell.opened.empty());
+    EXPECT_FALSE(QFileInfo::exists(drive));
+
+    // The drive is there at the start and pulled out once the tests are listed.
+    NextRow();
+    ASSERT_TRUE(QDir().mkpath(drive));
+    startWithBase(drive);
+    EXPECT_TRUE(Shown().isEmpty());
+    ConnectSelfTests(Device("EVN", Kind::Transmitter), true);
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    ASSERT_EQ(W().cboTestTimes->count(), 3);
+    ASSERT_TRUE(QDir(drive).removeRecursively());
+    services.prompter.shown.clear();
+    ChooseTime(1);
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(Shown()[0].startsWith("The base folder " + drive + " does not exist"));
+    EXPECT_TRUE(certificates.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(drive));
 }
 
 TEST_F(AppCertificatesTest, CertificateThatCannotBeWrittenSaysSo)

@@ -40,6 +40,7 @@ protected:
 TEST_F(ConfigTest, KeysAreCaseSensitiveAndValuesKeepEverythingAfterTheFirstSeparator)
 {
     const QString base = dir.path() + "/B";
+    ASSERT_TRUE(QDir().mkpath(base)); // a base the user chose is used only when it is there
     Load(("basefolder::" + base + "\r\n"
           "Basefolder::/wrong\r\n"
           "parentfolder::/P\r\n"
@@ -146,12 +147,13 @@ TEST_F(ConfigTest, FolderCreationFailureIsReportedAndTheRestGoesOn)
     EXPECT_TRUE(QFileInfo(dir.path() + "/P/Data").isDir());
     EXPECT_TRUE(QFileInfo(dir.path() + "/P/Certs").isDir());
 
-    App().BaseFolder = dir.path() + "/blocker";
-    App().ParentFolder = "/P";
+    // The program folder's place is taken by a file.
+    App().BaseFolder = dir.path();
+    App().ParentFolder = "/blocker";
     EXPECT_FALSE(CreateFolders());
     ASSERT_FALSE(services.prompter.shown.empty());
     EXPECT_EQ(services.prompter.shown.front().text,
-              "CreateFolders: There was a folder creation error: \n" + dir.path() + "/blocker/P");
+              "CreateFolders: There was a folder creation error: \n" + dir.path() + "/blocker");
     EXPECT_EQ(services.prompter.shown.size(), 6u) << "one message per folder, creation goes on";
 
     services.prompter.shown.clear();

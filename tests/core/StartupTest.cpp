@@ -135,6 +135,111 @@ TEST(StartupTest, DocumentsFolderSetToTheRootFallsBackToHome)
     EXPECT_EQ(XdgUserFolders().GetShellFolder("Desktop"), "");
 }
 
+// Runs the rest of a test in a folder of its own and goes back afterwards.
+struct WorkingFolder {
+    explicit WorkingFolder(const QString& path) { ok = QDir().mkpath(path) && QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(started); }
+    QString started = QDir::currentPath();
+    bool ok = false;
+};
+
+// Every folder named "Kestrix Toolkit" under root.
+QStringList ProgramFolders(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, {"Kestrix Toolkit"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    return out;
+}
+
+// A base folder the user chose that is not there (a drive or share not mounted), or that is no
+// full path, is reported in a box and in the log, naming it and what to do, and nothing is made
+// there or anywhere else; the start goes on. Only the Documents folder, the default base, is made
+// when missing. Transfers and certificates then refuse with the same message.
+TEST(StartupTest, ChosenBaseFolderThatIsNotThereIsReportedAndNothingIsMade)
+{
+    const struct {
+        const char* name;
+        QString base; // %H: the home folder
+        bool reported;
+    } cases[] = {
+        {"drive not mounted", "%H/media/survey drive", true},
+        {"relative, up from the working folder", "../../etc", true},
+        {"relative name", "Survey Drive", true},
+        {"no base at all", "", true},
+        {"a file, not a folder", "%H/a file", true},
+        {"the Documents folder, missing", "%H/Documents", false},
+        {"a folder that is there", "%H/elsewhere", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        TestServices services;
+        ResetAppState();
+        const QString base = QString(c.base).replace("%H", home.Path());
+        ASSERT_TRUE(QDir().mkpath(home.Path() + "/elsewhere"));
+        ASSERT_TRUE(WriteAll(home.Path() + "/a file", "not a folder"));
+        ASSERT_TRUE(QDir().mkpath(home.AppData()));
+        ASSERT_TRUE(WriteAll(home.AppData() + "/config.cfg", ("basefolder::" + base +
+                                                              "\r\nparentfolder::/Kestrix Toolkit\r\ndata::/Data\r\n"
+                                                              "certs::/Certs\r\nimages::/Images\r\ncsv::/csv\r\n"
+                                                              "kml::/kml\r\n")
+                                                                 .toUtf8()));
+        WorkingFolder work(home.Path() + "/started/here");
+        ASSERT_TRUE(work.ok);
+        QString error;
+        ASSERT_TRUE(InitProgramValues("", &error)) << error.toStdString();
+        EXPECT_EQ(App().BaseFolder, base);
+        if (!c.reported) {
+            EXPECT_TRUE(services.prompter.shown.empty());
+            EXPECT_TRUE(QFileInfo(base + "/Kestrix Toolkit/Data").isDir());
+            EXPECT_TRUE(BaseFolderUsable());
+            EXPECT_TRUE(services.prompter.shown.empty());
+            continue;
+        }
+        const QStringList shown = services.prompter.Texts();
+        ASSERT_EQ(shown.size(), 1);
+        const QString problem = shown[0];
+        EXPECT_EQ(problem, BaseFolderProblem());
+        EXPECT_TRUE(problem.startsWith("The base folder " + (base.startsWith('/') ? base : "\"" + base + "\"")))
+            << problem.toStdString();
+        EXPECT_TRUE(problem.contains("Folder Locations")) << problem.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ReadAll(App().LogFilePath)).contains(problem));
+        EXPECT_EQ(ProgramFolders(home.Path()), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(home.Path() + "/media"));
+        EXPECT_FALSE(QFileInfo::exists(home.Path() + "/Documents"));
+        // The check at the start of a transfer or a certificate says the same and refuses.
+        EXPECT_FALSE(BaseFolderUsable());
+        EXPECT_EQ(services.prompter.Texts(), QStringList({problem, problem}));
+        EXPECT_EQ(ProgramFolders(home.Path()), QStringList());
+    }
+}
+
+// The XDG rules allow only "$HOME/..." or a full path as the Documents folder; a relative one is
+// invalid, and the Documents folder in the home folder is used instead.
+TEST(StartupTest, RelativeDocumentsFolderFallsBackToDocumentsInHome)
+{
+    test::TempHome home;
+    TestServices services;
+    ASSERT_TRUE(QDir().mkpath(home.Path() + "/.config"));
+    WorkingFolder work(home.Path() + "/started/here");
+    ASSERT_TRUE(work.ok);
+    for (const char* relative : {"Docs", "./Docs", "../../etc", "Documents"}) {
+        SCOPED_TRACE(relative);
+        ASSERT_TRUE(WriteAll(home.Path() + "/.config/user-dirs.dirs",
+                             QByteArray("XDG_DOCUMENTS_DIR=\"") + relative + "\"\n"));
+        EXPECT_EQ(XdgUserFolders().GetShellFolder("Personal"), home.Documents());
+        ResetAppState();
+        ASSERT_TRUE(InitProgramValues("", nullptr));
+        EXPECT_EQ(App().DocumentsFolder, home.Documents());
+        EXPECT_EQ(App().BaseFolder, home.Documents());
+        EXPECT_EQ(App().DataPath, home.Documents() + "/Kestrix Toolkit/Data");
+        EXPECT_TRUE(services.prompter.shown.empty());
+        EXPECT_EQ(ProgramFolders(home.Path()), QStringList{home.Documents() + "/Kestrix Toolkit"});
+    }
+}
+
 // The support files are found from the program's own folder: in a build tree (moved or not) the
 // copy at its top, never the source tree or a path compiled in.
 TEST(StartupTest, SupportFilesComeFromTheProgramsOwnTree)

@@ -112,42 +112,63 @@ TEST_F(OpenFile, FileWithoutRecordsChangesNothing)
 
 TEST_F(OpenFile, CommandLine)
 {
-    // A file named there is opened where it is; the data folder stays, so later transfers and
-    // captures go where they always went.
+    // A file named there is opened where it is; a relative path, a bare name too, is taken from
+    // the working folder, never from the data folder, even when the data folder holds a file of
+    // that name. The data folder stays, so later transfers and captures go where they always went.
     struct Case {
         const char* name;
-        QString commandLine; // %D = data folder, %O = other folder
+        QString commandLine; // %D = data folder, %O = other folder, %W = working folder
         bool opened;
         QString current; // the current data file after it
     } cases[] = {
         {"quoted full path", "\"%O/L.kdf\"", true, "%O/L.kdf"},
         {"unquoted full path keeps its last character", "%O/L.kdf", true, "%O/L.kdf"},
-        {"bare name is looked for in the data folder", "\"D.kdf\"", true, "%D/D.kdf"},
+        {"bare name from the working folder", "D.kdf", true, "%W/D.kdf"},
+        {"quoted bare name from the working folder", "\"D.kdf\"", true, "%W/D.kdf"},
+        {"dot path", "./D.kdf", true, "%W/D.kdf"},
+        {"path into a sub-folder", "sub/S.kdf", true, "%W/sub/S.kdf"},
+        {"path up a level", "../L.kdf", true, "%O/L.kdf"},
         {"missing file", "\"%O/none.kdf\"", false, ""},
         {"missing bare name", "\"none.kdf\"", false, ""},
+        {"bare name only in the data folder", "DataOnly.kdf", false, ""},
     };
     const QString data = App().DataPath;
+    const QString work = other + "/work";
+    ASSERT_TRUE(QDir().mkpath(work + "/sub"));
     ASSERT_TRUE(WriteAll(other + "/L.kdf", kLocatorFile));
-    ASSERT_TRUE(WriteAll(data + "/D.kdf", kLocatorFile));
+    ASSERT_TRUE(WriteAll(work + "/D.kdf", kLocatorFile));
+    ASSERT_TRUE(WriteAll(work + "/sub/S.kdf", kLocatorFile));
+    // Same names in the data folder, which a command line must never open.
+    ASSERT_TRUE(WriteAll(data + "/D.kdf", kTransmitterFile));
+    ASSERT_TRUE(WriteAll(data + "/DataOnly.kdf", kLocatorFile));
+    struct BackWhereStarted {
+        QString path = QDir::currentPath();
+        ~BackWhereStarted() { QDir::setCurrent(path); }
+    } started;
+    ASSERT_TRUE(QDir::setCurrent(work));
+    const auto expand = [&](QString t) { return t.replace("%O", other).replace("%D", data).replace("%W", work); };
     for (const auto& c : cases) {
         App().DataPath = data;
         kx::SetCurrentDataFile(previous);
         services.prompter.shown.clear();
-        App().CommandLine = QString(c.commandLine).replace("%O", other).replace("%D", data);
+        App().CommandLine = expand(c.commandLine);
         const OpenFileResult r = Open();
         EXPECT_TRUE(App().CommandLine.isEmpty()) << c.name;
         EXPECT_TRUE(services.dialogs.requests.empty()) << c.name;
         if (c.opened) {
             EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Opened) << c.name;
-            EXPECT_EQ(kx::CurrentDataFilePath(), QString(c.current).replace("%O", other).replace("%D", data)) << c.name;
+            EXPECT_EQ(kx::CurrentDataFilePath(), expand(c.current)) << c.name;
+            EXPECT_EQ(r.header.model, "ARQ4") << c.name; // not the transmitter file of the data folder
             EXPECT_TRUE(r.dataPath.isEmpty()) << c.name;
         } else {
             // The real cause, not "no data".
             EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Missing) << c.name;
             EXPECT_EQ(services.prompter.Texts().size(), 1) << c.name;
-            EXPECT_TRUE(services.prompter.Saw("none.kdf' named on the command line does not exist.")) << c.name;
+            EXPECT_TRUE(services.prompter.Saw(".kdf' named on the command line does not exist.")) << c.name;
             EXPECT_FALSE(QFile::exists(other + "/none.kdf"));
+            EXPECT_FALSE(QFile::exists(work + "/none.kdf"));
             EXPECT_FALSE(QFile::exists(data + "/none.kdf"));
+            EXPECT_FALSE(QFile::exists(work + "/DataOnly.kdf"));
             EXPECT_EQ(kx::CurrentDataFilePath(), previous);
         }
         EXPECT_EQ(App().DataPath, data) << c.name;

@@ -73,6 +73,45 @@ protected:
     static void TearDownTestSuite() { prefix_.reset(); }
     void SetUp() override { ASSERT_TRUE(installed_) << installLog_.constData(); }
 
+    struct ProgramRun {
+        bool running = false; // still running when the line was logged or the wait ended
+        bool logged = false;
+        QByteArray log, output;
+    };
+    // Starts the installed program with a fresh home, in workingDir when one is given, waits until
+    // its application log holds `line` (or it ends, or a minute passes), and ends it.
+    static ProgramRun RunUntilLogged(const QString& program, const QStringList& args, const QString& home,
+                                     const QString& workingDir, const QByteArray& line)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("PATH", Installed("bin") + ":" + env.value("PATH"));
+        env.remove("KX_ASSETS_DIR"); // the installed program finds its own support files
+        env.insert("KX_SERIAL_PORTS", "");
+        env.insert("KX_UPDATE_URL", "");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
+        p.start(program, args);
+        ProgramRun r;
+        if (!p.waitForStarted(10000)) return r;
+        const QString log = home + "/.local/share/kestrix/KXTLog.log";
+        QDeadlineTimer deadline(60000);
+        while (!ReadAll(log).contains(line) && p.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(50);
+        r.running = p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished(5000);
+        r.log = ReadAll(log);
+        r.logged = r.log.contains(line);
+        r.output = p.readAll();
+        return r;
+    }
+
     static QString Share(const QString& rel) { return prefix_->path() + "/share/" + rel; }
     static QString Installed(const QString& rel) { return prefix_->path() + "/" + rel; }
 
@@ -165,33 +204,34 @@ TEST_F(DesktopInstallTest, DoubleClickedFileOpensInItsDataView)
     const QString program = QStandardPaths::findExecutable(exec[0], {Installed("bin")});
     ASSERT_FALSE(program.isEmpty());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("PATH", Installed("bin") + ":" + env.value("PATH"));
-    env.remove("KX_ASSETS_DIR"); // the installed program finds its own support files
-    env.insert("KX_SERIAL_PORTS", "");
-    env.insert("KX_UPDATE_URL", "");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, {file});
-    ASSERT_TRUE(p.waitForStarted(10000));
-
-    const QString log = home.path() + "/.local/share/kestrix/KXTLog.log";
-    const QByteArray viewRead = "1 lines of Field Crew ARQ4 2026.kdf were detected as invalid and skipped.";
-    QDeadlineTimer deadline(60000);
-    while (!ReadAll(log).contains(viewRead) && p.state() == QProcess::Running && !deadline.hasExpired())
-        QThread::msleep(50);
-    const bool running = p.state() == QProcess::Running;
-    p.kill();
-    p.waitForFinished(5000);
-    EXPECT_TRUE(running) << "the program ended:\n" << p.readAll().constData();
-    EXPECT_TRUE(ReadAll(log).contains(viewRead)) << ReadAll(log).constData() << p.readAll().constData();
+    const ProgramRun r = RunUntilLogged(program, {file}, home.path(), QString(),
+                                        "1 lines of Field Crew ARQ4 2026.kdf were detected as invalid and skipped.");
+    EXPECT_TRUE(r.running) << "the program ended:\n" << r.output.constData();
+    EXPECT_TRUE(r.logged) << r.log.constData() << r.output.constData();
     // The support files came from the installed share/kestrix.
     EXPECT_EQ(ReadAll(home.path() + "/.local/share/kestrix/Map.html"), ReadAll(Share("kestrix/Map.html")));
+}
+
+// Started from a shell in a folder that holds the file: a relative name is taken from the working
+// folder, even when the data folder holds a file of the same name (one bad line here, two there).
+TEST_F(DesktopInstallTest, RelativeFileNameIsTakenFromTheWorkingFolder)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid() && QDir().mkpath(work.path() + "/week 50"));
+    const QByteArray records = "Field Crew,ARQ4,00012345\r\n0512261015101115128112300+00+00P\r\n";
+    ASSERT_TRUE(WriteAll(work.path() + "/dur.kdf", records + "not a record\r\n\x1A\r\n"));
+    ASSERT_TRUE(WriteAll(work.path() + "/week 50/dur.kdf", records + "not a record\r\n\x1A\r\n"));
+    for (const QString& arg : {QString("dur.kdf"), QString("./week 50/dur.kdf")}) {
+        QTemporaryDir home; // each start its own, so each log holds only its own lines
+        const QString data = home.path() + "/Documents/Kestrix Toolkit/Data";
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_TRUE(WriteAll(data + "/dur.kdf", records + "bad\r\nbad\r\n\x1A\r\n"));
+        const ProgramRun r = RunUntilLogged(Installed("bin/kxtoolkit"), {arg}, home.path(), work.path(),
+                                            "1 lines of dur.kdf were detected as invalid and skipped.");
+        EXPECT_TRUE(r.running) << arg.toStdString() << ": the program ended:\n" << r.output.constData();
+        EXPECT_TRUE(r.logged) << arg.toStdString() << "\n" << r.log.constData() << r.output.constData();
+        EXPECT_FALSE(r.log.contains("2 lines of dur.kdf")) << arg.toStdString();
+    }
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using kx::App;
 
 namespace {
@@ -170,6 +172,55 @@ TEST_F(AppExport, ViewMapTakesTheOpenDataViewsSnapshot)
     ASSERT_TRUE(map);
     ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
     EXPECT_EQ(map->lblSurveydate->text(), "03/02/19");
+    map->close();
+}
+
+// The map keeps the records the data view read, as the view does: after the open file is copied
+// over, truncated, deleted or replaced by a folder, View Map and a day clicked show what was read,
+// and the map script keeps its survey.
+TEST_F(AppExport, TheMapKeepsWhatWasReadWhenTheFileChanges)
+{
+    CurrentFile(20); // surveys of 03/02/19
+    program->Window().lblAnalyse->setEnabled(true);
+    QTest::mouseClick(program->Window().lblAnalyse, Qt::LeftButton); // View Current
+    const auto view = [this] { return qobject_cast<kx::frmViewData*>(program->Transfer().DataView()); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->Ready(); }, 30000));
+    emit program->Window().lblGPSPlotter->clicked();
+    kx::frmMap* map = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<kx::frmMap*>(w)) map = m;
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
+    ASSERT_EQ(map->lblSurveydate->text(), "03/02/19");
+    const QString shown = map->lblShowingFor->text();
+    const QByteArray drawn = kxtest::ReadAll(kx::frmMap::MapScriptPath());
+    ASSERT_TRUE(drawn.contains("{lat: "));
+
+    const QString path = kx::CurrentDataFilePath();
+    kxtest::Rec other;
+    other.date = "170419";
+    const struct {
+        const char* name;
+        std::function<bool()> change;
+    } changes[] = {
+        {"copied over", [&] { return kxtest::WriteAll(path, "Crew,BRQ4,10099999\r\n" + other.Line() + "\r\n\x1A\r\n"); }},
+        {"truncated", [&] { return kxtest::WriteAll(path, {}); }},
+        {"deleted", [&] { return QFile::remove(path); }},
+        {"replaced by a folder", [&] { return QDir().mkpath(path); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.change());
+        emit program->Window().lblGPSPlotter->clicked();
+        ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
+        map->SelectSurveyDay(QDate(2019, 2, 3));
+        ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
+        EXPECT_EQ(map->lblSurveydate->text(), "03/02/19");
+        EXPECT_EQ(map->lblModelSerial->text(), "Model: ARQ4    Serial: 10012345");
+        EXPECT_EQ(map->lblShowingFor->text(), shown);
+        EXPECT_EQ(kxtest::ReadAll(kx::frmMap::MapScriptPath()), drawn);
+        EXPECT_TRUE(services.prompter.shown.empty());
+    }
     map->close();
 }
 

@@ -96,3 +96,53 @@ TEST(LineEnds, BlockLinesSplitEveryStyleLikeTheDataFileReader)
         }
     }
 }
+
+// Empty lines, as LF CR line ends or a double-spaced file leave between the lines, are no records
+// and no lost records either: the data view's count of lines left out, the CSV's and the KML's
+// name only the one line that holds something and is no record.
+TEST(LineEnds, EmptyLinesAreNotCountedAsLeftOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath("spaced.kdf");
+    const QString csv = dir.filePath("spaced.csv");
+    const QString kml = dir.filePath("kml/spaced.kml");
+    const std::vector<kx::test::LineEndStyle> styles = {
+        {"CR LF", {"\r\n"}},
+        {"LF CR", {"\n\r"}},
+        {"double-spaced CR LF", {"\r\n\r\n"}},
+        {"double-spaced LF", {"\n\n"}},
+        {"double-spaced CR", {"\r\r"}},
+        {"an empty line now and then", {"\r\n", "\r\n\r\n", "\n", "\r\n\r\n\r\n"}},
+    };
+    const std::vector<QByteArray> records = Records(); // 40 records and one line that is none
+    QByteArray csvReference;
+    for (const auto& style : styles) {
+        SCOPED_TRACE(style.name);
+        ASSERT_TRUE(kxtest::WriteAll(data, kx::test::DataFileIn(style, kIdentity, records)));
+        const kx::records::LoadResult loaded = kx::records::LoadRecordStore(data);
+        ASSERT_TRUE(loaded.store);
+        EXPECT_EQ(loaded.store->Count(), 40u);
+        EXPECT_EQ(loaded.store->RejectedLines(), 1u);
+        EXPECT_EQ(kx::records::LeftOutLinesNote(loaded.store->RejectedLines()),
+                  "1 line of the file could not be read as a record and was left out.");
+
+        const kx::ExportOutcome c = kx::WriteLocatorCsv(data, csv);
+        ASSERT_TRUE(c.ok) << c.error.toStdString();
+        EXPECT_EQ(c.written, 40);
+        EXPECT_EQ(c.skipped, 1);
+        const kx::ExportOutcome k = kx::LogFileToKmlFile(data, kml);
+        ASSERT_TRUE(k.ok) << k.error.toStdString();
+        EXPECT_EQ(k.written, 40);
+        EXPECT_EQ(k.skipped, 1);
+        if (csvReference.isEmpty()) csvReference = kxtest::ReadAll(csv);
+        else EXPECT_EQ(kxtest::ReadAll(csv), csvReference);
+    }
+
+    // A transmitter's file the same.
+    const QByteArray tx = "T,Bob,EVN,00001234\n\r0503191430071A00\n\r\n\r0503191430081A00\n\rnot a record\n\r\x1A\n\r";
+    const kx::records::LoadResult loaded = kx::records::BuildRecordStore(tx, "tx");
+    ASSERT_TRUE(loaded.store);
+    EXPECT_EQ(loaded.store->Count(), 2u);
+    EXPECT_EQ(loaded.store->RejectedLines(), 1u);
+}

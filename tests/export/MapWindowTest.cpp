@@ -12,6 +12,8 @@
 #include <QTextCharFormat>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kx;
 using kxtest::London;
 using kxtest::Rec;
@@ -110,24 +112,92 @@ TEST_F(MapWindow, MonthChangeFollowsTheShownMonth)
     EXPECT_TRUE(Script().contains("center: null"));
 }
 
-TEST_F(MapWindow, FileWithoutPositionsAndAChangedFile)
+// Like the data views, the window keeps what it read: a file copied over, truncated, deleted or
+// replaced by a folder under the open window is not read again, by a day clicked, a month shown,
+// a survey chosen or View Map on the main window; the map script keeps the surveys read.
+TEST_F(MapWindow, AFileChangedOnDiskIsNotReadAgain)
 {
-    WriteDataFile({Rec("170518", "100000", "00000000000000000000000")});
+    const QStringList other = {Rec("020719", "090000", London(7)), Rec("020719", "090005", London(8))};
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> change;
+    } cases[] = {
+        {"copied over", [&](const QString& p) { return test::WriteAll(p, FileBytes(other).replace("ARQ4", "BRQ4")); }},
+        {"truncated", [](const QString& p) { return test::WriteAll(p, {}); }},
+        {"deleted", [](const QString& p) { return QFile::remove(p); }},
+        {"replaced by a folder", [](const QString& p) { return QFile::remove(p) && QDir().mkpath(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(kx::CurrentDataFilePath()).removeRecursively();
+        QFile::remove(kx::CurrentDataFilePath());
+        WriteDataFile({Rec("170518", "100000", London()), Rec("170518", "100001", London(1)),
+                       Rec("170518", "110000", London(2)), Rec("200518", "090000", London(3))});
+        frmMap w;
+        w.LoadSurveyMap();
+        ASSERT_TRUE(Loaded(w));
+        const QByteArray drawn = Script();
+        ASSERT_EQ(drawn.count("{lat: "), 3);
+
+        ASSERT_TRUE(c.change(kx::CurrentDataFilePath()));
+        w.SelectSurveyDay(QDate(2018, 5, 20));
+        EXPECT_FALSE(w.Loading());
+        EXPECT_EQ(w.lblSurveydate->text(), "20/05/18");
+        EXPECT_EQ(w.lblShowingFor->text(), "Start: 09:00:00  End: 09:00:00");
+        w.SelectSurveyDay(QDate(2018, 5, 17));
+        w.ChooseSurvey(0);
+        EXPECT_EQ(w.cboSurveyTime->count(), 2);
+        EXPECT_EQ(w.lblShowingFor->text(), "Start: 10:00:00  End: 10:00:01");
+        EXPECT_EQ(w.lblModelSerial->text(), "Model: ARQ4    Serial: 123456");
+        EXPECT_EQ(Script(), drawn);
+        w.FollowCurrentFile(); // View Map on the main window
+        EXPECT_FALSE(w.Loading());
+        w.ChangeSurveyMonth(2018, 6);
+        EXPECT_FALSE(w.Loading());
+        EXPECT_EQ(w.lblSurveydate->text(), "//");
+        EXPECT_NE(w.lblShowingFor->text(), "No positions in this data file.");
+        EXPECT_TRUE(services.prompter.shown.empty());
+    }
+}
+
+// A file the window must read and cannot: the message names it, and what the window shows and the
+// map script stay as they were.
+TEST_F(MapWindow, AFileThatCannotBeReadIsNamedAndTheMapKept)
+{
+    WriteDataFile({Rec("170518", "100000", London()), Rec("170518", "100001", London(1))});
     frmMap w;
     w.LoadSurveyMap();
     ASSERT_TRUE(Loaded(w));
-    EXPECT_TRUE(Script().contains("center: null"));
-    EXPECT_EQ(w.cboSurveyTime->count(), 1);
-    // The file changes under the open window: the next action reads it again.
-    WriteDataFile({Rec("170518", "100000", London()), Rec("170518", "100001", London(1))});
-    QFile f(kx::CurrentDataFilePath());
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    f.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
-    f.close();
-    w.SelectSurveyDay(QDate(2018, 5, 17));
-    EXPECT_TRUE(w.Loading());
-    ASSERT_TRUE(Loaded(w));
-    EXPECT_EQ(Script().count("{lat: "), 3);
+    const QByteArray drawn = Script();
+    ASSERT_EQ(drawn.count("{lat: "), 3);
+    const QString folder = App().DataPath + "/a folder.kdf";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {App().DataPath + "/gone.kdf", folder}) {
+        SCOPED_TRACE(path.toStdString());
+        services.prompter.shown.clear();
+        kx::SetCurrentDataFile(path);
+        w.FollowCurrentFile();
+        ASSERT_TRUE(Loaded(w));
+        ASSERT_EQ(services.prompter.Texts().size(), 1);
+        EXPECT_TRUE(services.prompter.Texts()[0].startsWith("The data file " + path + " could not be read: "))
+            << services.prompter.Texts()[0].toStdString();
+        EXPECT_EQ(Script(), drawn);
+        EXPECT_EQ(w.lblSurveydate->text(), "17/05/18");
+        EXPECT_NE(w.lblShowingFor->text(), "No positions in this data file.");
+        // A day clicked must read it again, and says so again.
+        w.SelectSurveyDay(QDate(2018, 5, 17));
+        ASSERT_TRUE(Loaded(w));
+        EXPECT_EQ(services.prompter.Texts().size(), 2);
+        EXPECT_EQ(Script(), drawn);
+    }
+
+    // A window opened on a file that cannot be read.
+    services.prompter.shown.clear();
+    frmMap fresh;
+    fresh.LoadSurveyMap();
+    ASSERT_TRUE(Loaded(fresh));
+    EXPECT_EQ(services.prompter.Texts().size(), 1);
+    EXPECT_EQ(Script(), drawn);
 }
 
 // A file without a single position says so, and keeps saying so when a day is clicked.
@@ -158,8 +228,8 @@ TEST_F(MapWindow, FileWithoutPositionsSaysSo)
     }
 }
 
-// The snapshot a data view holds of the current file is taken as it is, not read again; one that
-// no longer matches the file's size is not taken.
+// The snapshot a data view holds of the current file is taken as it is, not read again, whether or
+// not the file on disk still matches it: the map shows what the view shows.
 TEST_F(MapWindow, TakesTheDataViewsSnapshot)
 {
     WriteDataFile({Rec("170618", "100000", London())}); // on disk: June
@@ -177,7 +247,17 @@ TEST_F(MapWindow, TakesTheDataViewsSnapshot)
     frmMap w;
     w.LoadSurveyMap(records::BuildRecordStore(may + "\r\n", "view", quiet).store);
     ASSERT_TRUE(Loaded(w));
-    EXPECT_EQ(w.lblSurveydate->text(), "17/06/18");
+    EXPECT_EQ(w.lblSurveydate->text(), "17/05/18");
+    // A newer snapshot of the same file from a data view is taken; the same one again changes nothing.
+    const records::RecordStorePtr newer =
+        records::BuildRecordStore(FileBytes({Rec("020718", "100000", London())}), "view", quiet).store;
+    w.FollowCurrentFile(newer);
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w.lblSurveydate->text(), "02/07/18");
+    w.FollowCurrentFile(newer);
+    EXPECT_FALSE(w.Loading());
+    w.FollowCurrentFile();
+    EXPECT_FALSE(w.Loading());
 }
 
 TEST_F(MapWindow, ViewMapOpensThePageWithoutAShell)

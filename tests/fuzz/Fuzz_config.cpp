@@ -285,7 +285,10 @@ void UserDirsFile(const QByteArray& bytes)
         docs = value;
     }
     const QString cleaned = QDir::cleanPath(docs);
-    const QString want = docs.isEmpty() || cleaned == "/" ? home : cleaned;
+    // A relative folder is invalid by the XDG rules: the Documents folder in home instead.
+    const QString want = !docs.isEmpty() && QDir::isRelativePath(cleaned) ? home + "/Documents"
+                         : docs.isEmpty() || cleaned == "/"               ? home
+                                                                          : cleaned;
     KX_FUZZ_CHECK(XdgUserFolders().GetShellFolder("Personal") == want);
 }
 

@@ -513,6 +513,6 @@ TEST(RecordStore, EmptyLinesReserveNoEntries)
     const RecordStorePtr s = BuildRecordStore(File("Survey Team,ARQ4,10012345", lines), "x", options).store;
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Count(), 4u);
-    EXPECT_EQ(s->RejectedLines(), 200000u);
+    EXPECT_EQ(s->RejectedLines(), 0u); // empty lines are no lost records
     EXPECT_LT(s->MemoryBytes(), 200000u * sizeof(RecordStore::Entry) / 4);
 }

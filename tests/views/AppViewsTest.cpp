@@ -152,7 +152,7 @@ TEST_F(AppViewsTest, TheCommandLineFileOpensItsView)
     kx::test::WriteAll(App().DataPath + "/Cmd.kdf",
                        kxtest::DataFileBytes("G,Field Crew,TKW,00055555",
                                              kx::sim::GenerateTransmitterRecords(20, QDateTime(QDate(2024, 1, 9), QTime(9, 0)))));
-    StartProgram("\"Cmd.kdf\"");
+    StartProgram("\"" + App().DataPath + "/Cmd.kdf\""); // as the desktop passes it
     frmViewDataTx* t = WaitView<frmViewDataTx>();
     ASSERT_TRUE(t);
     EXPECT_EQ(kx::test::Named<QLabel>(*t, "lblUserTx")->text(), "Field Crew");
