@@ -4,6 +4,7 @@
 #include "core/BackgroundLoad.h"
 #include "datafile/DataFile.h"
 #include "export/MapScript.h"
+#include "platform/CalendarKeys.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "platform/WindowLook.h"
@@ -57,6 +58,9 @@ frmMap::frmMap(QWidget* parent) : QWidget(parent, Qt::Window)
     MonthView1->setObjectName("MonthView1");
     MonthView1->setStyleSheet("background: white; color: black;");
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // A day is chosen from the keyboard as with the mouse, under a name of its own, not the frame's.
+    NameCalendar(*MonthView1, "Survey day");
+    ClickDaysByKey(*MonthView1);
     f1->addWidget(MonthView1);
 
     fraSurveyTime = new QGroupBox("Choose a survey", this);

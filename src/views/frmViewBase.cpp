@@ -2,6 +2,7 @@
 
 #include "core/AppLog.h"
 #include "core/StatusLine.h"
+#include "platform/CalendarKeys.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "records/RecordText.h"
@@ -308,11 +309,13 @@ QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QStrin
     g->addWidget(pie_, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     QCalendarWidget* calendar = calendar_ = new QCalendarWidget(frame);
     calendar->setObjectName(QString::fromLatin1(names.calendar));
-    calendar->setAccessibleName("Calendar");
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setFixedSize(Px(2640) + 40, Px(2310) + 30);
+    // Enter or Space on a day lists it, as a click does.
+    NameCalendar(*calendar, "Day to show");
+    ClickDaysByKey(*calendar);
     g->addWidget(calendar, 0, 2, 4, 1, Qt::AlignRight | Qt::AlignTop);
     g->setColumnStretch(2, 1);
     g->setRowStretch(3, 1);
@@ -324,7 +327,6 @@ QGroupBox* frmViewBase::BuildFilterFrame(const ControlNames& names, const QStrin
             if (on) SelectViewMode(mode);
         });
     connect(calendar, &QCalendarWidget::clicked, this, &frmViewBase::ShowDay);
-    connect(calendar, &QCalendarWidget::activated, this, &frmViewBase::ShowDay);
     connect(calendar, &QCalendarWidget::currentPageChanged, this, &frmViewBase::ChangeViewMonth);
     return frame;
 }

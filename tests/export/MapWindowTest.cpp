@@ -4,6 +4,7 @@
 #include "export/frmMap.h"
 #include "common/doubles/TestServices.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +96,44 @@ TEST_F(MapWindow, OpensOnFirstMonthWithPositionsClicksAndChooses)
     w.SelectSurveyDay(QDate(2018, 6, 4));
     EXPECT_TRUE(Script().contains("center: null"));
     EXPECT_EQ(w.cboSurveyTime->itemText(0), "00:00:00");
+}
+
+// Enter or Space on a day of the calendar lists its surveys and draws the first, as a click does;
+// the calendar and its days carry a name of their own, not the frame's title.
+TEST_F(MapWindow, DaysAreChosenFromTheKeyboard)
+{
+    WriteDataFile({Rec("170518", "100000", London()), Rec("170518", "110000", London(100)),
+                   Rec("200518", "090000", London(200)), Rec("220518", "090000", London(300))});
+    frmMap w;
+    w.LoadSurveyMap();
+    ASSERT_TRUE(Loaded(w));
+    auto* days = w.MonthView1->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(w.MonthView1->focusProxy(), days);
+    EXPECT_EQ(w.MonthView1->accessibleName(), "Survey day");
+    EXPECT_EQ(days->accessibleName(), "Survey day");
+    ASSERT_EQ(w.lblSurveydate->text(), "17/05/18");
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QDate day;
+        const char* shown;
+        int surveys;
+    } cases[] = {
+        {"space", Qt::Key_Space, Qt::NoModifier, QDate(2018, 5, 20), "20/05/18", 1},
+        {"return", Qt::Key_Return, Qt::NoModifier, QDate(2018, 5, 17), "17/05/18", 2},
+        {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, QDate(2018, 5, 22), "22/05/18", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.MonthView1->setSelectedDate(c.day); // moving to a day chooses nothing yet
+        QTest::keyClick(days, c.key, c.mods);
+        EXPECT_EQ(w.lblSurveydate->text(), c.shown);
+        EXPECT_EQ(w.cboSurveyTime->count(), c.surveys);
+        EXPECT_EQ(Script().count("{lat: "), 2); // the centre and the day's first survey
+    }
 }
 
 TEST_F(MapWindow, MonthChangeFollowsTheShownMonth)

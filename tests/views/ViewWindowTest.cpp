@@ -15,6 +15,7 @@
 
 #include "DataGen.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
@@ -334,6 +335,55 @@ TEST_F(ViewWindowTest, KeyboardAndScreenReadersReachEveryControl)
         ASSERT_TRUE(pie->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         pie->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_TRUE(QTest::qWaitFor([&] { return pies.size() == 4u; }, 5000)); // a click shown as one
+        w->hide();
+    }
+}
+
+// In the Day view, Enter or Space on a day of the calendar lists that day as a click does, and the
+// calendar and its grid of days (what has the focus) are named for what they do.
+TEST_F(ViewWindowTest, DaysAreListedFromTheKeyboard)
+{
+    const QString locator = Write("loc.kdf", kxtest::DataFileBytes("A,ERQ4,1", {Loc("010324", "080000"),
+                                                                              Loc("020324", "080000"),
+                                                                              Loc("030324", "080000"),
+                                                                              Loc("040324", "080000")}));
+    const QString transmitter = Write("tx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010324", "080000", '0'),
+                                                                                    Tx("020324", "100000", '0'),
+                                                                                    Tx("030324", "100000", '0'),
+                                                                                    Tx("040324", "100000", '0')}));
+    for (const bool tx : {false, true}) {
+        SCOPED_TRACE(tx ? "transmitter view" : "locator view");
+        kx::frmViewBase* w = tx ? static_cast<kx::frmViewBase*>(Open<frmViewDataTx>(transmitter))
+                                : Open<frmViewData>(locator);
+        ASSERT_TRUE(w->Ready());
+        auto* days = w->Calendar()->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+        ASSERT_NE(days, nullptr);
+        EXPECT_EQ(w->Calendar()->focusProxy(), days);
+        EXPECT_EQ(w->Calendar()->accessibleName(), "Day to show");
+        EXPECT_EQ(days->accessibleName(), "Day to show");
+
+        w->Option(ViewMode::Day)->setChecked(true);
+        ASSERT_TRUE(w->Calendar()->isEnabled());
+        ASSERT_EQ(w->ShownDay(), QDate(2024, 3, 1));
+        // The arrow moves to the next day; the key then lists it.
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+        } keys[] = {{"space", Qt::Key_Space, Qt::NoModifier},
+                    {"return", Qt::Key_Return, Qt::NoModifier},
+                    {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier}};
+        QDate day(2024, 3, 1);
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.name);
+            QTest::keyClick(days, Qt::Key_Right);
+            day = day.addDays(1);
+            ASSERT_EQ(w->Calendar()->selectedDate(), day);
+            EXPECT_EQ(w->ShownDay(), day.addDays(-1)); // moving to a day lists nothing yet
+            QTest::keyClick(days, k.key, k.mods);
+            EXPECT_EQ(w->ShownDay(), day);
+            EXPECT_EQ(w->List()->model()->rowCount(), 1);
+        }
         w->hide();
     }
 }
