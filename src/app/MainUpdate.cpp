@@ -18,14 +18,20 @@ MainUpdate::MainUpdate(frmMain& w) : w_(w)
 
 MainUpdate::~MainUpdate() { CloseWindows(); }
 
-void MainUpdate::ShowUpdate(const QString& currVersion)
+void MainUpdate::RequestUpdateCheck(bool automatic)
+{
+    const UpdateServiceSetting setting = ReadUpdateServiceSetting(App().AppDataFolder);
+    check_.RequestUpdateCheck(automatic, setting.address, setting.refused);
+}
+
+void MainUpdate::ShowUpdate(const QString& currVersion, bool manual)
 {
     if (!update_) {
         update_ = new frmUpdate(*this);
         connect(&update_->WebRequest1, &WebRequest::refusedWhileBusy, this, &QApplication::beep);
         update_->WebRequest1.SetDownloadFolder(App().AppDataFolder + "/updates");
     }
-    update_->ShowUpdate(currVersion);
+    update_->ShowUpdate(currVersion, manual);
 }
 
 void MainUpdate::ShowChangeLog()

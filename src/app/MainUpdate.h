@@ -24,9 +24,9 @@ public:
     frmUpdate* UpdateWindow() const { return update_; }
     frmChangeLog* ChangeLogWindow() const { return changeLog_; }
 
-    void RequestUpdateCheck(bool automatic) { check_.RequestUpdateCheck(automatic, ServiceAddress()); }
+    void RequestUpdateCheck(bool automatic);
     void CheckForUpdatesManually() { RequestUpdateCheck(false); }
-    void ShowUpdate(const QString& currVersion);
+    void ShowUpdate(const QString& currVersion, bool manual);
     void ShowChangeLog();
     // The update and change log windows have no owner, so they close with the program here.
     void CloseWindows();

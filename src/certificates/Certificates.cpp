@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <vector>
 
@@ -143,6 +144,20 @@ void DrawSystemPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(QStringLiteral("Kestrix Customer Services Manager "), 100, 720);
 }
 
+// A service centre's line opens as a link only to the web or to mail: a reader would follow any
+// other target (javascript:, file:, a bare name) as it stands, so such a line stays plain text.
+bool IsWebOrMailTarget(const QString& target)
+{
+    const QString scheme = QUrl(target.trimmed()).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+void CentreLink(PDFPrinter& p, double x, double y, const QString& line)
+{
+    if (IsWebOrMailTarget(line)) p.PDFLink(x, y, line);
+    else p.PDFTextOut(line, x, y);
+}
+
 void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
 {
     auto line = [&](int n) { return in.centreLines.value(n - 1); };
@@ -161,9 +176,9 @@ void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFSetTextColor(kBlack);
     p.PDFTextOut(line(8), 260, 40);
     p.PDFTextOut(line(9), 260, 50);
-    p.PDFLink(260, 60, line(10));
-    p.PDFLink(260, 70, line(11));
-    p.PDFImage(in.centreLogo, 380, 33, 160, 82, line(12));
+    CentreLink(p, 260, 60, line(10));
+    CentreLink(p, 260, 70, line(11));
+    p.PDFImage(in.centreLogo, 380, 33, 160, 82, IsWebOrMailTarget(line(12)) ? line(12) : QString());
 
     Font(p, 20, kBold);
     p.PDFSetTextColor(kBlack);

@@ -64,7 +64,7 @@ QDate IsoDate(const QString& text)
 
 } // namespace
 
-QString UpdateServiceAddress(const QString& appDataFolder)
+UpdateServiceSetting ReadUpdateServiceSetting(const QString& appDataFolder)
 {
     QString base;
     if (qEnvironmentVariableIsSet(kUpdateUrlVariable)) {
@@ -82,9 +82,17 @@ QString UpdateServiceAddress(const QString& appDataFolder)
     if (base.isEmpty()) return {};
     if (!WebRequest::IsAllowedUrl(QUrl(base))) {
         WriteLog("The update service address " + base + " is not used: it must be an HTTPS address.");
-        return {};
+        return {QString(), base};
     }
-    return base;
+    return {base, QString()};
+}
+
+QString UpdateServiceAddress(const QString& appDataFolder) { return ReadUpdateServiceSetting(appDataFolder).address; }
+
+QString NotHttpsServiceText(const QString& address)
+{
+    return "The update service address " + address +
+           " is not used because it is not an HTTPS address, so the program cannot check for updates.";
 }
 
 QString CheckUpdatesUrl(const QString& base, const QString& appVersion)

@@ -15,7 +15,12 @@ inline constexpr char kUpdateSettingsFile[] = "update.cfg";
 
 // The service's base address: KX_UPDATE_URL when set, else the setting in update.cfg, without a
 // closing "/". Empty when neither gives one or the address is not HTTPS (plain HTTP only on a
-// loopback address).
+// loopback address); such an address is kept as refused, for the user's own check to name.
+struct UpdateServiceSetting {
+    QString address;
+    QString refused;
+};
+UpdateServiceSetting ReadUpdateServiceSetting(const QString& appDataFolder);
 QString UpdateServiceAddress(const QString& appDataFolder);
 
 QString CheckUpdatesUrl(const QString& base, const QString& appVersion);
@@ -36,6 +41,12 @@ inline const QString kUpToDateText = QStringLiteral("Your application is up to d
 inline const QString kUnavailableText = QStringLiteral("Service unavailable or Connection error! Try again later.");
 inline const QString kNoServiceText =
     QStringLiteral("No update service is set, so the program cannot check for updates.");
+QString NotHttpsServiceText(const QString& address);
+
+// The largest bodies the service's answers may have: the check and the latest version reply are a
+// word and a few members; the change list is a page.
+inline constexpr qint64 kShortReplyLimit = 8 * 1024;
+inline constexpr qint64 kChangePageLimit = 1024 * 1024;
 
 // What is read of the latest version reply. Each member is read on its own; one that is missing or
 // unreadable leaves its field empty, except the extension, which an earlier reply may have given.

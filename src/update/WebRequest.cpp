@@ -9,6 +9,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QTimer>
+
+#include <utility>
 
 namespace kx {
 
@@ -17,6 +20,18 @@ namespace {
 constexpr int kRefusedAddress = int(QNetworkReply::ProtocolUnknownError);
 constexpr int kNoFile = int(QNetworkReply::UnknownContentError);
 const char kFaultProperty[] = "kxFault";
+
+bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
+// The length the server announced for the body, when the received bytes can be compared with it
+// (a compressed body is counted after unpacking); -1 when there is none.
+qint64 ComparableLength(QNetworkReply* reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!encoding.isEmpty() && encoding != "identity") return -1;
+    return length.isValid() ? length.toLongLong() : -1;
+}
 } // namespace
 
 WebRequest::WebRequest(QObject* parent)
@@ -46,7 +61,7 @@ bool WebRequest::IsAllowedUrl(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
-QNetworkReply* WebRequest::Start(const QUrl& url)
+QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs)
 {
     QNetworkRequest request(url);
     // Always ask the server: an update answer must never come from a cache.
@@ -55,15 +70,27 @@ QNetworkReply* WebRequest::Start(const QUrl& url)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrix Toolkit"));
     request.setTransferTimeout(transferTimeoutMs_);
     QNetworkReply* reply = manager_->get(request);
-    // A redirect is followed only where a first request could have gone.
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
-        if (IsAllowedUrl(to)) {
+    // A redirect is followed only where a first request could have gone, and once on HTTPS a
+    // request never leaves it.
+    auto onHttps = std::make_shared<bool>(IsHttps(url));
+    connect(reply, &QNetworkReply::redirected, reply, [reply, onHttps](const QUrl& to) {
+        if (IsAllowedUrl(to) && (IsHttps(to) || !*onHttps)) {
+            *onHttps = *onHttps || IsHttps(to);
             emit reply->redirectAllowed();
             return;
         }
         reply->setProperty(kFaultProperty, "redirected to an address that is not HTTPS: " + to.toString());
         reply->abort();
     });
+    // The idle timeout never fires while bytes keep trickling in; this ends the read regardless.
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, [reply, timeLimitMs] {
+        reply->setProperty(kFaultProperty, "not over within " + QString::number(timeLimitMs) + " ms");
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, limit, &QTimer::stop);
+    limit->start(timeLimitMs);
     return reply;
 }
 
@@ -85,12 +112,9 @@ QString WebRequest::ReplyFault(QNetworkReply* reply, qint64 received)
     if (code < 200 || code > 299)
         return "the server answered " + QString::number(code) + " " +
                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    // A compressed body is counted after unpacking, so its announced length cannot be compared.
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if ((encoding.isEmpty() || encoding == "identity") && length.isValid() && length.toLongLong() != received)
-        return "received " + QString::number(received) + " of the " + QString::number(length.toLongLong()) +
-               " bytes announced";
+    const qint64 length = ComparableLength(reply);
+    if (length >= 0 && length != received)
+        return "received " + QString::number(received) + " of the " + QString::number(length) + " bytes announced";
     return {};
 }
 
@@ -119,9 +143,9 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     moveTo_ = moveTo;
     downloadError_.clear();
     downloadReceived_ = 0;
-    downloadWriteFailed_ = false;
+    downloadStopped_ = false;
     downloadFile_ = std::move(file);
-    downloadReply_ = Start(target);
+    downloadReply_ = Start(target, downloadTimeLimitMs_);
     connect(downloadReply_, &QNetworkReply::readyRead, this, &WebRequest::OnDownloadData);
     connect(downloadReply_, &QNetworkReply::finished, this, &WebRequest::OnDownloadFinished);
     // Only the download's own progress is reported, never that of a GET beside it.
@@ -135,9 +159,19 @@ void WebRequest::OnDownloadData()
     if (!downloadReply_ || !downloadFile_ || !downloadReply_->isOpen()) return;
     const QByteArray chunk = downloadReply_->readAll();
     downloadReceived_ += chunk.size();
-    if (downloadWriteFailed_) return;
+    if (downloadStopped_) return;
+    // Never more than the server announced, nor past the ceiling when it announced nothing.
+    const qint64 announced = ComparableLength(downloadReply_);
+    const qint64 ceiling = announced >= 0 ? announced : downloadCeiling_;
+    if (downloadReceived_ > ceiling) {
+        downloadStopped_ = true;
+        downloadReply_->setProperty(kFaultProperty, "more than the " + QString::number(ceiling) + " bytes " +
+                                                        (announced >= 0 ? "announced" : "a download may have"));
+        downloadReply_->abort();
+        return;
+    }
     if (downloadFile_->write(chunk) != chunk.size()) {
-        downloadWriteFailed_ = true;
+        downloadStopped_ = true;
         downloadReply_->setProperty(kFaultProperty, "could not write " + downloadFile_->fileName() + ": " +
                                                         downloadFile_->errorString());
         downloadReply_->abort();
@@ -216,17 +250,34 @@ void WebRequest::GetRequest(const QString& url, const QString& id)
     }
     requesting_ = true;
     requestId_ = id;
-    getReply_ = Start(target);
+    getBody_.clear();
+    getReply_ = Start(target, requestTimeLimitMs_);
+    connect(getReply_, &QNetworkReply::metaDataChanged, this, &WebRequest::OnGetData);
+    connect(getReply_, &QNetworkReply::readyRead, this, &WebRequest::OnGetData);
     connect(getReply_, &QNetworkReply::finished, this, &WebRequest::OnGetFinished);
+}
+
+void WebRequest::OnGetData()
+{
+    if (!getReply_ || !getReply_->isOpen()) return;
+    getBody_ += getReply_->readAll();
+    // The body is held in memory: one larger than its owner expects is not waited for.
+    const qint64 announced = ComparableLength(getReply_);
+    if (getBody_.size() > replyLimit_ || announced > replyLimit_) {
+        getBody_.clear();
+        getReply_->setProperty(kFaultProperty, "the answer is larger than " + QString::number(replyLimit_) + " bytes");
+        getReply_->abort();
+    }
 }
 
 void WebRequest::OnGetFinished()
 {
     QNetworkReply* reply = getReply_;
     if (!reply) return;
+    OnGetData();
     requesting_ = false;
     getReply_ = nullptr;
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray body = std::exchange(getBody_, QByteArray());
     reply->disconnect(this);
     reply->deleteLater();
     requestError_ = ReplyFault(reply, body.size());

@@ -3,9 +3,10 @@
 // GET (body as text) may be in flight at once on an instance, never two of the same kind.
 //
 // Only HTTPS addresses are fetched, plain HTTP only on a loopback address; redirects are held to
-// the same rule. A read counts as delivered only with a 2xx status and the whole body (as many
-// bytes as the server announced); anything else is a failure: a download raises DownloadError and
-// then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
+// the same rule, and a request once on HTTPS stays on it. A read counts as delivered only with a
+// 2xx status and the whole body (as many bytes as the server announced), no larger than its
+// ceiling and within its time limit; anything else is a failure: a download raises DownloadError
+// and then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
 // Instances share nothing.
 #include <QByteArray>
 #include <QObject>
@@ -23,6 +24,10 @@ namespace kx {
 
 // Every download's file name starts with this, in the download folder.
 inline constexpr char kDownloadFilePrefix[] = "kestrix-download-";
+// A GET's body is held in memory: it may be no larger than this unless the owner says otherwise.
+inline constexpr qint64 kDefaultReplyLimit = 1024 * 1024;
+// A download whose size the server does not announce may grow to this on disk.
+inline constexpr qint64 kDefaultDownloadCeiling = qint64(1024) * 1024 * 1024;
 
 class WebRequest : public QObject {
     Q_OBJECT
@@ -58,6 +63,13 @@ public:
     void SetDownloadFolder(const QString& folder) { downloadFolder_ = folder; }
     // A read that receives nothing for this long fails.
     void SetTransferTimeout(int ms) { transferTimeoutMs_ = ms; }
+    // A GET whose body grows past this many bytes fails.
+    void SetReplyLimit(qint64 bytes) { replyLimit_ = bytes; }
+    // A download the server announces no size for fails past this many bytes.
+    void SetDownloadCeiling(qint64 bytes) { downloadCeiling_ = bytes; }
+    // A GET or a download not over after this long fails, however steadily bytes come.
+    void SetRequestTimeLimit(int ms) { requestTimeLimitMs_ = ms; }
+    void SetDownloadTimeLimit(int ms) { downloadTimeLimitMs_ = ms; }
 
 signals:
     // A request of a kind already in flight was refused; the program beeps.
@@ -68,10 +80,11 @@ signals:
     void GetRequestComplete(const QString& id, qint64 maxBytes, const QString& value, bool async);
 
 private:
-    QNetworkReply* Start(const QUrl& url);
+    QNetworkReply* Start(const QUrl& url, int timeLimitMs);
     void ShowStartFailure(int number, const QString& call, const QString& description);
     void OnDownloadData();
     void OnDownloadFinished();
+    void OnGetData();
     void OnGetFinished();
     void DropDownload();
     // Empty when the reply delivered its whole body with a 2xx status, else why not.
@@ -88,12 +101,17 @@ private:
     QString requestError_;
     QString downloadFolder_;
     int transferTimeoutMs_ = 30000;
+    qint64 replyLimit_ = kDefaultReplyLimit;
+    qint64 downloadCeiling_ = kDefaultDownloadCeiling;
+    int requestTimeLimitMs_ = 60 * 1000;
+    int downloadTimeLimitMs_ = 30 * 60 * 1000;
 
     QPointer<QNetworkReply> downloadReply_;
     std::unique_ptr<QFile> downloadFile_;
     qint64 downloadReceived_ = 0;
-    bool downloadWriteFailed_ = false;
+    bool downloadStopped_ = false; // a write failed or the body grew too large: nothing more is written
     QPointer<QNetworkReply> getReply_;
+    QByteArray getBody_;
 };
 
 } // namespace kx

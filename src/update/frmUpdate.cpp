@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
@@ -28,6 +29,8 @@ QRect Twips(int left, int top, int width, int height) { return QRect(left / 15, 
 QLabel* Label(QWidget* parent, const QString& text, const QRect& place, double pointSize, const QColor& colour = {})
 {
     auto* l = new QLabel(text, parent);
+    // The service's texts land here: never markup that could name a file to read.
+    l->setTextFormat(Qt::PlainText);
     l->setGeometry(place);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(pointSize);
@@ -44,6 +47,22 @@ int ProgressInt(qint64 v) { return int(std::clamp<qint64>(v, 0, std::numeric_lim
 
 const QString kDownloadErrorText =
     QStringLiteral("Error occured while downloading the update file, Please try again later.");
+const QString kNoChecksumText =
+    QStringLiteral("The update service gave no checksum for the setup program, so it cannot be checked and is not "
+                   "offered for download.");
+
+// Shows the service's page and nothing it names: no pictures, style sheets or other pages, from
+// the web or from this machine (a named pipe or /dev/zero would hang the window or fill memory).
+class PageOnlyBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int type, const QUrl&) override
+    {
+        // An empty value, not a null one: on a null one the document reads local files itself.
+        if (type == QTextDocument::ImageResource) return QImage();
+        return QByteArray();
+    }
+};
 
 } // namespace
 
@@ -76,7 +95,7 @@ frmUpdate::frmUpdate(Host& host)
     lblDate = Label(this, "Released : ", Twips(1680, 600, 1935, 255), 9.75);
     lblSize = Label(this, "Size : 5.08M", Twips(3600, 600, 1575, 255), 9.75);
     lblWhatsNew = Label(this, " What's new :", Twips(120, 1080, 7215, 330), 9.75, QColor(0xC0, 0x40, 0x00));
-    Webchangelog = new QTextBrowser(this);
+    Webchangelog = new PageOnlyBrowser(this);
     Webchangelog->setGeometry(Twips(120, 1440, 7215, 2175));
     // Links leave for the user's own browser; the page itself is only shown.
     Webchangelog->setOpenLinks(false);
@@ -102,6 +121,11 @@ frmUpdate::frmUpdate(Host& host)
         right = b->x() - gap;
     }
 
+    // Nothing to download until a reply has offered it.
+    lblDownload->setEnabled(false);
+    WebRequest1.SetReplyLimit(kShortReplyLimit);
+    ChangePageRequest.SetReplyLimit(kChangePageLimit);
+
     connect(lblDownload, &LabelButton::clicked, this, &frmUpdate::DownloadUpdate);
     connect(lblCancel, &LabelButton::clicked, this, &frmUpdate::CancelUpdate);
     connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &frmUpdate::ShowLatestVersion);
@@ -113,9 +137,10 @@ frmUpdate::frmUpdate(Host& host)
 
 frmUpdate::~frmUpdate() = default;
 
-void frmUpdate::ShowUpdate(const QString& currVersion)
+void frmUpdate::ShowUpdate(const QString& currVersion, bool manual)
 {
     currVersion_ = currVersion;
+    manual_ = manual;
     if (!isVisible()) CenterForm(this);
     show();
     raise();
@@ -134,22 +159,31 @@ void frmUpdate::ShowUpdate(const QString& currVersion)
 
 void frmUpdate::ShowLatestVersion(const QString&, qint64, const QString& value, bool)
 {
-    if (value.isEmpty()) {
-        close();
-        return;
+    if (!value.isEmpty()) {
+        if (!bag_) bag_ = JsonBag::Create();
+        ReadLatestVersion(*bag_, value, info_);
     }
-    if (!bag_) bag_ = JsonBag::Create();
-    ReadLatestVersion(*bag_, value, info_);
-    if (!IsUsableLatestVersion(info_)) {
+    if (value.isEmpty() || !IsUsableLatestVersion(info_)) {
         // Nothing that could be installed: as with no answer, the window goes rather than offering
-        // a download of nothing.
-        WriteLog("The update service's latest version reply names no version and setup file to install.");
+        // a download of nothing. The user who asked hears why; the start-up check stays silent.
+        if (!value.isEmpty())
+            WriteLog("The update service's latest version reply names no version and setup file to install.");
+        offered_ = false;
+        const bool tell = manual_;
         close();
+        if (tell) Svc().prompter->Ask(kUnavailableText, kCheckTitle, Buttons::Ok, Icon::Warning);
         return;
     }
     lblVersion->setText("Version : " + info_.ver);
     lblDate->setText("Release : " + ReleaseDateText(info_.date));
     lblSize->setText("Size : " + info_.fileSize);
+    // A setup program that cannot be checked is not fetched at all.
+    offered_ = !info_.sha256.isEmpty();
+    if (ProgressBar1->isHidden()) lblDownload->setEnabled(offered_);
+    if (!offered_) {
+        WriteLog("The update service's latest version reply gives no checksum: no download is offered.");
+        Svc().prompter->Ask(kNoChecksumText, QStringLiteral("Update"), Buttons::Ok, Icon::Warning);
+    }
 }
 
 void frmUpdate::SetDownloadProgressVisible(bool visible)
@@ -159,11 +193,12 @@ void frmUpdate::SetDownloadProgressVisible(bool visible)
     lblProgress->clear();
     ProgressBar1->setVisible(visible);
     lblProgress->setVisible(visible);
-    lblDownload->setEnabled(!visible);
+    lblDownload->setEnabled(!visible && offered_);
 }
 
 void frmUpdate::DownloadUpdate()
 {
+    if (!offered_) return;
     SetDownloadProgressVisible(true);
     const QString base = host_.ServiceAddress();
     if (base.isEmpty()) {

@@ -40,9 +40,12 @@ public:
     ~frmUpdate() override;
 
     // Opens (or brings forward) the window and asks for the latest version and the change page.
-    void ShowUpdate(const QString& currVersion);
+    // manual: the user asked, and is told when the reply offers nothing to install.
+    void ShowUpdate(const QString& currVersion, bool manual = false);
 
     QString CurrVersion() const { return currVersion_; }
+    // Whether a reply has offered a setup program to download: a version, a type and a checksum.
+    bool DownloadOffered() const { return offered_; }
     QString SetupExtension() const { return info_.fileExt; }
     const LatestVersionInfo& Latest() const { return info_; }
 
@@ -79,6 +82,8 @@ private:
 
     Host& host_;
     QString currVersion_;
+    bool manual_ = false;
+    bool offered_ = false;
     LatestVersionInfo info_;
     JsonBagPtr bag_;
 };

@@ -180,8 +180,45 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
     const QByteArray pdf = ReadAll(r.path);
     EXPECT_TRUE(pdf.contains("/Title (Kestrix Calibration Validation Certificate)"));
     EXPECT_TRUE(pdf.contains("/URI (https://www.ncs.example/)"));
-    EXPECT_TRUE(pdf.contains("/URI (service@ncs.example)"));
+    // A bare address names no scheme a reader may open: it is shown, not linked.
+    EXPECT_FALSE(pdf.contains("/URI (service@ncs.example)"));
     EXPECT_FALSE(Content(pdf).contains("1.000 0.000 0.000 rg")); // black labels
+}
+
+// The centre's e-mail, web and logo lines become link targets only for the web and mail; every
+// other line is shown as plain text and opens nothing.
+TEST_F(CertificateTest, CentreLinesOpenOnlyWebAndMail)
+{
+    KX_REQUIRE_CORE_FONTS();
+    KX_REQUIRE_TOOL("pdftotext");
+    const struct {
+        const char* line;
+        bool link;
+    } cases[] = {
+        {"https://www.ncs.example/", true},  {"HTTP://www.ncs.example/a", true}, {"mailto:service@ncs.example", true},
+        {"javascript:this.print", false},     {"JavaScript:app.alert", false},     {"file:///etc/passwd", false},
+        {" file:/usr/bin/xterm", false},      {"../../../usr/bin/xterm", false},   {"launch:calc", false},
+        {"service@ncs.example", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        for (const int n : {10, 11, 12}) {
+            const QStringList saved = in.centreLines;
+            in.centreLines[n - 1] = QString::fromLatin1(c.line);
+            in.made = in.made.addSecs(1);
+            const CertificateResult r = Write(CertificateKind::Calibration);
+            in.centreLines = saved;
+            const QByteArray pdf = ReadAll(r.path);
+            const QByteArray target = "/URI (" + QByteArray(c.line).trimmed() + ")";
+            EXPECT_EQ(pdf.contains(target), c.link) << "line " << n;
+            // Of the fixture's other lines only the logo's https target is a link.
+            const qsizetype others = n == 12 ? 0 : 1;
+            EXPECT_EQ(pdf.count("/S /URI"), others + (c.link ? 1 : 0)) << "line " << n;
+            if (n != 12) {
+                EXPECT_TRUE(PdfText(r.path).contains(QString::fromLatin1(c.line).trimmed())) << "line " << n;
+            }
+        }
+    }
 }
 
 // The service centre's certificate names the device's own range document by its number and the

@@ -179,6 +179,53 @@ TEST_F(AppUpdateTest, CheckForUpdatesButtonSaysUpToDate)
     EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
 }
 
+// "Check for updates" while the start-up check still waits asks nothing more, and the user gets the
+// answer when it comes.
+TEST_F(AppUpdateTest, CheckForUpdatesWhileTheStartUpCheckWaitsIsAnswered)
+{
+    server.routes[kCheckPath] = Route{.body = "false", .hold = true};
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    Click(W().lblCheckUpdate);
+    EXPECT_TRUE(services.prompter.shown.empty());
+    server.Release();
+    ASSERT_TRUE(WaitReply());
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "Your application is up to date.");
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+// An address that is set but not HTTPS is named as the reason, not called missing.
+TEST_F(AppUpdateTest, CheckForUpdatesNamesAnAddressThatIsNotHttps)
+{
+    qputenv(kx::kUpdateUrlVariable, "http://updates.kestrix.example");
+    Start();
+    EXPECT_TRUE(services.prompter.shown.empty());
+    Click(W().lblCheckUpdate);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text,
+              "The update service address http://updates.kestrix.example is not used because it is not an HTTPS "
+              "address, so the program cannot check for updates.");
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// A latest version reply that offers nothing to install: the start-up check's window goes without
+// a word, the user's own check says the service is unavailable.
+TEST_F(AppUpdateTest, UsersCheckWhoseLatestReplyIsUnusableSaysServiceUnavailable)
+{
+    server.routes[kCheckPath] = kxtest::Text("true");
+    server.routes[kLatestPath] = kxtest::Text("Service Unavailable");
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return server.requests.contains(kLatestPath); }));
+    ASSERT_TRUE(WaitFor([&] { return !program->Update().UpdateWindow(); }));
+    EXPECT_TRUE(services.prompter.shown.empty());
+    Click(W().lblCheckUpdate);
+    ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty(); }));
+    EXPECT_EQ(services.prompter.shown[0].text, "Service unavailable or Connection error! Try again later.");
+    EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
+    EXPECT_EQ(server.requests.filter(kLatestPath).size(), 2);
+}
+
 TEST_F(AppUpdateTest, ChangeLogButtonShowsTheInstalledPage)
 {
     qunsetenv(kx::kUpdateUrlVariable);

@@ -1,11 +1,16 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the update tests: each path answers as its route says,
-// at once or in slow pieces, with an error status, a body shorter than announced, or not at all
-// until released. Every request target is recorded in arrival order.
+// at once or in slow pieces, with an error status, a body shorter than announced, a body without
+// end, or not at all until released; over plain HTTP or over TLS with a test certificate. Every
+// request target is recorded in arrival order.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,21 +35,84 @@ struct Route {
     int pieceDelayMs = 1;
     // Held requests get no answer until Release.
     bool hold = false;
+    // No Content-Length: the body ends when the connection closes.
+    bool noLength = false;
+    // The pieces start over from the body's beginning for ever (needs pieceSize).
+    bool endless = false;
 };
 
 inline Route Text(const QByteArray& body, int status = 200) { return Route{.status = status, .body = body}; }
 
+// A certificate for 127.0.0.1 (valid 2000 to 2099) and its key, made for these tests only.
+inline QSslCertificate TestCertificate()
+{
+    return QSslCertificate(QByteArrayLiteral("-----BEGIN CERTIFICATE-----\n"
+                                             "MIIBWzCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
+                                             "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjA5OTEyMzEyMzU5NTlaMBQxEjAQBgNVBAMM\n"
+                                             "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABB4YHs3HillJ2AsI\n"
+                                             "17Qb9nzx03lFOvznnP8Xk74wg4GOG4+4fHBVc0HP43QlTVhuOxZEhsifRCEAaHX5\n"
+                                             "bWbLgbSjQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV\n"
+                                             "HQ4EFgQUD67aqQYbXXfl3FIe0pHGku9fn7UwCgYIKoZIzj0EAwIDRwAwRAIgL5/y\n"
+                                             "algLxARuc09XTA4M0UJkNOQLBXSx5/FJv7N/nbECIG+mi18ui6a7wsJpprJR14Pl\n"
+                                             "jIBH9QM+5mjHqGoWLnEz\n"
+                                             "-----END CERTIFICATE-----\n"));
+}
+inline QSslKey TestCertificateKey()
+{
+    return QSslKey(QByteArrayLiteral("-----BEGIN PRIVATE KEY-----\n"
+                                     "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgWEBq/HjylgJut/Ug\n"
+                                     "ZRGa627uolIKgL3KXGZkqnBD3VShRANCAAQeGB7Nx4pZSdgLCNe0G/Z88dN5RTr8\n"
+                                     "55z/F5O+MIOBjhuPuHxwVXNBz+N0JU1YbjsWRIbIn0QhAGh1+W1my4G0\n"
+                                     "-----END PRIVATE KEY-----\n"),
+                   QSsl::Ec);
+}
+
+// While it lives, the program trusts the test certificate, as it trusts a real service's.
+class TrustTestCertificate {
+public:
+    TrustTestCertificate() : saved_(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration c = saved_;
+        c.addCaCertificate(TestCertificate());
+        QSslConfiguration::setDefaultConfiguration(c);
+    }
+    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(saved_); }
+
+private:
+    QSslConfiguration saved_;
+};
+
+// Hands out connections that speak TLS with the test certificate.
+class TlsServer : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(descriptor)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificate(TestCertificate());
+        s->setPrivateKey(TestCertificateKey());
+        addPendingConnection(s);
+        s->startServerEncryption();
+    }
+};
+
 class TestServer : public QObject {
 public:
-    TestServer()
+    explicit TestServer(bool tls = false) : tls_(tls), server_(tls ? new TlsServer : new QTcpServer)
     {
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) Accept(s);
+        server_->listen(QHostAddress::LocalHost, 0);
+        connect(server_.get(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_->nextPendingConnection()) Accept(s);
         });
     }
 
-    QString Base() const { return "http://127.0.0.1:" + QString::number(server_.serverPort()); }
+    QString Base() const
+    {
+        return QString(tls_ ? "https" : "http") + "://127.0.0.1:" + QString::number(server_->serverPort());
+    }
     QHash<QString, Route> routes;    // by path, without the query
     QStringList requests;            // request targets (path and query) as they arrived
     std::function<void(const QString&)> onRequest;
@@ -101,7 +169,8 @@ private:
     void Answer(QTcpSocket* s, const Route& r)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status < 300 ? " OK" : " Failed") + "\r\n";
-        head += "Content-Length: " + QByteArray::number(r.contentLength.value_or(r.body.size())) + "\r\n";
+        if (!r.noLength)
+            head += "Content-Length: " + QByteArray::number(r.contentLength.value_or(r.body.size())) + "\r\n";
         head += "Connection: close\r\n" + r.extraHeaders + "\r\n";
         s->write(head);
         if (r.pieceSize <= 0) {
@@ -116,6 +185,7 @@ private:
             if (!socket) return;
             socket->write(r.body.mid(*offset, r.pieceSize));
             *offset += r.pieceSize;
+            if (r.endless && *offset >= r.body.size()) *offset = 0;
             if (*offset >= r.body.size()) {
                 timer->stop();
                 Finish(socket);
@@ -130,7 +200,8 @@ private:
         s->disconnectFromHost();
     }
 
-    QTcpServer server_;
+    bool tls_;
+    std::unique_ptr<QTcpServer> server_;
     std::vector<std::pair<QPointer<QTcpSocket>, QString>> held_;
     int answered_ = 0;
 };

@@ -123,19 +123,92 @@ TEST_F(UpdateCheckTest, NoServiceSetMeansNoRequestAndTheUserIsTold)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-TEST_F(UpdateCheckTest, UsersCheckWhileTheAutomaticOneWaitsSendsNothingMore)
+// The user's check made while the start-up check still waits asks nothing more and gets that
+// check's answer, as if it were its own.
+TEST_F(UpdateCheckTest, UsersCheckWhileTheAutomaticOneWaitsGetsItsAnswer)
+{
+    QList<bool> manualFlags;
+    QObject::connect(&check, &UpdateCheck::updateAvailable, &check,
+                     [&](const QString&, bool manual) { manualFlags << manual; });
+    const struct {
+        const char* name;
+        Route route;
+        const char* told; // null: the update window opens
+    } cases[] = {
+        {"false", Route{.body = "false"}, "Your application is up to date."},
+        {"failure", Route{.status = 503, .body = "false"}, "Service unavailable or Connection error! Try again later."},
+        {"true", Route{.body = "true"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        manualFlags.clear();
+        server.requests.clear();
+        const int before = replies;
+        Route held = c.route;
+        held.hold = true;
+        server.routes[kCheckPath] = held;
+        check.RequestUpdateCheck(true, base);
+        ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+        check.RequestUpdateCheck(false, base);
+        EXPECT_EQ(beeps, 0);
+        server.Release();
+        ASSERT_TRUE(WaitFor([&] { return replies == before + 1; }));
+        EXPECT_EQ(server.requests.size(), 1);
+        if (c.told) {
+            ASSERT_EQ(services.prompter.shown.size(), 1u);
+            EXPECT_EQ(services.prompter.shown[0].text, c.told);
+            EXPECT_TRUE(manualFlags.isEmpty());
+        } else {
+            EXPECT_TRUE(services.prompter.shown.empty());
+            EXPECT_EQ(manualFlags, QList<bool>{true});
+        }
+    }
+    // The next automatic check is the start-up's own again: silent.
+    services.prompter.shown.clear();
+    server.routes[kCheckPath] = kxtest::Text("false");
+    Check(true);
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+TEST_F(UpdateCheckTest, UsersSecondCheckWhileTheirFirstWaitsBeeps)
 {
     server.routes[kCheckPath] = Route{.body = "false", .hold = true};
-    check.RequestUpdateCheck(true, base);
+    check.RequestUpdateCheck(false, base);
     ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
     check.RequestUpdateCheck(false, base);
     EXPECT_EQ(beeps, 1);
     server.Release();
     ASSERT_TRUE(WaitFor([&] { return replies == 1; }));
-    // The one reply is the automatic check's: "false" shows nothing.
-    EXPECT_TRUE(services.prompter.shown.empty());
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "Your application is up to date.");
     EXPECT_EQ(server.requests.size(), 1);
-    EXPECT_TRUE(server.requests[0].endsWith("?ver=1.0.0"));
+}
+
+// A setting that names an address the program will not use is named, not called missing.
+TEST_F(UpdateCheckTest, AddressNotUsedBecauseItIsNotHttpsIsNamed)
+{
+    check.RequestUpdateCheck(true, QString(), "http://updates.kestrix.example");
+    EXPECT_TRUE(services.prompter.shown.empty());
+    check.RequestUpdateCheck(false, QString(), "http://updates.kestrix.example");
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text,
+              "The update service address http://updates.kestrix.example is not used because it is not an HTTPS "
+              "address, so the program cannot check for updates.");
+    EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// The check's answer is a word: a longer body is not held in memory, and the user's check says the
+// service is unavailable.
+TEST_F(UpdateCheckTest, AnswerLongerThanAFewKilobytesIsNotTaken)
+{
+    server.routes[kCheckPath] = kxtest::Text(QByteArray(20000, ' '));
+    Check(false);
+    EXPECT_TRUE(check.WebRequest1.LastRequestError().contains("larger than 8192 bytes"))
+        << check.WebRequest1.LastRequestError().toStdString();
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
 }
 
 TEST(UpdateCheckAnswers, OnlyExactlyTrueOpensTheWindow)
@@ -191,6 +264,23 @@ TEST_F(ServiceAddressTest, SettingFileThenEnvironmentAndOnlyHttps)
         Setting(refused);
         EXPECT_EQ(Address(), "") << refused;
     }
+}
+
+TEST_F(ServiceAddressTest, AddressThatIsNotUsedIsKeptToBeNamed)
+{
+    EXPECT_EQ(kx::ReadUpdateServiceSetting(dir.path()).refused, "");
+    Setting("updateurl::http://updates.kestrix.example/\r\n");
+    kx::UpdateServiceSetting s = kx::ReadUpdateServiceSetting(dir.path());
+    EXPECT_EQ(s.address, "");
+    EXPECT_EQ(s.refused, "http://updates.kestrix.example");
+    qputenv(kx::kUpdateUrlVariable, "ftp://127.0.0.1");
+    s = kx::ReadUpdateServiceSetting(dir.path());
+    EXPECT_EQ(s.address, "");
+    EXPECT_EQ(s.refused, "ftp://127.0.0.1");
+    qputenv(kx::kUpdateUrlVariable, "https://updates.kestrix.example");
+    s = kx::ReadUpdateServiceSetting(dir.path());
+    EXPECT_EQ(s.address, "https://updates.kestrix.example");
+    EXPECT_EQ(s.refused, "");
 }
 
 TEST(UpdateAddresses, PathsOfTheFourRequests)

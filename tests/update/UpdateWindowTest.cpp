@@ -14,7 +14,15 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBrowser>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kx::frmUpdate;
 using kxtest::Route;
@@ -34,6 +42,38 @@ QByteArray LatestJson(const QByteArray& ext, const QByteArray& sha256)
     if (!sha256.isNull()) j += R"(,"sha256":")" + sha256 + '"';
     return j + "}";
 }
+
+// A named pipe that notes whether anything opened it to read. Reading one blocks until a writer
+// comes, so a window that reads it would hang: here a writer waits, so the read ends at once.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QString& path) : path_(path.toLocal8Bit())
+    {
+        made_ = ::mkfifo(path_.constData(), 0600) == 0;
+        if (made_) writer_ = std::thread([this] {
+            const int fd = ::open(path_.constData(), O_WRONLY);
+            opened_ = true;
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~PipeWatch()
+    {
+        if (!made_) return;
+        // Releases the waiting writer when nothing else did.
+        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK);
+        writer_.join();
+        if (fd >= 0) ::close(fd);
+    }
+    bool Made() const { return made_; }
+    bool Opened() const { return opened_; }
+    QString Url() const { return QUrl::fromLocalFile(QString::fromLocal8Bit(path_)).toString(); }
+
+private:
+    QByteArray path_;
+    bool made_ = false;
+    std::atomic<bool> opened_{false};
+    std::thread writer_;
+};
 
 // The program's side of the window: the local server is the service, and the setup program is
 // started as the window does on its own unless a test starts it otherwise.
@@ -128,14 +168,19 @@ TEST_F(UpdateWindowTest, DesignTextsThenTheReplysFieldsAndTheChangePage)
     window->ShowUpdate("1.0.0");
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->ProgressBar1->isVisible());
-    EXPECT_TRUE(window->lblDownload->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
-    // Until the reply comes the design texts stand.
+    // Until the reply comes the design texts stand, and there is nothing to download yet.
     EXPECT_EQ(window->lblVersion->text(), "Version : ");
     EXPECT_EQ(window->lblDate->text(), "Released : ");
     EXPECT_EQ(window->lblSize->text(), "Size : 5.08M");
+    EXPECT_FALSE(window->lblDownload->isEnabled());
+    QTest::mouseClick(window->lblDownload, Qt::LeftButton);
+    window->DownloadUpdate();
+    EXPECT_FALSE(window->WebRequest1.Downloading());
     server.Release();
     ASSERT_TRUE(WaitFor([&] { return window->lblVersion->text() != "Version : "; }));
+    EXPECT_TRUE(window->lblDownload->isEnabled());
+    EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 0);
     EXPECT_EQ(window->lblVersion->text(), "Version : 3.5.0");
     EXPECT_EQ(window->lblDate->text(), "Release : 30/11/26");
     EXPECT_EQ(window->lblSize->text(), "Size : 5.1M");
@@ -164,16 +209,123 @@ TEST_F(UpdateWindowTest, ReplyWithoutAVersionAndSetupFileClosesTheWindowAsAnEmpt
         {"no type given", LatestJson(QByteArray(), sha)},
         {"type not allowed", LatestJson("exe", sha)},
         {"type that is a path", LatestJson("run/../../x", sha)},
+        // The reply is a few members: a longer one is not held in memory.
+        {"longer than a few kilobytes", LatestJson("run", sha) + QByteArray(20000, ' ')},
+        {"error status", LatestJson("run", sha)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!window) NewWindow();
-        server.routes[kLatestPath] = kxtest::Text(c.reply);
-        window->ShowUpdate("1.0.0");
-        ASSERT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
-        EXPECT_TRUE(services.prompter.shown.empty());
+        // Opened at start-up the window goes silently; opened by the user's check it says why.
+        for (const bool manual : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (manual ? " (manual)" : " (automatic)"));
+            services.prompter.shown.clear();
+            if (!window) NewWindow();
+            server.routes[kLatestPath] = kxtest::Text(c.reply, QByteArray(c.name) == "error status" ? 500 : 200);
+            window->ShowUpdate("1.0.0", manual);
+            ASSERT_TRUE(WaitFor([&] { return !window; })); // closed, and so unloaded
+            if (!manual) {
+                EXPECT_TRUE(services.prompter.shown.empty());
+                continue;
+            }
+            ASSERT_EQ(services.prompter.shown.size(), 1u);
+            EXPECT_EQ(services.prompter.shown[0].text, "Service unavailable or Connection error! Try again later.");
+            EXPECT_EQ(services.prompter.shown[0].title, "Check for updates");
+        }
     }
     EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 0);
+}
+
+// A reply without a usable checksum says so at once and offers no download: the setup program
+// could never be checked.
+TEST_F(UpdateWindowTest, ReplyWithoutAChecksumOffersNoDownload)
+{
+    kx::test::WriteAll(folder.path() + "/notes.txt", "not ours");
+    for (const QByteArray& sha : {QByteArray(), QByteArray("not-a-digest"), QByteArray(63, 'a')}) {
+        SCOPED_TRACE(sha.toStdString());
+        services.prompter.shown.clear();
+        Open(LatestJson("run", sha));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->lblVersion->text(), "Version : 3.5.0");
+        EXPECT_FALSE(window->lblDownload->isEnabled());
+        EXPECT_FALSE(window->DownloadOffered());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_TRUE(services.prompter.shown[0].text.contains("gave no checksum"))
+            << services.prompter.shown[0].text.toStdString();
+        window->DownloadUpdate();
+        EXPECT_FALSE(window->WebRequest1.Downloading());
+    }
+    EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 0);
+    EXPECT_EQ(kxtest::FilesIn(folder.path()), QStringList{"notes.txt"});
+    // A later reply with a checksum offers it again.
+    services.prompter.shown.clear();
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    EXPECT_TRUE(window->lblDownload->isEnabled());
+    EXPECT_TRUE(services.prompter.shown.empty());
+}
+
+// The service's texts are shown, never followed: the labels take no markup, and the change page
+// loads nothing it names, from this machine or elsewhere.
+TEST_F(UpdateWindowTest, ServicesTextsNameNoLocalFile)
+{
+    QTemporaryDir pipes;
+    PipeWatch sizePipe(pipes.filePath("size")), imagePipe(pipes.filePath("image")), sheetPipe(pipes.filePath("sheet")),
+        backgroundPipe(pipes.filePath("background"));
+    ASSERT_TRUE(sizePipe.Made() && imagePipe.Made() && sheetPipe.Made() && backgroundPipe.Made());
+    const QByteArray size = "<b>5.1M</b><img src=\"" + sizePipe.Url().toUtf8() + "\">";
+    server.routes[kChangesPath] = kxtest::Text(
+        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheetPipe.Url().toUtf8() +
+        "\"></head><body><p>Faster transfers.</p><img src=\"" + imagePipe.Url().toUtf8() +
+        "\" width=\"40\" height=\"40\"><table background=\"" + backgroundPipe.Url().toUtf8() +
+        "\"><tr><td>x</td></tr></table></body></html>");
+    Open(R"({"ver":"3.5.0","date":"2026-11-30","file_ext":"run","sha256":")" + QByteArray(64, 'a') +
+         R"(","file_size":")" + QByteArray(size).replace('"', "\\\"") + "\"}");
+    ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains("Faster transfers."); }));
+    // Drawn once, so that anything the texts name would have been fetched by now.
+    window->grab();
+    window->Webchangelog->document()->documentLayout()->documentSize();
+    EXPECT_EQ(window->lblSize->text(), "Size : <b>5.1M</b><img src=\"" + sizePipe.Url() + "\">");
+    for (QLabel* l : {window->lblVersion, window->lblDate, window->lblSize}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(sizePipe.Opened());
+    EXPECT_FALSE(imagePipe.Opened());
+    EXPECT_FALSE(sheetPipe.Opened());
+    EXPECT_FALSE(backgroundPipe.Opened());
+    // Links of the page still open in the browser.
+    emit window->Webchangelog->anchorClicked(QUrl("https://www.kestrix.example/notes"));
+    EXPECT_EQ(services.shell.opened, std::vector<QString>{"https://www.kestrix.example/notes"});
+}
+
+// The change page is a page: one larger than 1 MiB is not held in memory and shows nothing, and
+// the window goes on working.
+TEST_F(UpdateWindowTest, ChangePageLargerThanItsCeilingIsNotShown)
+{
+    server.routes[kChangesPath] = kxtest::Text("<p>" + QByteArray(2 * 1024 * 1024, 'x') + "</p>");
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    ASSERT_TRUE(WaitFor([&] { return !window->ChangePageRequest.Requesting(); }));
+    EXPECT_TRUE(window->ChangePageRequest.LastRequestError().contains("larger than 1048576 bytes"))
+        << window->ChangePageRequest.LastRequestError().toStdString();
+    EXPECT_TRUE(window->Webchangelog->toPlainText().isEmpty());
+    EXPECT_TRUE(window->lblDownload->isEnabled());
+    // A page within the ceiling, far longer than the short replies, is shown.
+    QByteArray page;
+    for (int i = 0; page.size() < 64 * 1024; ++i) page += "<p>Change " + QByteArray::number(i) + ".</p>\n";
+    server.routes[kChangesPath] = kxtest::Text(page);
+    window->ShowUpdate("1.0.0");
+    ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains("Change 2000."); }));
+}
+
+// A setup program whose size the service does not announce and that never ends is stopped at the
+// ceiling and refused with the usual text.
+TEST_F(UpdateWindowTest, DownloadPastItsCeilingGivesTheDownloadError)
+{
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    window->WebRequest1.SetDownloadCeiling(256 * 1024);
+    ServeSetup(kxtest::Payload(16 * 1024), Route{.pieceSize = 16 * 1024, .noLength = true, .endless = true});
+    ClickDownload();
+    ASSERT_TRUE(WaitDownloadEnd());
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    EXPECT_TRUE(services.shell.started.empty());
+    ExpectIdle();
 }
 
 TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheShell)
@@ -221,8 +373,6 @@ TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndIsDele
     };
     const Case cases[] = {
         {"digest does not match", "run", kxtest::Sha256Hex("something else"), "does not match the checksum"},
-        {"no digest given", "run", QByteArray(), "gave no checksum"},
-        {"digest not hex", "run", "not-a-digest", "gave no checksum"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -170,6 +170,140 @@ TEST_F(WebRequestTest, RedirectToPlainHttpElsewhereIsNotFollowed)
     EXPECT_EQ(events[0].text, "false");
 }
 
+// Once on HTTPS, a request never follows a redirect back to plain HTTP, not even on this machine.
+TEST_F(WebRequestTest, RequestOnHttpsNeverRedirectsToPlainHttp)
+{
+    kxtest::TrustTestCertificate trust;
+    TestServer secure(true);
+    server.routes["/text"] = kxtest::Text("plain");
+    secure.routes["/text"] = kxtest::Text("secure");
+    auto redirect = [](const QString& to) {
+        return Route{.status = 302, .extraHeaders = ("Location: " + to + "\r\n").toLatin1()};
+    };
+    const struct {
+        const char* name;
+        QString start;        // where the request goes first
+        QString answer;       // the body delivered, empty when refused
+    } cases[] = {
+        {"HTTPS to HTTPS", secure.Base() + "/to-secure", "secure"},
+        {"HTTPS to plain HTTP", secure.Base() + "/to-plain", ""},
+        {"plain HTTP to HTTPS", server.Base() + "/to-secure", "secure"},
+        {"plain HTTP to HTTPS and back", server.Base() + "/to-secure-then-plain", ""},
+    };
+    secure.routes["/to-secure"] = redirect(secure.Base() + "/text");
+    secure.routes["/to-plain"] = redirect(server.Base() + "/text");
+    server.routes["/to-secure"] = redirect(secure.Base() + "/text");
+    server.routes["/to-secure-then-plain"] = redirect(secure.Base() + "/to-plain");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        web.GetRequest(c.start, "id");
+        ASSERT_TRUE(WaitKind("get"));
+        EXPECT_EQ(events[0].text, c.answer) << web.LastRequestError().toStdString();
+        if (c.answer.isEmpty()) {
+            EXPECT_TRUE(web.LastRequestError().contains("not HTTPS")) << web.LastRequestError().toStdString();
+        }
+        events.clear();
+        web.Download(c.start, "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        EXPECT_EQ(events.back().a, c.answer.size());
+    }
+    // The plain server was never asked for its page.
+    EXPECT_FALSE(server.requests.contains("/text"));
+    EXPECT_EQ(kxtest::FilesIn(folder.path()).size(), 2); // the two that were followed
+}
+
+// A GET's body is held in memory: past the owner's ceiling the read ends as a failure, whether the
+// server announced the size or keeps sending without end.
+TEST_F(WebRequestTest, GetLargerThanItsCeilingFails)
+{
+    web.SetReplyLimit(8192);
+    const QByteArray piece = kxtest::Payload(4096);
+    const struct {
+        const char* name;
+        Route route;
+        bool delivered;
+    } cases[] = {
+        {"announced larger", kxtest::Text(QByteArray(20000, 'x')), false},
+        {"not announced, larger", Route{.body = QByteArray(20000, 'x'), .noLength = true}, false},
+        {"without end", Route{.body = piece, .pieceSize = 4096, .noLength = true, .endless = true}, false},
+        {"without end, announced huge", Route{.body = piece, .contentLength = qint64(1) << 40, .pieceSize = 4096,
+                                              .endless = true}, false},
+        {"at the ceiling", kxtest::Text(QByteArray(8192, 'x')), true},
+        {"at the ceiling, not announced", Route{.body = QByteArray(8192, 'x'), .noLength = true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        server.routes["/big"] = c.route;
+        web.GetRequest(Url("/big"), "id");
+        ASSERT_TRUE(WaitKind("get"));
+        EXPECT_EQ(events[0].a, c.delivered ? 8192 : 0);
+        EXPECT_EQ(events[0].text.size(), c.delivered ? 8192 : 0);
+        if (!c.delivered) {
+            EXPECT_TRUE(web.LastRequestError().contains("larger than 8192 bytes")) << web.LastRequestError().toStdString();
+        }
+    }
+}
+
+// A download stops at the size the server announced, or at the ceiling when it announced none;
+// past it the download is refused and its file deleted.
+TEST_F(WebRequestTest, DownloadPastItsSizeIsRefusedAndDeleted)
+{
+    web.SetDownloadCeiling(64 * 1024);
+    const QByteArray setup = kxtest::Payload(100000);
+    QByteArray chunked = QByteArray::number(setup.size(), 16) + "\r\n" + setup + "\r\n0\r\n\r\n";
+    const struct {
+        const char* name;
+        Route route;
+        qint64 delivered; // 0: refused
+    } cases[] = {
+        {"not announced, without end",
+         Route{.body = kxtest::Payload(8192), .pieceSize = 8192, .noLength = true, .endless = true}, 0},
+        {"not announced, past the ceiling", Route{.body = setup, .noLength = true}, 0},
+        {"more than announced", Route{.body = chunked, .contentLength = 1000,
+                                      .extraHeaders = "Transfer-Encoding: chunked\r\n"}, 0},
+        {"not announced, at the ceiling", Route{.body = setup.left(64 * 1024), .noLength = true}, 64 * 1024},
+        {"announced, past the ceiling", Route{.body = setup}, setup.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        server.routes["/setup"] = c.route;
+        web.Download(Url("/setup"), "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        EXPECT_EQ(events.back().a, c.delivered) << web.LastDownloadError().toStdString();
+        if (c.delivered == 0) {
+            EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+            EXPECT_TRUE(web.LastDownloadError().contains("more than")) << web.LastDownloadError().toStdString();
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        } else {
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), setup.left(c.delivered));
+            QFile::remove(events.back().text);
+        }
+    }
+}
+
+// Bytes that keep trickling in never hold a read open beyond its time limit.
+TEST_F(WebRequestTest, ReadsThatKeepTricklingEndAtTheirTimeLimit)
+{
+    web.SetTransferTimeout(10000);
+    web.SetRequestTimeLimit(300);
+    web.SetDownloadTimeLimit(300);
+    server.routes["/slow"] = Route{.body = "x", .pieceSize = 1, .pieceDelayMs = 20, .noLength = true, .endless = true};
+    web.GetRequest(Url("/slow"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events[0].a, 0);
+    EXPECT_TRUE(events[0].text.isEmpty());
+    EXPECT_TRUE(web.LastRequestError().contains("not over within 300 ms")) << web.LastRequestError().toStdString();
+    events.clear();
+    web.Download(Url("/slow"), "dl");
+    ASSERT_TRUE(WaitKind("complete"));
+    EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+    EXPECT_TRUE(web.LastDownloadError().contains("not over within 300 ms")) << web.LastDownloadError().toStdString();
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+}
+
 TEST_F(WebRequestTest, ServerThatNeverAnswersEndsAsAFailure)
 {
     server.routes["/slow"] = Route{.body = "true", .hold = true};
