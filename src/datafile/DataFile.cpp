@@ -66,10 +66,24 @@ DataFileHeader ParseDataFileHeader(QByteArrayView line)
     return ParseDataFileHeader(QString::fromLatin1(line));
 }
 
+namespace {
+// The model and serial number are the last two fields of the identity line: a comma in either
+// would shift every field. It becomes a character the reader keeps, and the log says so.
+QString WithoutComma(const QString& field, const QString& what)
+{
+    if (!field.contains(',')) return field;
+    const QString kept = QString(field).replace(',', kIdentityCommaStandIn);
+    WriteLog("The device's " + what + " \"" + field + "\" holds a comma, which the identity line of a data file "
+             "cannot hold: it is written as \"" + kept + "\".");
+    return kept;
+}
+} // namespace
+
 QString MakeDataFileHeader(const QString& user, const QString& model, const QString& serialNo,
                            bool isTransmitter, bool isSignalGenerator)
 {
-    QString line = user.trimmed() + "," + model.trimmed() + "," + serialNo.trimmed();
+    QString line = user.trimmed() + "," + WithoutComma(model.trimmed(), "model") + "," +
+                   WithoutComma(serialNo.trimmed(), "serial number");
     if (isTransmitter) line.prepend("T,");
     if (isSignalGenerator) line.prepend("G,");
     return line;

@@ -47,7 +47,10 @@ inline DeviceFields IdentityOf(const DataFileHeader& h) { return {h.model, h.ser
 DataFileHeader ParseDataFileHeader(QStringView line);
 DataFileHeader ParseDataFileHeader(QByteArrayView line); // the file's Latin-1 bytes
 
-// The identity line as the transfer writes it, without line end.
+// The identity line as the transfer writes it, without line end. A comma in the model or serial
+// number becomes kIdentityCommaStandIn (logged), so that the line reads back field for field; a
+// comma in the user name stays, as the reader keeps it.
+inline constexpr QChar kIdentityCommaStandIn = u';';
 QString MakeDataFileHeader(const QString& user, const QString& model, const QString& serialNo,
                            bool isTransmitter, bool isSignalGenerator);
 

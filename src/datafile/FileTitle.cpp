@@ -8,6 +8,8 @@ QString CleanFileName(QString text)
 {
     text.remove(QChar(0));
     text.replace('/', '-');
+    // A leading dot hides the file from the Open dialog and file managers.
+    for (qsizetype i = 0; i < text.size() && text[i] == u'.'; ++i) text[i] = u'_';
     return text;
 }
 

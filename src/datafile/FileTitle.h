@@ -24,12 +24,13 @@ struct TitleDates {
 
 // The title without extension, by kind ("DD", "DA", "DAY", "TShoot"; any other kind gives the
 // prefix alone), from the trimmed identity. A transmitter's title starts "T- ", a signal
-// generator's "G - ". The time stamp is ddMMyyyyhhmmss from the platform clock. "/" and NUL, which
-// no file name can hold, are replaced by "-" and dropped.
+// generator's "G - ". The time stamp is ddMMyyyyhhmmss from the platform clock. The title is
+// cleaned by CleanFileName.
 QString BuildFileTitle(const QString& kind, DeviceKind device, const DeviceFields& identity,
                        const TitleDates& dates = {});
 
-// Makes text usable as one file name: "/" becomes "-", NUL is dropped.
+// Makes text usable as one file name that is not hidden: "/" becomes "-", NUL is dropped, and
+// each leading "." becomes "_".
 QString CleanFileName(QString text);
 
 } // namespace kx

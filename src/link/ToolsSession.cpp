@@ -1,9 +1,13 @@
 #include "link/ToolsSession.h"
 
+#include "core/AppLog.h"
 #include "link/Protocol.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace kx {
 
@@ -11,30 +15,57 @@ namespace {
 // sha-256 of the shipped password, used until a setting says otherwise.
 const char kDefaultToolsPasswordHash[] = "2bd83560b65ffec0a44fcff95cb87bd82864c20faf4b867e27062311fca3c1a5";
 
-// A field of a block as the window shows it: no fill, no line ends or other control characters.
-QString Field(const QByteArray& block, int from1, int to1)
+constexpr QByteArrayView kHashKey = "toolspasswordhash::";
+constexpr qsizetype kHashDigits = 64;
+
+bool IsHexHash(const QByteArray& v)
 {
-    QString s = QString::fromLatin1(block.mid(from1 - 1, to1 - from1 + 1));
-    return DeviceFieldText(s.remove('_'));
+    return v.size() == kHashDigits && std::all_of(v.begin(), v.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
 }
+
+// A reply still arriving is dropped past this size: no reply the window reads is near it.
+constexpr qsizetype kMaxReply = 256;
 } // namespace
 
-QString ToolsPasswordHash(const QString& appDataFolder)
+QString ToolsPasswordHash(const QString& appDataFolder, QString* problem)
 {
-    QFile f(appDataFolder + "/tools.cfg");
-    if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // read whole in one call
-        for (const QByteArray& raw : f.readAll().split('\n')) {
-            const QByteArray line = raw.trimmed();
-            if (line.startsWith("toolspasswordhash::")) return QString::fromLatin1(line.mid(19)).toLower();
-        }
+    const QString path = appDataFolder + "/tools.cfg";
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return QString::fromLatin1(kDefaultToolsPasswordHash);
+    auto refuse = [&](const QString& why) {
+        if (problem) *problem = why;
+        return QString();
+    };
+    // Not a regular file (a folder, a pipe that would wait for a writer): nothing to read.
+    if (!info.isFile()) return refuse(path + " is not a file that can be read.");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) // read whole in one call
+        return refuse(path + " cannot be read: " + f.errorString());
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3); // an editor's UTF-8 byte-order mark
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.size() < kHashKey.size() || line.left(kHashKey.size()).toLower() != kHashKey) continue;
+        const QByteArray value = line.mid(kHashKey.size()).trimmed();
+        if (IsHexHash(value)) return QString::fromLatin1(value).toLower();
     }
-    return QString::fromLatin1(kDefaultToolsPasswordHash);
+    return refuse(path + " holds no line toolspasswordhash::<" + QString::number(kHashDigits) +
+                  " hexadecimal digits>.");
 }
 
 bool CheckToolsPassword(const QString& typed, const QString& appDataFolder)
 {
+    QString problem;
+    const QString want = ToolsPasswordHash(appDataFolder, &problem);
+    if (want.isEmpty()) {
+        // The site meant to set its own password: the shipped one must not stand in for it.
+        WriteLog("No password opens the engineering tools window: " + problem);
+        return false;
+    }
     const QByteArray h = QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QString::fromLatin1(h) == ToolsPasswordHash(appDataFolder);
+    return QString::fromLatin1(h) == want;
 }
 
 QString ToolsUserCharsText(int length) { return "- " + QString::number(32 - length) + " left-"; }
@@ -42,6 +73,15 @@ QString ToolsUserCharsText(int length) { return "- " + QString::number(32 - leng
 QByteArray SetSerialModelCommand(const QString& serialNo, const QString& model)
 {
     return "#SS" + serialNo.leftJustified(8, ' ').toLatin1() + model.leftJustified(8, ' ').toLatin1();
+}
+
+QString SetSerialModelProblem(const QString& serialNo, const QString& model)
+{
+    if (serialNo.trimmed().isEmpty() || model.trimmed().isEmpty())
+        return "Not sent: give both the serial number and the model.";
+    if (serialNo.contains(',') || model.contains(','))
+        return "Not sent: a serial number or model may not hold a comma.";
+    return {};
 }
 
 ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
@@ -59,17 +99,43 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
         }
     }
     if (block.startsWith("#X")) {
-        user = Field(block, 3, 34);
-        model = Field(block, 51, 58);
-        serialNo = Field(block, 59, 66);
-        return BlockKind::Identity;
+        reply_ = block;
+        replyKind_ = BlockKind::Identity;
+    } else if (block.startsWith("#AE")) {
+        reply_ = block;
+        replyKind_ = BlockKind::DateTime;
+    } else if (replyKind_ != BlockKind::Other) {
+        reply_ += block;
+    } else {
+        return BlockKind::Other;
     }
-    if (block.startsWith("#AE")) {
-        date = Field(block, 5, 12);
-        time = Field(block, 16, 23);
-        return BlockKind::DateTime;
+    return ReadReply();
+}
+
+ToolsSession::BlockKind ToolsSession::ReadReply()
+{
+    const BlockKind kind = replyKind_;
+    bool read = true, whole = false;
+    if (kind == BlockKind::Identity) {
+        const auto id = ParseDeviceIdentity(reply_);
+        user = DeviceFieldText(id->user);
+        model = DeviceFieldText(id->model);
+        serialNo = DeviceFieldText(id->serialNo);
+        whole = IdentityReplyComplete(reply_);
+    } else {
+        const ClockReading c = ParseClockReply(reply_);
+        read = c.markers; // nothing can be read before both markers are in
+        if (read) {
+            date = DeviceFieldText(c.dateText);
+            time = DeviceFieldText(c.timeText);
+        }
+        whole = ClockReplyComplete(reply_);
     }
-    return BlockKind::Other;
+    if (whole || reply_.size() > kMaxReply) {
+        reply_.clear();
+        replyKind_ = BlockKind::Other;
+    }
+    return read ? kind : BlockKind::Other;
 }
 
 bool ToolsSession::StartCapture(const DeviceFields& shown, const QString& dataPath, QString* error)

@@ -12,9 +12,12 @@
 
 namespace kx {
 
-// The password is a setting: "toolspasswordhash::<sha-256 hex>" in tools.cfg in the program's
-// AppData folder. Without it, the hash of the password the tools were shipped with applies.
-QString ToolsPasswordHash(const QString& appDataFolder);
+// The password is a setting: a line "toolspasswordhash::<sha-256 hex>" (the key in any letter
+// case) in tools.cfg in the program's AppData folder. Without that file, the hash of the password
+// the tools were shipped with applies. A tools.cfg that cannot be read or holds no such line gives
+// an empty hash, which no password matches, and *problem says why.
+QString ToolsPasswordHash(const QString& appDataFolder, QString* problem = nullptr);
+// Logs why no password can match when tools.cfg gives none.
 bool CheckToolsPassword(const QString& typed, const QString& appDataFolder);
 
 // "-32 left-" is the first caption; later ones carry the number with one leading blank.
@@ -22,6 +25,9 @@ QString ToolsUserCharsText(int length);
 
 // "#SS", then the serial number and the model, each padded with blanks to 8 characters.
 QByteArray SetSerialModelCommand(const QString& serialNo, const QString& model);
+// Why "#SS" must not go out with these texts (empty when it may): an empty field would leave the
+// device without a serial number or model, and a comma breaks the identity line of its data files.
+QString SetSerialModelProblem(const QString& serialNo, const QString& model);
 
 class ToolsSession : public QObject {
     Q_OBJECT
@@ -33,7 +39,10 @@ public:
     QString CapturePath() const;
 
     enum class BlockKind { Other, Identity, DateTime };
-    // One receive event's block: shown, captured, and read for identity or clock replies.
+    // One receive event's block: shown, captured, and read for identity or clock replies. A block
+    // that begins with "#X" or "#AE" starts a reply, read by the main window's readers; the blocks
+    // after it add to it until those readers find it whole. Identity or DateTime says the fields
+    // were read again.
     BlockKind OnBlock(const QByteArray& block);
 
     std::array<QString, 6> monitor; // newest in 0
@@ -45,7 +54,11 @@ signals:
     void captureFailed(const QString& message);
 
 private:
+    BlockKind ReadReply();
+
     std::unique_ptr<QFile> capture_;
+    QByteArray reply_; // the identity or clock reply still arriving
+    BlockKind replyKind_ = BlockKind::Other;
 };
 
 } // namespace kx

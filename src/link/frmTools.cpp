@@ -114,6 +114,8 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
     grid->addWidget(cmdResetMemPointer, row, 1);
     grid->addWidget(cmdStop, row, 2);
     grid->addWidget(cmdClearMem, row++, 3);
+    // Buttons that have no action are shown as such.
+    for (QPushButton* idle : {cmdSetDate, cmdSetTime, cmdSetUser, cmdResetMem}) idle->setEnabled(false);
 
     connect(MSComm1, &SerialPort::readyRead, this, &frmTools::HandleToolsCommEvent);
     connect(MSComm1, &SerialPort::lost, this, [this] {
@@ -142,6 +144,11 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(cmdSend, &QPushButton::clicked, this,
             [this] { Button("Sending" + txtSend->text(), txtSend->text().toLatin1(), false, "Sent!"); });
     connect(cmdSetSerialModel, &QPushButton::clicked, this, [this] {
+        const QString problem = SetSerialModelProblem(txtSerialNo->text(), txtModel->text());
+        if (!problem.isEmpty()) {
+            lblStatus->setText(problem);
+            return;
+        }
         Button("Setting Serial No. / Model", SetSerialModelCommand(txtSerialNo->text(), txtModel->text()), false,
                "Serial No. / Model set");
     });
@@ -166,11 +173,15 @@ bool frmTools::OpenToolsWindow(const DeviceFields& shown, const QString& deviceP
     const auto port = Svc().prompter->Input("Enter the port to use", "Port", devicePort, false);
     txtPort->setText(port.value_or(QString()).trimmed());
     // Without a device there is nothing to capture: the current data file stays as it was.
-    if (!OpenToolsPort()) return true;
-    QString error;
-    // The capture becomes the current data file.
-    if (session.StartCapture(shown, App().DataPath, &error)) SetCurrentDataFile(session.CapturePath());
-    else Svc().prompter->Message(error);
+    if (OpenToolsPort()) {
+        QString error;
+        // The capture becomes the current data file.
+        if (session.StartCapture(shown, App().DataPath, &error)) SetCurrentDataFile(session.CapturePath());
+        else Svc().prompter->Message(error);
+    }
+    // The prompts handed the focus back to the main window: this window would open behind it.
+    raise();
+    activateWindow();
     return true;
 }
 

@@ -400,6 +400,48 @@ TEST_F(AppTransferTest, UserNameIsTheSameTextEverywhere)
         << ends[0].dataFilePath.toStdString();
 }
 
+// A comma in a device's serial number or model would shift the fields of the identity line and
+// leave the data file unreadable: it is written as ";" and logged. A comma in the user name stays,
+// as the reader keeps it.
+TEST_F(AppTransferTest, CommaInSerialOrModelLeavesTheFileReadable)
+{
+    struct Case {
+        QByteArray user, model, serial;
+        QByteArray identity;
+    } cases[] = {
+        {"Crew 7", "ARQ4", "x,EVN,1", "Crew 7,ARQ4,x;EVN;1"},
+        {"Crew 7", "ARQ4", "12,34", "Crew 7,ARQ4,12;34"},
+        {"Crew, 7", "AR,Q4", "00012345", "Crew, 7,AR;Q4,00012345"},
+    };
+    const Records records = kx::sim::GenerateLocatorRecords(20, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity.toStdString());
+        SimConfig cfg = Device(c.model);
+        cfg.user = c.user;
+        cfg.serial = c.serial;
+        cfg.records = records;
+        Connect(cfg);
+        Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+        ASSERT_TRUE(WaitEnd(++n));
+        const TransferEnd& end = ends.back();
+        ASSERT_EQ(end.outcome, TransferOutcome::Complete);
+        EXPECT_EQ(ReadAll(end.dataFilePath), ExpectedDataFile(c.identity, records));
+
+        // The file opens again with the device's identity and its records.
+        const kx::OpenFileResult opened = kx::OpenDataFile({end.dataFilePath, App().DataPath});
+        ASSERT_EQ(opened.outcome, kx::OpenFileResult::Outcome::Opened);
+        EXPECT_TRUE(opened.header.readable);
+        EXPECT_EQ(opened.header.kind, kx::DeviceKind::Locator);
+        EXPECT_EQ(opened.header.user, QString(c.user));
+        EXPECT_EQ(opened.header.model, QString(c.model).replace(',', ';'));
+        EXPECT_EQ(opened.header.serialNo, QString(c.serial).replace(',', ';'));
+        const QString what = c.serial.contains(',') ? "serial number \"" + c.serial + "\"" : "model \"" + c.model + "\"";
+        EXPECT_TRUE(LogText().contains("The device's " + what + " holds a comma")) << LogText().toStdString();
+        NextRow();
+    }
+}
+
 TEST_F(AppTransferTest, TransmitterAndGeneratorTransfersKeepEveryLine)
 {
     struct Case {

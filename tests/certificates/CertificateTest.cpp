@@ -75,9 +75,9 @@ TEST_F(CertificateTest, FileNameHoldsSerialTestAndCreation)
               "12345 System Validation Cert [For 05-12-26 10-15-30][Created 13-12-26 04-55-10].pdf");
     EXPECT_EQ(CertificateFileName(CertificateKind::Calibration, "  12345 ", {"05/12/26", "10:15:30"}, made),
               "12345 Calibration Validation Cert [For 05-12-26 10-15-30][Created 13-12-26 04-55-10].pdf");
-    // Device text never leads into another folder.
+    // Device text never leads into another folder, nor makes a hidden file.
     EXPECT_EQ(CertificateFileName(CertificateKind::System, QString("../a/b") + QChar(0), {"05/1/26", "10:15:30"}, made),
-              "..-a-b System Validation Cert [For 05-1-26 10-15-30][Created 13-12-26 04-55-10].pdf");
+              "__-a-b System Validation Cert [For 05-1-26 10-15-30][Created 13-12-26 04-55-10].pdf");
 }
 
 TEST_F(CertificateTest, SystemCertificateReadsRight)

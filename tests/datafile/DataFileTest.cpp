@@ -74,6 +74,36 @@ TEST(DataFileHeader, MakeAndParseAgree)
     EXPECT_EQ(h.serialNo, "9");
 }
 
+// The model and serial number are the line's last two fields: a comma in either becomes ";" and is
+// logged, so that the line reads back field for field. A comma in the user name stays.
+TEST_F(DataEnv, CommaInModelOrSerialReadsBack)
+{
+    struct Case {
+        QString user, model, serial;
+        bool transmitter;
+        QString line, logged;
+    } cases[] = {
+        {"Crew 7", "ARQ4", "x,EVN,1", false, "Crew 7,ARQ4,x;EVN;1", "serial number \"x,EVN,1\""},
+        {"Crew 7", "ARQ4", "12,34", false, "Crew 7,ARQ4,12;34", "serial number \"12,34\""},
+        {"Crew, 7", "AR,Q4", "1", false, "Crew, 7,AR;Q4,1", "model \"AR,Q4\""},
+        {"Bob", "EVN,", ",2", true, "T,Bob,EVN;,;2", "model \"EVN,\""},
+        {"a,b", "ARQ4", "3", false, "a,b,ARQ4,3", ""},
+    };
+    for (const Case& c : cases) {
+        const QString line = MakeDataFileHeader(c.user, c.model, c.serial, c.transmitter, false);
+        EXPECT_EQ(line, c.line);
+        const DataFileHeader h = ParseDataFileHeader(line);
+        EXPECT_TRUE(h.readable) << line.toStdString();
+        EXPECT_EQ(h.user, c.user);
+        EXPECT_EQ(h.model, QString(c.model).replace(',', ';'));
+        EXPECT_EQ(h.serialNo, QString(c.serial).replace(',', ';'));
+        EXPECT_EQ(h.isTransmitter, c.transmitter);
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(Log().contains("The device's " + c.logged + " holds a comma")) << Log().toStdString();
+    }
+    EXPECT_EQ(Log().count("holds a comma"), 5); // "EVN," and ",2" are told apart
+}
+
 TEST(DataFileHeader, AwkwardLines)
 {
     for (const auto& c : kx::test::AwkwardIdentityLines()) {

@@ -48,6 +48,9 @@ TEST_F(FileTitle, EveryKind)
         {SignalGenerator, "", {"TKW", "1", "U"}, "G - "},
         // Characters no file name can hold are cleaned out of device text.
         {Locator, "DA", {"ARQ/4", "12/34", QString("A/B") + QChar(0) + "C"}, "12-34 ARQ-4 A-BC [All] [05032019143007]"},
+        // No title from device text is a hidden file.
+        {Locator, "DD", {"ARQ4", "../../x", "U"}, "__-..-x ARQ4 U [From 01-03-19 to 05-03-19] [05032019143007]"},
+        {Locator, "DAY", {"ARQ4", " .hidden", "U"}, "_hidden ARQ4 U [on 7-3-2019] [05032019143007] [Day]"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BuildFileTitle(c.kind, c.device, c.fields, dates), c.title) << c.kind.toStdString();
@@ -69,4 +72,20 @@ TEST_F(FileTitle, StampFollowsTheClock)
     EXPECT_EQ(BuildFileTitle("DA", l, f), "1 ARQ4 U [All] [05032019143008]");
     services.clock.Set(QDateTime(QDate(2020, 12, 31), QTime(23, 59, 59)));
     EXPECT_EQ(BuildFileTitle("TShoot", l, f), "Troubleshoot [] [31122020235959]");
+}
+
+// Every name built from device text goes through one cleaning: certificates' names too.
+TEST(CleanFileNameTest, NoHiddenNames)
+{
+    struct Case {
+        QString text, name;
+    } cases[] = {
+        {"../../x System Validation Cert.pdf", "__-..-x System Validation Cert.pdf"},
+        {".x.kdf", "_x.kdf"},
+        {"...", "___"},
+        {"a.b/c", "a.b-c"},
+        {QString(QChar(0)) + ".x", "_x"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CleanFileName(c.text), c.name) << c.text.toStdString();
 }

@@ -4,8 +4,9 @@
 //   "'", are the configuration lines; the first-run marker becomes the Documents folder and the
 //   file is rewritten; "key::value" lines give the folder settings; saving the settings window's
 //   values keeps every other line in its order and reads back as those values.
-// - tools.cfg: the first line (blanks trimmed) starting "toolspasswordhash::" gives the password's
-//   hash, in lower case; without one the shipped hash applies.
+// - tools.cfg: after a UTF-8 byte-order mark at its start, the first line (blanks trimmed)
+//   starting "toolspasswordhash::" in any letter case and going on with 64 hexadecimal digits
+//   (blanks trimmed) gives the password's hash, in lower case; without one no password opens.
 // - update.cfg: the last line starting "updateurl::" (any case) gives the update service's
 //   address, trimmed and without closing "/", used only when HTTPS (HTTP only on the loopback).
 // - servicecentre.cfg: present means service-centre mode; its first line is the centre's name,
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kx;
@@ -197,11 +199,16 @@ QByteArray TrimBlanks(const QByteArray& b)
 void ToolsFile(const QByteArray& bytes)
 {
     Write(dir->path() + "/tools.cfg", bytes);
-    QString want = QString::fromLatin1(kShippedHash);
-    for (const QByteArray& raw : bytes.split('\n')) {
+    QString want;
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    for (const QByteArray& raw : text.split('\n')) {
         const QByteArray line = TrimBlanks(raw);
-        if (line.startsWith("toolspasswordhash::")) {
-            want = PlainLower(line.mid(19));
+        const QByteArray value = TrimBlanks(line.mid(19));
+        const bool hex = value.size() == 64 && std::all_of(value.begin(), value.end(), [](char c) {
+                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                         });
+        if (PlainLower(line.left(19)) == "toolspasswordhash::" && hex) {
+            want = PlainLower(value);
             break;
         }
     }
@@ -210,6 +217,9 @@ void ToolsFile(const QByteArray& bytes)
         const QString hash = QString::fromLatin1(QCryptographicHash::hash(typed.toUtf8(), QCryptographicHash::Sha256).toHex());
         KX_FUZZ_CHECK(CheckToolsPassword(typed, dir->path()) == (hash == want));
     }
+    // Without the file the shipped password applies.
+    QFile::remove(dir->path() + "/tools.cfg");
+    KX_FUZZ_CHECK(ToolsPasswordHash(dir->path()) == QString::fromLatin1(kShippedHash));
 }
 
 void UpdateFile(const QByteArray& bytes)
