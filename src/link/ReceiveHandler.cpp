@@ -415,8 +415,8 @@ TransferSession::TransferSession(ReceiveHandler& handler, MainPortAccess port)
 
 TransferSession::DateRangeCheck TransferSession::CheckTransferDateRange(const QDate& start, const QDate& end)
 {
-    if (end >= start) return {};
-    return {true, "End date can not be before start date. End date set to start date."};
+    if (end >= start) return {start, {}};
+    return {start, "End date can not be before start date. End date set to start date."};
 }
 
 QString TransferSession::TransferDateText(const QDate& date)

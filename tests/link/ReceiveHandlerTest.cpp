@@ -181,11 +181,11 @@ TEST_F(Receive, StartSendsTheRequest)
 TEST(TransferDates, RangeCheckAndTexts)
 {
     const auto before = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), QDate(2019, 3, 4));
-    EXPECT_TRUE(before.raiseMinimum);
+    EXPECT_EQ(before.endMinimum, QDate(2019, 3, 5));
     EXPECT_EQ(before.endError, "End date can not be before start date. End date set to start date.");
     for (const QDate& end : {QDate(2019, 3, 5), QDate(2019, 3, 6)}) {
         const auto ok = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), end);
-        EXPECT_FALSE(ok.raiseMinimum);
+        EXPECT_EQ(ok.endMinimum, QDate(2019, 3, 5)); // the end's earliest date follows the start
         EXPECT_TRUE(ok.endError.isEmpty());
     }
     EXPECT_EQ(TransferSession::TransferDateText(QDate(2019, 3, 1)), "01-03-19");
