@@ -133,8 +133,10 @@ private:
     void FinishAtEndMark();
     void StopTransfer();
     // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
-    // write failed (then message gets the reason and the kept file).
-    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {});
+    // write failed (then message gets the reason and the kept file). noneInRange, when given, says
+    // whether records did arrive but all lay before the From date.
+    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {},
+                        bool* noneInRange = nullptr);
     // Keeps the temporary file under a name of its own and says so.
     QString WriteFailedMessage(const QString& error);
     QString EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);

@@ -426,6 +426,28 @@ TEST_F(Receive, AbortBeforeAnyDataWritesNoFile)
     }
 }
 
+// An "ABORT" after records that all lie before the From date (5 March): records did arrive, none
+// of them in the range, and the user is told so.
+TEST_F(Receive, AbortAfterRecordsOutsideTheRangeSaysSo)
+{
+    const QByteArray before = Lines({Rec("040319"), Rec("010319")});
+    for (const std::vector<QByteArray>& blocks :
+         {std::vector<QByteArray>{before + "ABORT\x1A"}, {before, "ABO", "RT\r\n\x1A"}}) {
+        ends.clear();
+        services.prompter.shown.clear();
+        Start();
+        FeedAll(blocks);
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
+        EXPECT_TRUE(e.dataFilePath.isEmpty());
+        EXPECT_TRUE(DataFolderFiles().isEmpty());
+        EXPECT_EQ(Status().Text(), "File download aborted.");
+        EXPECT_EQ(services.prompter.Texts(),
+                  QStringList{"The device aborted the transfer.\r\n\r\nNone of the records that arrived lies in "
+                              "the chosen date range, so no data file was written."});
+    }
+}
+
 TEST_F(Receive, PowerDownKeepsWhatArrived)
 {
     const QByteArray r1 = Rec("050319"), r2 = Rec("060319"), r3 = Rec("070319");
