@@ -105,6 +105,7 @@ PieChartData MakeUsagePie(const QString& title, const std::vector<UsageCategory>
     d.caption = title;
     d.showLegend = true;
     d.foreColour = 0xC0C0C0;
+    d.titleColour = 0x000000; // on the cream background
     d.legendBackColour = 0x404040;
     d.legendTitle = "Mode";
     for (const UsageCategory& c : categories) {
