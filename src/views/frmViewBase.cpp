@@ -4,6 +4,7 @@
 #include "core/StatusLine.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
+#include "platform/WindowLook.h"
 #include "records/RecordText.h"
 #include "views/RecordListModel.h"
 
@@ -178,7 +179,8 @@ void frmViewBase::LayOut(const std::vector<QWidget*>& rightColumn)
     right->setContentsMargins(0, 0, 0, 0);
     column->setFixedWidth(Px(4815));
 
-    auto* h = new QHBoxLayout(this);
+    // On a screen smaller than the window the window shrinks and its controls scroll.
+    auto* h = new QHBoxLayout(ScrollingBody(*this));
     h->setContentsMargins(Px(120), Px(120), Px(120), Px(120));
     h->setSpacing(Px(225));
     h->addLayout(left, 1);
