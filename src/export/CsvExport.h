@@ -25,22 +25,30 @@ inline constexpr char kCsvHeader[] =
 
 // Where a column's field starts in every row, counted from the header: the columns before it must
 // all be written in a fixed width (Date "DD/MM/YY", Time "HH:MM:SS"); npos when one is not, or
-// when the header has no such column.
+// when the header has no such column. (Plain loops: GCC's string_view search is no constant
+// expression in the sanitizer build.)
 constexpr std::size_t CsvFixedFieldStart(std::string_view column)
 {
     constexpr std::size_t kNone = std::string_view::npos;
-    std::string_view rest = kCsvHeader;
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view name = rest.substr(0, comma);
-        if (name == column) return at;
-        if (comma == kNone) return kNone;
-        if (name == "Date") at += std::string_view("DD/MM/YY").size() + 1;
-        else if (name == "Time") at += std::string_view("HH:MM:SS").size() + 1;
+    const auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    };
+    const std::string_view header = kCsvHeader;
+    std::size_t from = 0, at = 0;
+    while (from <= header.size()) {
+        std::size_t to = from;
+        while (to < header.size() && header[to] != ',') ++to;
+        const std::string_view name = header.substr(from, to - from);
+        if (same(name, column)) return at;
+        if (same(name, "Date")) at += std::string_view("DD/MM/YY").size() + 1;
+        else if (same(name, "Time")) at += std::string_view("HH:MM:SS").size() + 1;
         else return kNone;
-        rest.remove_prefix(comma + 1);
+        from = to + 1;
     }
+    return kNone;
 }
 
 // Appends one field: as it is, or between double quotes with its quotes doubled when it holds a

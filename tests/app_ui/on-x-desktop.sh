@@ -48,4 +48,7 @@ for _ in $(seq 300); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "openbox did not start" >&2; exit 1; }
 
+# This desktop has no session bus. Without an address libdbus would try to start one through the
+# X server, and keeps a block from that attempt that the leak checker reports.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 QT_QPA_PLATFORM=xcb "$program" "$@"
