@@ -18,7 +18,7 @@ endfunction()
 # run by CTest, linked with the test doubles (kx_test_doubles). MAIN core/gui give the test a
 # QCoreApplication/QApplication (default: plain gtest_main).
 function(kx_add_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;MAIN;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${KX_COMMON_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -34,7 +34,13 @@ function(kx_add_test name)
     KX_TESTDATA_DIR="${KX_TESTDATA_DIR}"
     KX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests"
     KX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  if(A_WRAPPER)
+    # A script that sets the program's surroundings up and runs it; 77 from it skips the test.
+    add_test(NAME ${name} COMMAND ${A_WRAPPER} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()

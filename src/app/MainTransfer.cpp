@@ -70,7 +70,9 @@ MainTransfer::MainTransfer(frmMain& window, LinkController& link)
     connect(&handler_, &ReceiveHandler::finished, this, &MainTransfer::ApplyEnd);
 
     connect(w_.lblDownloadByDate, &LabelButton::clicked, this, &MainTransfer::StartTransfer);
+    connect(w_.dtpStart, &QDateEdit::dateChanged, this, &MainTransfer::CheckDateRange);
     connect(w_.dtpEnd, &QDateEdit::dateChanged, this, &MainTransfer::CheckDateRange);
+    CheckDateRange();
     connect(w_.lblOpenExistingFile, &LabelButton::clicked, this, &MainTransfer::OpenFile);
     connect(w_.lblAnalyse, &LabelButton::clicked, this, &MainTransfer::ViewCurrent);
 }
@@ -115,8 +117,8 @@ void MainTransfer::StartTransfer()
 void MainTransfer::CheckDateRange()
 {
     const auto check = TransferSession::CheckTransferDateRange(w_.dtpStart->date(), w_.dtpEnd->date());
-    // Raising the minimum moves the picker, which runs this again; the message is set after that.
-    if (check.raiseMinimum) w_.dtpEnd->setMinimumDate(w_.dtpStart->date());
+    // Raising the minimum may move the To picker, which runs this again; the message is set after.
+    w_.dtpEnd->setMinimumDate(check.endMinimum);
     w_.lblEndError->setText(check.endError);
 }
 

@@ -303,6 +303,8 @@ QWidget* frmMain::BuildTransferTab()
     for (QDateEdit* d : {dtpStart, dtpEnd}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat("dd/MM/yy");
+        // Devices write two-digit years, read as 2000-2099.
+        d->setDateRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
     }
     lblDownloadByDate = Button("Start Transfer", Frame2);
     cmdDownloadAll = new QPushButton("All", Frame2);

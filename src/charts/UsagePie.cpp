@@ -1,6 +1,7 @@
 #include "charts/UsagePie.h"
 
 #include "records/RecordLists.h"
+#include "records/RecordText.h"
 
 #include <algorithm>
 
@@ -93,16 +94,9 @@ QString MonthName(int month)
 
 QString UsageTimeText(std::int64_t seconds)
 {
-    std::int64_t h = 0, m = 0, s = seconds;
-    if (s > 60) {
-        m = s / 60;
-        s -= 60 * m;
-    }
-    if (m > 60) {
-        h = m / 60;
-        m -= 60 * h;
-    }
-    return QString::number(h) + " Hrs " + QString::number(m) + " Mins " + QString::number(s) + " Secs";
+    const records::HoursMinsSecs d = records::SplitDuration(seconds);
+    return QString::number(d.hours) + " Hrs " + QString::number(d.mins) + " Mins " + QString::number(d.secs) +
+           " Secs";
 }
 
 PieChartData MakeUsagePie(const QString& title, const std::vector<UsageCategory>& categories)
@@ -111,6 +105,7 @@ PieChartData MakeUsagePie(const QString& title, const std::vector<UsageCategory>
     d.caption = title;
     d.showLegend = true;
     d.foreColour = 0xC0C0C0;
+    d.titleColour = 0x000000; // on the cream background
     d.legendBackColour = 0x404040;
     d.legendTitle = "Mode";
     for (const UsageCategory& c : categories) {

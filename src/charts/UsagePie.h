@@ -16,7 +16,7 @@ namespace kx::charts {
 // "January" ... "December"; empty outside 1-12.
 QString MonthName(int month);
 
-// "H Hrs M Mins S Secs"; a unit carries only above 60 (60 seconds stay "0 Hrs 0 Mins 60 Secs").
+// "H Hrs M Mins S Secs", carried at 60 (60 seconds are "0 Hrs 1 Mins 0 Secs").
 QString UsageTimeText(std::int64_t seconds);
 
 struct UsageCategory {

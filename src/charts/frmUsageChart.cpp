@@ -108,6 +108,8 @@ void frmUsageChart::OpeningMonth(int* year, int* month) const
 
 void frmUsageChart::Show(const charts::UsagePie& pie)
 {
+    // Nothing to save while no chart is drawn.
+    lblSaveAsImage->setEnabled(!pie.noData);
     if (pie.noData) {
         lblPieStatus->setText(pie.noDataText);
         lblPieStatus->show();

@@ -88,6 +88,7 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     auto writeRecord = [&](const QByteArray& record) {
         const QDate d = filterByDate ? RecordDate(record) : QDate();
         if (!d.isValid() || d >= from) writeLine(record);
+        else ++r.beforeFrom;
     };
     while (in.Lines().ReadLine(line)) {
         const bool ended = in.Lines().LastLineEnded();

@@ -32,6 +32,7 @@ struct WriteOutResult {
     QString fileName; // its name, which may differ from the one asked for
     QString error;    // why it failed
     bool noRecords = false; // onlyWithRecords, and nothing followed the identity line: no file
+    qint64 beforeFrom = 0;  // records left out for a date before fromDate
 };
 
 // Writes the data file dataPath + "/" + fileName from the temporary file: the identity line, then

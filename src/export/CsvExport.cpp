@@ -97,20 +97,43 @@ QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longi
     return QByteArray::fromStdString(out);
 }
 
+namespace {
+
+// A number written in digits: at least one, and at most one point among them.
+bool DigitsWithPoint(QByteArrayView text)
+{
+    bool point = false, digit = false;
+    for (char c : text) {
+        if (c == '.' && !point) point = true;
+        else if (IsDigit(c)) digit = true;
+        else return false;
+    }
+    return digit;
+}
+
+// The Lat or Long field of a type-2 line, from the digits as written; empty when the degrees or
+// the minutes are not digits. A position out of range is written all the same: the row shows what
+// the device stored.
+void AppendPositionField(std::string& out, const records::PositionPart& part, bool longitude)
+{
+    const QByteArrayView degrees = part.DegreeText();
+    const records::PositionReading r = part.Read();
+    if (!r.exact) {
+        if (degrees.isEmpty() || !std::all_of(degrees.begin(), degrees.end(), IsDigit)) return;
+        if (!DigitsWithPoint(part.MinuteText())) return;
+    }
+    AppendDegreesText(out, degrees, r.minutes, longitude);
+}
+
+} // namespace
+
 bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out, char& mode)
 {
-    if (!records::IsLocatorRecordLine(line) || records::DecodeDateTime(line).Stamp() < 0) return false;
+    // Every record line gets its row, whatever its fields hold.
+    if (!records::IsLocatorRecordLine(line)) return false;
     const int freq = records::DecodeFrequency(line[13]);
     const char measurement = line[19];
-    if (freq < 0 || !IsDigit(measurement)) return false;
     const bool type2 = records::LocatorRecordType(line) == 2;
-    const records::GpsField gps = records::DecodeGpsField(line);
-    records::PositionReading lat, lon;
-    if (type2) {
-        lat = gps.latitude.Read();
-        lon = gps.longitude.Read();
-        if (!lat.inRange || !lon.inRange) return false;
-    }
 
     static const auto kFreq = [] {
         std::array<std::array<QByteArray, 10>, 2> t;
@@ -142,12 +165,20 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out, ch
     }
     if (mode) out.push_back(mode);
     out.push_back(',');
-    const QByteArray& f = kFreq[type2 ? 1 : 0][freq];
-    out.append(f.constData(), size_t(f.size())).push_back(',');
+    if (freq >= 0) {
+        const QByteArray& f = kFreq[type2 ? 1 : 0][freq];
+        out.append(f.constData(), size_t(f.size()));
+    }
+    out.push_back(',');
     raw(15, 2);
     raw(17, 3);
-    const QByteArray& mt = kMeasurement[measurement - '0'];
-    out.append(mt.constData(), size_t(mt.size())).push_back(',');
+    if (IsDigit(measurement)) {
+        const QByteArray& mt = kMeasurement[measurement - '0'];
+        out.append(mt.constData(), size_t(mt.size()));
+    } else {
+        out.push_back(measurement);
+    }
+    out.push_back(',');
     raw(21, 3);
     raw(24, 1);
     raw(25, 1);
@@ -157,10 +188,11 @@ bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out, ch
     raw(30, 2);
     raw(32, 1);
     if (type2) {
-        AppendDegreesText(out, gps.latitude.DegreeText(), lat.minutes, false);
+        const records::GpsField gps = records::DecodeGpsField(line);
+        AppendPositionField(out, gps.latitude, false);
         out.push_back(',');
         raw(43, 1);
-        AppendDegreesText(out, gps.longitude.DegreeText(), lon.minutes, true);
+        AppendPositionField(out, gps.longitude, true);
         out.push_back(',');
         raw(55, 1);
         raw(56, 1);
@@ -188,8 +220,9 @@ namespace {
 // the piece before: until its own first row with a mode, such rows get a stand-in byte (no record
 // line holds it), which the writer replaces in file order.
 constexpr char kModeFromBefore = '\x01';
-// Where the Mode field of a row starts: after "DD/MM/YY,HH:MM:SS,".
-constexpr std::size_t kModeField = 18;
+// Where the Mode field of a row starts, from the header.
+constexpr std::size_t kModeField = CsvFixedFieldStart("Mode");
+static_assert(kModeField != std::string_view::npos, "the Mode field must follow fixed-width fields only");
 
 struct CsvPiece {
     std::string text;

@@ -2,6 +2,7 @@
 
 #include "records/LineTest.h"
 #include "records/RecordFields.h"
+#include "records/RecordText.h"
 
 #include <algorithm>
 
@@ -178,9 +179,8 @@ QString TimeText(int seconds)
 
 QString SurveyLengthText(const Survey& s)
 {
-    const int length = std::max(0, s.end - s.start);
-    const int h = length / 3600, m = (length - 3600 * h) / 60, sec = length - 3600 * h - 60 * m;
-    return QStringLiteral("%1 hours, %2 minutes, %3 seconds").arg(h).arg(m).arg(sec);
+    const records::HoursMinsSecs d = records::SplitDuration(std::max(0, s.end - s.start));
+    return QStringLiteral("%1 hours, %2 minutes, %3 seconds").arg(d.hours).arg(d.mins).arg(d.secs);
 }
 
 } // namespace kx

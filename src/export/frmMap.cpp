@@ -31,7 +31,7 @@ frmMap::frmMap(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName("frmMap");
     setWindowTitle("Kestrix Survey Mapping Tool");
     setAttribute(Qt::WA_DeleteOnClose);
-    QWidget* body = StyledBody(*this, "mapBody",
+    QWidget* body = ScrollingStyledBody(*this, "mapBody",
                                "QWidget#mapBody, QGroupBox, QLabel { background: rgb(64,64,64); color: rgb(255,142,70); }"
                                "QGroupBox { border: 1px solid rgb(255,142,70); margin-top: 8px; padding-top: 6px; }"
                                "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"

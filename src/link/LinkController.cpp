@@ -374,31 +374,33 @@ void LinkController::OnClock(const QByteArray& reply)
         return;
     }
     const ClockDifference d = CompareClock(Svc().clock->Now(), c.time, c.date);
-    if (std::abs(d.minutes) > 2) {
-        SyncDeviceTime(d.minutes);
+    if (d.setTime || d.ReportTime()) {
+        SyncDeviceTime(d);
         if (!Current(g)) return;
     }
-    if (d.days != 0) {
-        SyncDeviceDate(d.days);
+    if (d.setDate || d.ReportDate()) {
+        SyncDeviceDate(d);
         if (!Current(g)) return;
     }
     QueryFirmwareVersion();
 }
 
-void LinkController::SyncDeviceTime(int minutes)
+void LinkController::SyncDeviceTime(const ClockDifference& d)
 {
-    ports_.WriteToProbePort(CmdSetTime(Svc().clock->Now().time()));
+    if (d.setTime) ports_.WriteToProbePort(CmdSetTime(Svc().clock->Now().time()));
+    if (!d.ReportTime()) return;
     const QString kind = state_.kindText;
-    const QString report = TimeCorrectionReport(minutes, kind);
+    const QString report = TimeCorrectionReport(d.minutes, kind);
     WriteLog(report);
     Svc().prompter->Message(TimeCorrectionMessage(report, kind));
 }
 
-void LinkController::SyncDeviceDate(qint64 days)
+void LinkController::SyncDeviceDate(const ClockDifference& d)
 {
-    ports_.WriteToProbePort(CmdSetDate(Svc().clock->Now().date()));
+    if (d.setDate) ports_.WriteToProbePort(CmdSetDate(Svc().clock->Now().date()));
+    if (!d.ReportDate()) return;
     const QString kind = state_.kindText;
-    const QString report = DateCorrectionReport(days, kind);
+    const QString report = DateCorrectionReport(d.days, kind);
     WriteLog(report);
     Svc().prompter->Message(DateCorrectionMessage(report, kind));
 }

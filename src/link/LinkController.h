@@ -100,8 +100,8 @@ private:
     void OnAlarmZone(const QByteArray& reply);
     void QueryClock();
     void OnClock(const QByteArray& reply);
-    void SyncDeviceTime(int minutes);
-    void SyncDeviceDate(qint64 days);
+    void SyncDeviceTime(const ClockDifference& d);
+    void SyncDeviceDate(const ClockDifference& d);
     void QueryFirmwareVersion();
     void OnFirmwareVersion(const QByteArray& reply);
     void OpenMainPort(const QString& path);

@@ -145,8 +145,13 @@ ClockDifference CompareClock(const QDateTime& pc, const QTime& deviceTime, const
 {
     ClockDifference c;
     const QTime p = pc.time();
-    c.minutes = (p.hour() * 60 + p.minute()) - (deviceTime.hour() * 60 + deviceTime.minute());
-    c.days = deviceDate.daysTo(pc.date());
+    const qint64 timeOfDay = (p.hour() * 60 + p.minute()) - (deviceTime.hour() * 60 + deviceTime.minute());
+    const qint64 total = deviceDate.daysTo(pc.date()) * 1440 + timeOfDay;
+    if (total >= -2 && total <= 2) return c;
+    c.days = total / 1440;
+    c.minutes = int(total - c.days * 1440);
+    c.setTime = timeOfDay > 2 || timeOfDay < -2;
+    c.setDate = deviceDate != pc.date();
     return c;
 }
 

@@ -66,12 +66,20 @@ bool ClockReplyComplete(const QByteArray& reply);
 QTime ParseDeviceTime(const QString& text);
 QDate ParseDeviceDate(const QString& text);
 
+// The device clock against the PC's, date and time together, to the minute (seconds play no
+// part). Device 23:59 against PC 00:01 of the next day is 2 minutes behind, not 1438 ahead and a
+// day behind. The real difference is reported as whole days and the minutes left over; what is
+// sent is what brings the device's time of day and date to the PC's.
 struct ClockDifference {
-    int minutes = 0;  // PC minus device, times of day to the minute: -1439..1439
-    qint64 days = 0;  // PC date minus device date
+    int minutes = 0;       // PC minus device, less the whole days: -1439..1439
+    qint64 days = 0;       // whole days of PC minus device
+    bool setTime = false;  // off by more than two minutes, and the time of day is among what is off
+    bool setDate = false;  // off by more than two minutes, and the dates differ
+    bool ReportTime() const { return minutes > 2 || minutes < -2; }
+    bool ReportDate() const { return days != 0; }
 };
 ClockDifference CompareClock(const QDateTime& pc, const QTime& deviceTime, const QDate& deviceDate);
-// "adding 3 minute(s) to the Locator time." / "subtracting 1438 minute(s) from the Locator time."
+// "adding 3 minute(s) to the Locator time." / "subtracting 3 minute(s) from the Locator time."
 QString TimeCorrectionReport(int minutes, const QString& kindText);
 QString DateCorrectionReport(qint64 days, const QString& kindText);
 QString TimeCorrectionMessage(const QString& report, const QString& kindText);

@@ -225,8 +225,9 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
 }
 
 bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,
-                                    const QByteArray& streamEnd)
+                                    const QByteArray& streamEnd, bool* noneInRange)
 {
+    if (noneInRange) *noneInRange = false;
     if (!FileHasRecords(target_.tempPath)) {
         QFile::remove(target_.tempPath);
         return false;
@@ -238,6 +239,7 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
     const WriteOutResult w = WriteDataFileFromTemp(request);
     if (w.noRecords) { // every record dated before the From date
         QFile::remove(target_.tempPath);
+        if (noneInRange) *noneInRange = w.beforeFrom > 0;
         return false;
     }
     if (!w.ok) {
@@ -272,14 +274,17 @@ void ReceiveHandler::FinishAtEndMark()
     if (aborted_) {
         end.outcome = TransferOutcome::Aborted;
         QString saved;
+        bool noneInRange = false;
         // The "ABORT" text is the device's word, not a record: it is not written.
-        const bool kept = SaveIncomplete(end, "the device aborted the transfer.", saved, kAbort);
+        const bool kept = SaveIncomplete(end, "the device aborted the transfer.", saved, kAbort, &noneInRange);
         Status().SetText(kept ? QStringLiteral("File download aborted. Incomplete data written to file")
                               : QStringLiteral("File download aborted."));
         // The user learns which file holds what arrived (or why none does).
-        message = "The device aborted the transfer.\r\n\r\n" +
-                  (saved.isEmpty() ? QStringLiteral("No records had arrived before it, so no data file was written.")
-                                   : saved);
+        if (saved.isEmpty())
+            saved = noneInRange ? QStringLiteral("None of the records that arrived lies in the chosen date range, "
+                                                 "so no data file was written.")
+                                : QStringLiteral("No records had arrived before it, so no data file was written.");
+        message = "The device aborted the transfer.\r\n\r\n" + saved;
     } else {
         end.showAnalyseTab = true;
         WriteOutRequest request = target_;
@@ -415,8 +420,8 @@ TransferSession::TransferSession(ReceiveHandler& handler, MainPortAccess port)
 
 TransferSession::DateRangeCheck TransferSession::CheckTransferDateRange(const QDate& start, const QDate& end)
 {
-    if (end >= start) return {};
-    return {true, "End date can not be before start date. End date set to start date."};
+    if (end >= start) return {start, {}};
+    return {start, "End date can not be before start date. End date set to start date."};
 }
 
 QString TransferSession::TransferDateText(const QDate& date)

@@ -133,8 +133,10 @@ private:
     void FinishAtEndMark();
     void StopTransfer();
     // Writes what arrived as an incomplete data file; false when there was nothing to keep or the
-    // write failed (then message gets the reason and the kept file).
-    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {});
+    // write failed (then message gets the reason and the kept file). noneInRange, when given, says
+    // whether records did arrive but all lay before the From date.
+    bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {},
+                        bool* noneInRange = nullptr);
     // Keeps the temporary file under a name of its own and says so.
     QString WriteFailedMessage(const QString& error);
     QString EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
@@ -186,12 +188,12 @@ public:
     // self-test capture is under way and nothing was done.
     StartResult StartTransferByDate(const QDate& from, const QDate& to, const TransferSetup& setup);
 
-    // The To picker's change: an end before the start raises the picker's earliest date to the
-    // start (which moves it there) and shows the message in lblEndError; otherwise the message is
-    // cleared and the earliest date stays as it is.
+    // A change of either picker: the To picker's earliest date follows the start, down as well
+    // as up (raising it moves an earlier end there); an end before the start shows the message in
+    // lblEndError, any other range clears it.
     struct DateRangeCheck {
-        bool raiseMinimum = false; // set dtpEnd's MinDate to the start date
-        QString endError;          // lblEndError
+        QDate endMinimum; // dtpEnd's MinDate
+        QString endError; // lblEndError
     };
     static DateRangeCheck CheckTransferDateRange(const QDate& start, const QDate& end);
 

@@ -13,6 +13,7 @@ namespace {
 QColor Rgb(std::uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 constexpr double kPull = 0.1; // a pulled-out slice moves a tenth of the radius
+constexpr double kTitleTop = 10; // room above the title, so that it stands clear of the edge
 
 } // namespace
 
@@ -33,11 +34,18 @@ QFont TextFont()
     return f;
 }
 
-double TitleHeight(const PieChartData& data)
+double TitleTextHeight(const PieChartData& data)
 {
     if (data.caption.isEmpty()) return 0;
     const int lines = QString(data.caption).replace("\r\n", "\n").split('\n').size();
-    return QFontMetricsF(TitleFont()).height() * lines + 6;
+    return QFontMetricsF(TitleFont()).height() * lines;
+}
+
+// The band the title takes at the top, the room above it included.
+double TitleHeight(const PieChartData& data)
+{
+    if (data.caption.isEmpty()) return 0;
+    return kTitleTop + TitleTextHeight(data) + 6;
 }
 
 double LegendWidth(const PieChartData& data, const std::vector<PieSliceLayout>& layout)
@@ -103,14 +111,10 @@ void PaintPie(QPainter& p, const QRectF& area, const PieChartData& data)
 
     // Title at the top.
     p.setFont(TitleFont());
-    p.setPen(fore);
     const double titleHeight = TitleHeight(data);
-    // Light text gets a dark edge so that it reads on a light background too.
-    const QRectF titleBox(area.left() + 4, area.top() + 4, area.width() - 8, titleHeight);
+    const QRectF titleBox(area.left() + 4, area.top() + kTitleTop, area.width() - 8, TitleTextHeight(data));
     const QString title = QString(data.caption).replace("\r\n", "\n");
-    p.setPen(QColor(64, 64, 64));
-    p.drawText(titleBox.translated(1, 1), Qt::AlignHCenter | Qt::AlignTop, title);
-    p.setPen(fore);
+    p.setPen(Rgb(data.titleColour));
     p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop, title);
 
     // Legend on the right.

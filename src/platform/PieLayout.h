@@ -24,7 +24,8 @@ struct PieChartData {
     QString caption;                 // title lines joined by CR LF
     QString legendTitle;             // shown above the legend
     bool showLegend = false;
-    std::uint32_t foreColour = 0x000000;      // title, labels and legend text
+    std::uint32_t foreColour = 0x000000;      // labels and legend text
+    std::uint32_t titleColour = 0x000000;     // the title, plain on the chart's background
     std::uint32_t legendBackColour = 0xFFFFFF;
     std::optional<std::uint32_t> backColour;  // the chart's background; none leaves it transparent
     std::vector<PieSlice> slices;             // in the order added

@@ -65,11 +65,11 @@ HoursMinsSecs SplitDuration(std::int64_t s)
 {
     HoursMinsSecs r;
     r.secs = s;
-    if (s > 60) {
+    if (s >= 60) {
         r.mins = s / 60;
         r.secs = s - 60 * r.mins;
     }
-    if (r.mins > 60) {
+    if (r.mins >= 60) {
         r.hours = r.mins / 60;
         r.mins -= 60 * r.hours;
     }

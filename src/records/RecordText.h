@@ -40,7 +40,8 @@ std::int64_t FloorPercent(const LeadNumber& number, int fullScale);
 // The percentage text as the lists show it: one leading blank when not negative (" 50", "-17").
 QString PercentText(std::int64_t percent);
 
-// Hours, minutes and seconds of a duration, a unit carried only above 60 (60 s stay 60 s).
+// Hours, minutes and seconds of a duration, carried at 60 (60 s are 1 minute); a negative
+// duration stays in seconds. Every duration the program writes is split here.
 struct HoursMinsSecs {
     std::int64_t hours = 0, mins = 0, secs = 0;
 };

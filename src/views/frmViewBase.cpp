@@ -5,6 +5,7 @@
 #include "platform/CalendarKeys.h"
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
+#include "platform/WindowLook.h"
 #include "records/RecordText.h"
 #include "views/RecordListModel.h"
 
@@ -179,7 +180,8 @@ void frmViewBase::LayOut(const std::vector<QWidget*>& rightColumn)
     right->setContentsMargins(0, 0, 0, 0);
     column->setFixedWidth(Px(4815));
 
-    auto* h = new QHBoxLayout(this);
+    // On a screen smaller than the window the window shrinks and its controls scroll.
+    auto* h = new QHBoxLayout(ScrollingBody(*this));
     h->setContentsMargins(Px(120), Px(120), Px(120), Px(120));
     h->setSpacing(Px(225));
     h->addLayout(left, 1);

@@ -324,6 +324,54 @@ TEST_F(AppLinkTest, ClockCheckAndCorrection)
     }
 }
 
+// Date and time are one reading: a device a little behind or ahead across midnight is not a day
+// and 1438 minutes out.
+TEST_F(AppLinkTest, ClockCheckAcrossMidnight)
+{
+    struct Case {
+        const char* name;
+        QDateTime pc, device;
+        Commands expected;
+        QString logged; // empty: nothing about the clock
+    };
+    const QDate d(2024, 3, 5);
+    const Commands none = {"#X", "#&Z", "#AE", "#FV"};
+    const Case cases[] = {
+        {"2 minutes behind", {d, QTime(0, 1)}, {d.addDays(-1), QTime(23, 59)}, none, {}},
+        {"20 seconds behind", {d, QTime(0, 0, 10)}, {d.addDays(-1), QTime(23, 59, 50)}, none, {}},
+        {"2 minutes ahead", {d.addDays(-1), QTime(23, 59)}, {d, QTime(0, 1)}, none, {}},
+        {"5 minutes behind", {d, QTime(0, 3)}, {d.addDays(-1), QTime(23, 58)},
+         {"#X", "#&Z", "#AE", "#TS00:03:00", "#DS05/03/24", "#FV"}, "adding 5 minute(s) to the Locator time."},
+        {"5 minutes ahead", {d.addDays(-1), QTime(23, 58)}, {d, QTime(0, 3)},
+         {"#X", "#&Z", "#AE", "#TS23:58:00", "#DS04/03/24", "#FV"}, "subtracting 5 minute(s) from the Locator time."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        services.clock.Set(k.pc);
+        QFile::remove(App().LogFilePath);
+        services.prompter.shown.clear();
+        SimConfig c = Device();
+        c.clock = k.device;
+        SimHost& dev = Connect(c);
+        EXPECT_EQ(dev.Commands(), k.expected);
+        const QString log = LogText();
+        if (k.logged.isEmpty()) {
+            EXPECT_FALSE(log.contains("minute(s)") || log.contains("day(s)")) << log.toStdString();
+            EXPECT_EQ(Shown().size(), 1);
+        } else {
+            EXPECT_TRUE(log.contains(kx::AppLogLine(k.pc, k.logged) + "\r\n")) << log.toStdString();
+            EXPECT_FALSE(log.contains("day(s)")) << log.toStdString();
+            EXPECT_EQ(Shown().size(), 2);
+            EXPECT_EQ(Shown().value(1), kx::TimeCorrectionMessage(k.logged, "Locator"));
+            QDateTime deviceNow;
+            dev.Call([&](kx::sim::DeviceSim& s) { deviceNow = s.DeviceNow(); });
+            EXPECT_EQ(deviceNow, k.pc);
+        }
+        ExpectConnectedWindow();
+        NextRow();
+    }
+}
+
 TEST_F(AppLinkTest, SettingsButtonsSendExactBytes)
 {
     SimHost& dev = Connect(Device("ARQ4"));

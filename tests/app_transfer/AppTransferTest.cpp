@@ -674,24 +674,49 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
     EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
 }
 
-TEST_F(AppTransferTest, EndDateBeforeStartDateMovesUp)
+TEST_F(AppTransferTest, DatePickersFollowEachOther)
 {
     frmMain& w = W();
+    const QString endError = "End date can not be before start date. End date set to start date.";
     const QDate d(2024, 3, 5);
     w.dtpStart->setDate(d);
     w.dtpEnd->setDate(d.addDays(3));
     EXPECT_TRUE(w.lblEndError->text().isEmpty());
-    // Moving the From date past the To date changes nothing until the To picker changes.
+    EXPECT_EQ(w.dtpEnd->minimumDate(), d);
+    // Moving the From date past the To date moves To up at once and says so.
     w.dtpStart->setDate(d.addDays(5));
-    EXPECT_TRUE(w.lblEndError->text().isEmpty());
-    EXPECT_EQ(w.dtpEnd->date(), d.addDays(3));
-    w.dtpEnd->setDate(d.addDays(2));
     EXPECT_EQ(w.dtpEnd->date(), d.addDays(5));
     EXPECT_EQ(w.dtpEnd->minimumDate(), d.addDays(5));
-    EXPECT_EQ(w.lblEndError->text(), "End date can not be before start date. End date set to start date.");
-    w.dtpEnd->setDate(d.addDays(6));
+    EXPECT_EQ(w.lblEndError->text(), endError);
+    // To cannot go below From.
+    w.dtpEnd->setDate(d.addDays(2));
+    EXPECT_EQ(w.dtpEnd->date(), d.addDays(5));
+    // Moving From back clears the text and lets To end before the old From date.
+    w.dtpStart->setDate(d);
     EXPECT_TRUE(w.lblEndError->text().isEmpty());
-    EXPECT_EQ(w.dtpEnd->minimumDate(), d.addDays(5)); // never lowered again
+    EXPECT_EQ(w.dtpEnd->minimumDate(), d);
+    w.dtpEnd->setDate(d.addDays(1));
+    EXPECT_EQ(w.dtpEnd->date(), d.addDays(1));
+    EXPECT_TRUE(w.lblEndError->text().isEmpty());
+    // The start-up step's reset to today keeps them in step as well.
+    w.dtpStart->setDate(d.addDays(9));
+    EXPECT_EQ(w.lblEndError->text(), endError);
+    w.RestartMainWindow();
+    EXPECT_EQ(w.dtpEnd->minimumDate(), w.dtpStart->date());
+    EXPECT_TRUE(w.lblEndError->text().isEmpty());
+}
+
+// Devices write two-digit years, read as 2000-2099: the pickers offer no other year.
+TEST_F(AppTransferTest, DatePickersKeepToDeviceYears)
+{
+    frmMain& w = W();
+    EXPECT_EQ(w.dtpStart->minimumDate(), QDate(2000, 1, 1));
+    for (QDateEdit* picker : {w.dtpStart, w.dtpEnd}) EXPECT_EQ(picker->maximumDate(), QDate(2099, 12, 31));
+    w.dtpStart->setDate(QDate(1999, 12, 31));
+    EXPECT_EQ(w.dtpStart->date(), QDate(2000, 1, 1));
+    w.dtpEnd->setDate(QDate(2100, 1, 1));
+    EXPECT_EQ(w.dtpEnd->date(), QDate(2099, 12, 31));
+    EXPECT_EQ(w.dtpEnd->minimumDate(), QDate(2000, 1, 1));
 }
 
 TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)

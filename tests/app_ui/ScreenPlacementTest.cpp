@@ -1,92 +1,24 @@
 // Every window of the program opens fully on the screen it is shown on. Run on the screens of
-// SmallScreens.json: "small", 1000 by 640 pixels, narrower than the data view, and "tall", 1600
-// by 1000 pixels to its right.
-#include "DataGen.h"
-#include "app/AppAssembly.h"
-#include "app/MainTransfer.h"
+// SmallScreens.json, whose windows get a frame: "small", 1024 by 600 pixels, narrower and lower
+// than the data view, and "tall", 1600 by 1000 pixels to its right. The frame there is thin and
+// known as soon as a window exists; DesktopPlacementTest runs under a real window manager.
+#include "PlacementSupport.h"
 #include "app/frmAbout.h"
-#include "app/frmMain.h"
 #include "charts/frmPieByMonthMode2.h"
-#include "common/TempHome.h"
-#include "common/doubles/TestServices.h"
-#include "core/AppState.h"
-#include "core/Startup.h"
 #include "export/frmMap.h"
 #include "platform/CenterForm.h"
-#include "platform/LabelButton.h"
 #include "views/frmViewData.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTableView>
-#include <QTabWidget>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <sstream>
 
 using kx::App;
+using namespace kxtest;
 
 namespace {
 
-std::string Text(const QRect& r)
-{
-    std::ostringstream s;
-    s << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    return s.str();
-}
-
-// The window's frame lies within the free area of the screen.
-::testing::AssertionResult FullyOn(const QWidget* window, const QScreen* screen)
-{
-    const QRect frame = window->frameGeometry(), area = screen->availableGeometry();
-    if (area.contains(frame)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << window->objectName().toStdString() << " at " << Text(frame)
-                                         << " is not fully on " << screen->name().toStdString() << " "
-                                         << Text(area);
-}
-
-class ScreenPlacement : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        kx::ResetAppState();
-        QString error;
-        ASSERT_TRUE(kx::InitProgramValues({}, &error)) << error.toStdString();
-        App().ShowSplash = false;
-        program = std::make_unique<kx::AppAssembly>();
-        program->Start();
-    }
-    void TearDown() override { program.reset(); }
-
-    kx::frmMain& W() { return program->Window(); }
-    kx::frmViewBase* View() { return program->Transfer().DataView(); }
-    void Click(kx::LabelButton* button)
-    {
-        for (int i = 0; i < W().tabstrip->count(); ++i)
-            if (W().tabstrip->widget(i)->isAncestorOf(button)) W().tabstrip->setCurrentIndex(i);
-        button->setEnabled(true);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    // A locator file with positions as the current data file, its view open and read.
-    void ViewCurrentFile()
-    {
-        const QString path = App().DataPath + "/gen.kdf";
-        kx::gen::GenOptions o;
-        o.records = 2000;
-        QString error;
-        ASSERT_TRUE(kx::gen::WriteDataFile(path, o, &error)) << error.toStdString();
-        kx::SetCurrentDataFile(path);
-        Click(W().lblAnalyse);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return View() && View()->Ready(); }, 30000));
-    }
-
-    kx::test::TempHome home;
-    kx::TestServices services;
-    std::unique_ptr<kx::AppAssembly> program;
-};
+using ScreenPlacement = ProgramOnScreens;
 
 TEST(KeepInside, MovesAndCutsAFrameToTheArea)
 {
@@ -109,24 +41,35 @@ TEST_F(ScreenPlacement, EveryWindowOpensFullyOnTheScreenItIsShownOn)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 2) << "the test's screens are not set";
-    ASSERT_EQ(screens[0]->availableGeometry(), QRect(0, 0, 1000, 640));
-
-    // At start the main window stands in the middle of the first screen.
+    ASSERT_EQ(screens[0]->availableGeometry(), QRect(0, 0, 1024, 600));
     ASSERT_TRUE(W().isVisible());
-    EXPECT_TRUE(FullyOn(&W(), screens[0]));
+    ASSERT_FALSE(FrameMargins(&W()).isNull()) << "the test's windows have no frame";
+
+    // At start the main window stands in the middle of the first screen; it is a little higher
+    // than the small screen.
+    EXPECT_TRUE(OnAsFarAsItFits(&W(), screens[0]));
 
     for (QScreen* screen : screens) {
         SCOPED_TRACE(screen->name().toStdString());
         // The user has put the main window in the lower right corner of the screen.
         const QRect area = screen->availableGeometry();
-        W().move(area.right() + 1 - W().frameGeometry().width(), area.bottom() + 1 - W().frameGeometry().height());
-        ASSERT_TRUE(FullyOn(&W(), screen));
+        W().move(kx::KeepInside(QRect(area.bottomRight() - QPoint(W().frameGeometry().width(), W().frameGeometry().height()),
+                                      W().frameGeometry().size()),
+                                area)
+                     .topLeft());
+        ASSERT_TRUE(OnAsFarAsItFits(&W(), screen));
 
-        // The data view, over the main window; the small screen is narrower than it.
+        // The data view, over the main window; the small screen is narrower and lower than it.
         ViewCurrentFile();
         kx::frmViewBase* view = View();
         EXPECT_TRUE(FullyOn(view, screen));
         EXPECT_TRUE(view->List()->isVisible());
+        // Nothing in it is larger than the free area: what does not fit scrolls.
+        EXPECT_LE(view->minimumSizeHint().height(), area.height());
+        const QSize viewSize = view->size();
+        view->resize(200, 200);
+        EXPECT_EQ(view->size(), QSize(200, 200));
+        view->resize(viewSize);
 
         // Its month pie, over the view.
         QTest::mouseClick(view->Pie(), Qt::LeftButton);
@@ -153,6 +96,10 @@ TEST_F(ScreenPlacement, EveryWindowOpensFullyOnTheScreenItIsShownOn)
         if (auto* m = qobject_cast<kx::frmMap*>(w)) map = m;
     ASSERT_TRUE(map);
     EXPECT_TRUE(FullyOn(map, screens[0]) || FullyOn(map, screens[1])) << Text(map->frameGeometry());
+    // Neither it nor the data view keeps a minimum size of its own: on a screen smaller than their
+    // controls they shrink to its free area, and what does not fit scrolls.
+    map->resize(200, 200);
+    EXPECT_EQ(map->size(), QSize(200, 200));
     ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
     map->close();
 }

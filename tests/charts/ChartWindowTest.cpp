@@ -145,10 +145,12 @@ TEST_F(ChartWindows, NoDataShowsTheTextAndNoChart)
     frmPieByMonthMode2 month(empty, 2023, 6, nullptr);
     EXPECT_TRUE(month.Pie->isHidden());
     EXPECT_EQ(month.lblPieStatus->text(), "No data for June 2023");
+    EXPECT_FALSE(month.lblSaveAsImage->isEnabled()); // nothing to save
     auto tx = kxtest::Store("T,U,EVN,1", {kxtest::TxLine("050323", "100000", '2', '0')});
     frmPieByDayModeTx day(tx, QDate(2023, 3, 6), nullptr);
     EXPECT_TRUE(day.Pie->isHidden());
     EXPECT_EQ(day.lblPieStatus->text(), "No data for 6 March 2023");
+    EXPECT_FALSE(day.lblSaveAsImage->isEnabled());
 }
 
 TEST_F(ChartWindows, OpenImageFolderAndExit)
@@ -242,6 +244,7 @@ TEST_F(ChartWindows, TheDayPieFollowsTheClickedDay)
         frmUsageChart* day = c.day(month.get());
         ASSERT_NE(day, nullptr);
         EXPECT_EQ(c.shown(day), QDate(2023, 3, 5));
+        EXPECT_TRUE(day->lblSaveAsImage->isEnabled());
         const QString time5 = day->lblUsageTime->text();
 
         emit calendar->clicked(QDate(2023, 3, 7));
@@ -256,6 +259,7 @@ TEST_F(ChartWindows, TheDayPieFollowsTheClickedDay)
         EXPECT_TRUE(day->Pie->isHidden());
         EXPECT_EQ(day->lblPieStatus->text(), c.noData);
         EXPECT_EQ(day->lblUsageTime->text(), ""); // no time of another day
+        EXPECT_FALSE(day->lblSaveAsImage->isEnabled()); // no blank picture to save
         // Its image is named after the day it shows.
         services.dialogs.answers.push_back(std::nullopt);
         day->SaveChartImage();

@@ -1,3 +1,4 @@
+#include "charts/UsagePie.h"
 #include "platform/PieChart.h"
 
 #include <QImage>
@@ -47,6 +48,45 @@ TEST(PieRender, SavesAJpegWholeOrNotAtAll)
     EXPECT_EQ(reader.read().size(), QSize(400, 300));
     EXPECT_FALSE(chart.SaveToFile(dir.path() + "/missing folder/pie.jpg", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A usage pie's title is dark text on the chart's cream, with room between it and the picture's
+// top edge: on screen and in the saved JPEG alike.
+TEST(PieRender, UsagePieTitleIsDarkAndClearOfTheTopEdge)
+{
+    const PieChartData d = charts::MakeUsagePie("Locator BRQ4, Serial no. 00099999\r\nUsage by Mode for February 2024",
+                                                {{"Power", 60, 0xFF8E46}, {"Radio", 30, 0x5050FF}});
+    ASSERT_TRUE(d.backColour.has_value());
+    PieChart chart;
+    chart.resize(417, 337);
+    chart.SetData(d);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(chart.SaveToFile(dir.path() + "/pie.jpg", &error)) << error.toStdString();
+    const QImage saved = QImageReader(dir.path() + "/pie.jpg").read().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor back(QRgb(*d.backColour));
+    const int tolerance[] = {0, 24}; // the JPEG's own blur
+    const QImage* images[] = {&shown, &saved};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "shown" : "saved");
+        const QImage& image = *images[k];
+        ASSERT_EQ(image.size(), QSize(417, 337));
+        // Nothing but the background along the top.
+        int far = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                far = std::max({far, std::abs(c.red() - back.red()), std::abs(c.green() - back.green()),
+                                std::abs(c.blue() - back.blue())});
+            }
+        EXPECT_LE(far, tolerance[k]);
+        // The letters below it are near black.
+        int darkest = 255;
+        for (int y = 8; y < 40; ++y)
+            for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        EXPECT_LT(darkest, 40);
+    }
 }
 
 // Awkward value sets: the labels of small neighbouring slices never cover one another, stay inside

@@ -100,11 +100,11 @@ TEST(LayoutPie, ExplodedSliceAndLabels)
     EXPECT_DOUBLE_EQ(layout[0].spanDeg, -270);
 }
 
-TEST(UsageTimeText, CarriesOnlyAboveSixty)
+TEST(UsageTimeText, CarriesAtSixty)
 {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0 Hrs 0 Mins 0 Secs"},   {59, "0 Hrs 0 Mins 59 Secs"},  {60, "0 Hrs 0 Mins 60 Secs"},
-        {61, "0 Hrs 1 Mins 1 Secs"},  {3600, "0 Hrs 60 Mins 0 Secs"}, {3661, "1 Hrs 1 Mins 1 Secs"},
+        {0, "0 Hrs 0 Mins 0 Secs"},   {59, "0 Hrs 0 Mins 59 Secs"},  {60, "0 Hrs 1 Mins 0 Secs"},
+        {61, "0 Hrs 1 Mins 1 Secs"},  {3600, "1 Hrs 0 Mins 0 Secs"}, {3661, "1 Hrs 1 Mins 1 Secs"},
         {3700, "1 Hrs 1 Mins 40 Secs"}, {90061, "25 Hrs 1 Mins 1 Secs"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(UsageTimeText(seconds), text) << seconds;

@@ -74,14 +74,64 @@ TEST(Csv, RowFields)
     }
 }
 
-TEST(Csv, UnsoundLinesGiveNoRow)
+TEST(Csv, LinesThatAreNoRecordsGiveNoRow)
 {
     for (const QByteArray& line :
-         {Rec{.freq = 'A'}.Line(), Rec{.meas = 'x'}.Line(), Rec{.date = "310219"}.Line(), Rec{.time = "250000"}.Line(),
-          Rec{.lat = "5160.00000"}.Line(), Rec{.lat = "9100.00000"}.Line(), Rec{.lon = "18030.00000"}.Line(),
-          Rec{}.Line().left(31), QByteArray("//comment"), QByteArray(), Rec{.blade = "a,b"}.Line()}) {
+         {Rec{}.Line().left(31), QByteArray("//comment"), QByteArray(), Rec{.blade = "a,b"}.Line(),
+          QByteArray("not a record line at all, nor this")}) {
         QByteArray row;
         EXPECT_FALSE(kx::MakeCsvRow(line, false, row)) << line.constData();
+    }
+}
+
+// Every line that passes the record test gets its row, whatever its fields hold: nothing the
+// device stored disappears from the spreadsheet.
+TEST(Csv, EveryRecordLineGetsItsRow)
+{
+    struct Case {
+        QByteArray line;
+        const char* row; // the row's start, or its end (with the line end)
+    } cases[] = {
+        {Rec{.date = "310219"}.Line(), "31/02/19,10:00:00,P,8kHz,"},   // no such day
+        {Rec{.date = "0A1319"}.Line(), "0A/13/19,10:00:00,P,8kHz,"},   // no date at all
+        {Rec{.time = "256199"}.Line(), "03/02/19,25:61:99,P,8kHz,"},   // no such time
+        {Rec{.freq = 'A'}.Line(), "03/02/19,10:00:00,P,,15,255,Line,"}, // no frequency code
+        {Rec{.meas = 'x'}.Line(), "03/02/19,10:00:00,P,8kHz,15,255,x,"}, // no measurement code
+        // Positions out of range, from their digits as written.
+        {Rec{.lat = "9100.00000"}.Line(), ",P,91,N,0.125,W,0,0"},
+        {Rec{.lon = "18030.00000"}.Line(), ",P,51.502,N,180.5,W,0,0"},
+        {Rec{.lat = "5160.00000"}.Line(), ",P,511,N,0.125,W,0,0"},
+        // Degrees or minutes that are not digits give an empty field; the letters stay as stored.
+        {Rec{.lat = "5A30.12000"}.Line(), ",P,,N,0.125,W,0,0"},
+        {Rec{.lat = "5130.1200x"}.Line(), ",P,,N,0.125,W,0,0"},
+        {Rec{.lon = "000+7.50000"}.Line(), ",P,51.502,N,,W,0,0"},
+        {Rec{.lon = "00007.5.000"}.Line(), ",P,51.502,N,,W,0,0"},
+        {Rec{.ns = 'Q', .ew = 'Z'}.Line(), ",P,51.502,Q,0.125,Z,0,0"},
+    };
+    for (const Case& c : cases) {
+        QByteArray row;
+        ASSERT_TRUE(kx::MakeCsvRow(c.line, false, row)) << c.line.constData();
+        EXPECT_TRUE(row.startsWith(c.row) || row.endsWith(QByteArray(c.row) + "\r\n")) << row.constData();
+        EXPECT_EQ(row.count(','), 20) << row.constData();
+    }
+}
+
+// The writer puts the Mode of earlier pieces in place by the Mode field's start, counted from the
+// header: it is where every row's Mode stands.
+TEST(Csv, TheModeFieldStartsWhereTheHeaderSays)
+{
+    EXPECT_EQ(kx::CsvFixedFieldStart("Date"), 0u);
+    EXPECT_EQ(kx::CsvFixedFieldStart("Time"), 9u);
+    EXPECT_EQ(kx::CsvFixedFieldStart("No such column"), std::string_view::npos);
+    EXPECT_EQ(kx::CsvFixedFieldStart("Bargraph"), std::string_view::npos); // after a field of any width
+    const std::size_t at = kx::CsvFixedFieldStart("Mode");
+    ASSERT_NE(at, std::string_view::npos);
+    for (const QByteArray& line : {Rec{.mode = '1'}.Line(), Rec{.date = "310219", .mode = '3'}.Line(),
+                                   Rec{.time = "256199", .mode = '0'}.Line().left(32)}) {
+        QByteArray row;
+        ASSERT_TRUE(kx::MakeCsvRow(line, false, row));
+        const QList<QByteArray> fields = row.split(',');
+        EXPECT_EQ(row.mid(qsizetype(at), 1), fields.value(2)) << row.constData();
     }
 }
 
@@ -116,15 +166,16 @@ TEST_F(CsvFile, WholeFileReadsBackWithPythonsCsvModule)
     const QByteArray user = "Smith, \"JJ\" \xE9";
     std::vector<QByteArray> lines;
     for (int i = 0; i < 10; ++i) lines.push_back(Rec{.time = "1000" + QByteArray::number(10 + i)}.Line());
-    lines.insert(lines.begin() + 4, Rec{.freq = 'A'}.Line()); // the fifth record is unsound
-    lines.push_back(Rec{.date = "310219"}.Line());
+    lines.insert(lines.begin() + 4, Rec{.freq = 'A'}.Line()); // the fifth record has no frequency code
+    lines.insert(lines.begin() + 6, Rec{}.Line().left(31));   // no record: left out
+    lines.push_back(Rec{.date = "310219"}.Line());            // no such day
     lines.push_back(Rec{}.Line().left(32));
     const QString data = Write("x.kdf", "//note\r\n" + DataFile(user + ",ARQ2,SN000042", lines));
     const QString csv = dir.filePath("x.kdf.csv");
     const kx::ExportOutcome o = kx::WriteLocatorCsv(data, csv);
     ASSERT_TRUE(o.ok) << o.error.toStdString();
-    EXPECT_EQ(o.written, 11);
-    EXPECT_EQ(o.skipped, 2);
+    EXPECT_EQ(o.written, 13);
+    EXPECT_EQ(o.skipped, 1);
 
     const QByteArray bytes = kxtest::ReadAll(csv);
     EXPECT_TRUE(bytes.startsWith("\"Smith, \"\"JJ\"\" \xE9\",ARQ2,SN000042\r\n" + QByteArray(kx::kCsvHeader) + "\r\n"));
@@ -132,15 +183,18 @@ TEST_F(CsvFile, WholeFileReadsBackWithPythonsCsvModule)
 
     KX_NEED_TOOL("python3");
     const QList<QStringList> rows = PythonRows(csv);
-    ASSERT_EQ(rows.size(), 1 + 1 + 11 + 1);
+    ASSERT_EQ(rows.size(), 1 + 1 + 13 + 1);
     EXPECT_EQ(rows[0], (QStringList{QString::fromLatin1(user), "ARQ2", "SN000042"}));
     EXPECT_EQ(rows[1].size(), 21);
     EXPECT_EQ(rows[1][18], "E/W Indicator");
-    for (int i = 2; i < 13; ++i) EXPECT_EQ(rows[i].size(), 21) << i;
+    for (int i = 2; i < 15; ++i) EXPECT_EQ(rows[i].size(), 21) << i;
     EXPECT_EQ(rows[2][0], "03/02/19");
     EXPECT_EQ(rows[2][1], "10:00:10");
     EXPECT_EQ(rows[2][15], "51.502");
-    EXPECT_EQ(rows[6][1], "10:00:14"); // the unsound fifth line left out, nothing else
+    EXPECT_EQ(rows[6][1], "10:00:00"); // the fifth record, its frequency field empty
+    EXPECT_EQ(rows[6][3], "");
+    EXPECT_EQ(rows[7][1], "10:00:14"); // the line that is no record left out, nothing else
+    EXPECT_EQ(rows[13][0], "31/02/19");
     EXPECT_EQ(rows.last(), QStringList{"\x1A"});
 }
 
@@ -176,8 +230,8 @@ TEST_F(CsvFile, ARecordWithoutAModeKeepsTheRowBefores)
                 lines.push_back(Rec{.time = t, .mode = r.mode}.Line());
                 want << r.written;
             }
-        // A line left out (its frequency code is no digit) passes its Mode on to nothing.
-        lines.insert(lines.begin() + 1, Rec{.mode = '3', .freq = 'A'}.Line());
+        // A line left out (too short for a record) passes its Mode on to nothing.
+        lines.insert(lines.begin() + 1, Rec{.mode = '3'}.Line().left(31));
         const QString data = Write("x.kdf", DataFile(QByteArray("a,") + c.model + ",1", lines));
         const QString csv = dir.filePath("x.kdf.csv");
         const kx::ExportOutcome o = kx::WriteLocatorCsv(data, csv);

@@ -58,7 +58,7 @@ const QString kName = "S123 ARQ2 Crew1 [From 01-02-19 to 03-02-19] [030220191015
 
 TEST_F(ExportCommand, CsvIsNamedAfterTheDataFileInTheChosenFolder)
 {
-    Current(kName, DataFile("Crew1,ARQ2,SN000042", {Rec{.mode = '2'}.Line(), Rec{.freq = 'A'}.Line()}));
+    Current(kName, DataFile("Crew1,ARQ2,SN000042", {Rec{.mode = '2'}.Line(), Rec{}.Line().left(31)}));
     services.dialogs.answers.push_back(out() + "/mine.csv");
     const auto task = kx::ExportCurrentFileAsCsv(CsvRequest());
     ASSERT_TRUE(task.has_value());

@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool ok = AppendCsvRow(l, generator, out, mode);
         QByteArray row;
         KX_FUZZ_CHECK(MakeCsvRow(l, generator, row) == ok);
+        // Every record line gets its row.
+        KX_FUZZ_CHECK(ok == kx::records::IsLocatorRecordLine(l));
         if (!ok) {
             KX_FUZZ_CHECK(out == "x");
             continue;

@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QDateTime pc(QDate(2024, 3, 5), QTime(12, 0, 30));
         const ClockDifference d = CompareClock(pc, clock.time, clock.date);
         KX_FUZZ_CHECK(d.minutes >= -1439 && d.minutes <= 1439);
+        // Whatever is set is also reported.
+        KX_FUZZ_CHECK(!(d.setTime || d.setDate) || d.ReportTime() || d.ReportDate());
         (void)TimeCorrectionMessage(TimeCorrectionReport(d.minutes, "Locator"), "Locator");
         (void)DateCorrectionMessage(DateCorrectionReport(d.days, "Locator"), "Locator");
         KX_FUZZ_CHECK(CmdSetTime(clock.time).size() == 11);

@@ -164,31 +164,42 @@ TEST(ClockCompareTest, MinutesAndDays)
         QDateTime pc;
         QTime device;
         QDate deviceDate;
-        int minutes;
-        qint64 days;
+        int minutes; // reported: the real difference less whole days
+        qint64 days; // reported
+        bool setTime, setDate;
     };
     const QDate d(2024, 3, 5);
     const Case cases[] = {
-        {"3 minutes behind", {d, QTime(12, 0, 30)}, QTime(11, 57, 59), d, 3, 0},
-        {"exactly 2 behind", {d, QTime(12, 0, 30)}, QTime(11, 58, 30), d, 2, 0},
-        {"2 ahead", {d, QTime(12, 0, 0)}, QTime(12, 2, 59), d, -2, 0},
-        {"seconds play no part", {d, QTime(12, 0, 59)}, QTime(12, 0, 0), d, 0, 0},
-        {"a day behind", {d, QTime(9, 0)}, QTime(9, 0), d.addDays(-1), 0, 1},
-        {"around midnight", {d, QTime(0, 1)}, QTime(23, 59), d.addDays(-1), -1438, 1},
-        {"a year ahead", {d, QTime(9, 0)}, QTime(9, 0), d.addYears(1), 0, -365},
+        {"3 minutes behind", {d, QTime(12, 0, 30)}, QTime(11, 57, 59), d, 3, 0, true, false},
+        {"exactly 2 behind", {d, QTime(12, 0, 30)}, QTime(11, 58, 30), d, 0, 0, false, false},
+        {"2 ahead", {d, QTime(12, 0, 0)}, QTime(12, 2, 59), d, 0, 0, false, false},
+        {"seconds play no part", {d, QTime(12, 0, 59)}, QTime(12, 0, 0), d, 0, 0, false, false},
+        {"a day behind", {d, QTime(9, 0)}, QTime(9, 0), d.addDays(-1), 0, 1, false, true},
+        {"a day and 5 minutes behind", {d, QTime(9, 5)}, QTime(9, 0), d.addDays(-1), 5, 1, true, true},
+        {"a year ahead", {d, QTime(9, 0)}, QTime(9, 0), d.addYears(1), 0, -365, false, true},
+        // Across midnight the date and time are one reading.
+        {"2 behind around midnight", {d, QTime(0, 1)}, QTime(23, 59), d.addDays(-1), 0, 0, false, false},
+        {"20 s behind around midnight", {d, QTime(0, 0, 10)}, QTime(23, 59, 50), d.addDays(-1), 0, 0, false, false},
+        {"2 ahead around midnight", {d.addDays(-1), QTime(23, 59)}, QTime(0, 1), d, 0, 0, false, false},
+        {"5 behind around midnight", {d, QTime(0, 3)}, QTime(23, 58), d.addDays(-1), 5, 0, true, true},
+        {"5 ahead around midnight", {d.addDays(-1), QTime(23, 58)}, QTime(0, 3), d, -5, 0, true, true},
+        {"a minute short of a day", {d, QTime(9, 0)}, QTime(9, 1), d.addDays(-1), 1439, 0, false, true},
+        {"a day and 2 minutes", {d, QTime(0, 1)}, QTime(23, 59), d.addDays(-2), 2, 1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ClockDifference r = CompareClock(c.pc, c.device, c.deviceDate);
         EXPECT_EQ(r.minutes, c.minutes);
         EXPECT_EQ(r.days, c.days);
+        EXPECT_EQ(r.setTime, c.setTime);
+        EXPECT_EQ(r.setDate, c.setDate);
     }
 }
 
 TEST(ClockCorrectionTextTest, ReportsAndMessages)
 {
     EXPECT_EQ(TimeCorrectionReport(3, "Locator"), "adding 3 minute(s) to the Locator time.");
-    EXPECT_EQ(TimeCorrectionReport(-1438, "Locator"), "subtracting 1438 minute(s) from the Locator time.");
+    EXPECT_EQ(TimeCorrectionReport(-5, "Locator"), "subtracting 5 minute(s) from the Locator time.");
     EXPECT_EQ(DateCorrectionReport(1, "TKW"), "adding 1 day(s) to the TKW date.");
     EXPECT_EQ(DateCorrectionReport(-30, "Transmitter"), "subtracting 30 day(s) from the Transmitter date.");
     EXPECT_EQ(TimeCorrectionMessage("adding 3 minute(s) to the Locator time.", "Locator"),

@@ -181,11 +181,11 @@ TEST_F(Receive, StartSendsTheRequest)
 TEST(TransferDates, RangeCheckAndTexts)
 {
     const auto before = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), QDate(2019, 3, 4));
-    EXPECT_TRUE(before.raiseMinimum);
+    EXPECT_EQ(before.endMinimum, QDate(2019, 3, 5));
     EXPECT_EQ(before.endError, "End date can not be before start date. End date set to start date.");
     for (const QDate& end : {QDate(2019, 3, 5), QDate(2019, 3, 6)}) {
         const auto ok = TransferSession::CheckTransferDateRange(QDate(2019, 3, 5), end);
-        EXPECT_FALSE(ok.raiseMinimum);
+        EXPECT_EQ(ok.endMinimum, QDate(2019, 3, 5)); // the end's earliest date follows the start
         EXPECT_TRUE(ok.endError.isEmpty());
     }
     EXPECT_EQ(TransferSession::TransferDateText(QDate(2019, 3, 1)), "01-03-19");
@@ -423,6 +423,28 @@ TEST_F(Receive, AbortBeforeAnyDataWritesNoFile)
         EXPECT_EQ(services.prompter.Texts(),
                   QStringList{"The device aborted the transfer.\r\n\r\nNo records had arrived before it, so no data "
                               "file was written."});
+    }
+}
+
+// An "ABORT" after records that all lie before the From date (5 March): records did arrive, none
+// of them in the range, and the user is told so.
+TEST_F(Receive, AbortAfterRecordsOutsideTheRangeSaysSo)
+{
+    const QByteArray before = Lines({Rec("040319"), Rec("010319")});
+    for (const std::vector<QByteArray>& blocks :
+         {std::vector<QByteArray>{before + "ABORT\x1A"}, {before, "ABO", "RT\r\n\x1A"}}) {
+        ends.clear();
+        services.prompter.shown.clear();
+        Start();
+        FeedAll(blocks);
+        const TransferEnd& e = End();
+        EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
+        EXPECT_TRUE(e.dataFilePath.isEmpty());
+        EXPECT_TRUE(DataFolderFiles().isEmpty());
+        EXPECT_EQ(Status().Text(), "File download aborted.");
+        EXPECT_EQ(services.prompter.Texts(),
+                  QStringList{"The device aborted the transfer.\r\n\r\nNone of the records that arrived lies in "
+                              "the chosen date range, so no data file was written."});
     }
 }
 

@@ -251,9 +251,10 @@ TEST(RecordText, DurationText)
     struct Case {
         long long s;
         const char* text;
-    } cases[] = {{0, "0 Hrs,0 Mins,0 Secs,"},      {59, "0 Hrs,0 Mins,59 Secs,"},   {60, "0 Hrs,0 Mins,60 Secs,"},
-                 {61, "0 Hrs,1 Mins,1 Secs,"},     {3600, "0 Hrs,60 Mins,0 Secs,"}, {3660, "1 Hrs,1 Mins,0 Secs,"},
-                 {3661, "1 Hrs,1 Mins,1 Secs,"},   {90061, "25 Hrs,1 Mins,1 Secs,"}};
+    } cases[] = {{0, "0 Hrs,0 Mins,0 Secs,"},       {59, "0 Hrs,0 Mins,59 Secs,"},   {60, "0 Hrs,1 Mins,0 Secs,"},
+                 {61, "0 Hrs,1 Mins,1 Secs,"},      {3599, "0 Hrs,59 Mins,59 Secs,"}, {3600, "1 Hrs,0 Mins,0 Secs,"},
+                 {3660, "1 Hrs,1 Mins,0 Secs,"},    {3661, "1 Hrs,1 Mins,1 Secs,"},   {7200, "2 Hrs,0 Mins,0 Secs,"},
+                 {90061, "25 Hrs,1 Mins,1 Secs,"}};
     for (const Case& c : cases) EXPECT_EQ(DurationText(c.s), c.text) << c.s;
     const HoursMinsSecs neg = SplitDuration(-86280);
     EXPECT_EQ(neg.hours, 0);

@@ -585,7 +585,7 @@ TEST_F(ViewWindowTest, ShowingAgainDoesNotRefill)
     w->show();
     EXPECT_EQ(fills, 0);
     EXPECT_EQ(Labels(*w, {"lblConTotalHoursTx", "lblConTotalMinsTx", "lblContotalSecsTx"}),
-              (QStringList{" 0 Hrs", " 60 Mins", " 0 Secs"}));
+              (QStringList{" 1 Hrs", " 0 Mins", " 0 Secs"})); // an hour carries into Hrs
 }
 
 TEST_F(ViewWindowTest, ALargeFileLoadsBesideTheWindow)

@@ -13,7 +13,9 @@ RUN_PKGS=(build-essential cmake pkg-config
 # python-matplotlib-data: the PDF core font metrics; libjs-leaflet: the survey map page.
 TEST_PKGS=(libgtest-dev libgmock-dev googletest libbenchmark-dev
            qpdf poppler-utils libxml2-utils locales gpsbabel python3 chromium nodejs
-           desktop-file-utils shared-mime-info)
+           desktop-file-utils shared-mime-info xvfb openbox x11-utils)
+# xvfb, openbox, x11-utils: a desktop in memory whose window manager frames the windows, for the
+# window placement test.
 case "$set_name" in
   run)  PKGS=("${RUN_PKGS[@]}") ;;
   test) PKGS=("${RUN_PKGS[@]}" "${TEST_PKGS[@]}") ;;
