@@ -1,6 +1,8 @@
 #include "app/AppAssembly.h"
 #include "app/frmMain.h"
+#include "core/AppState.h"
 #include "core/Startup.h"
+#include "firmware/FirmwareImage.h"
 #include "platform/QtServices.h"
 
 #include <QApplication>
@@ -21,6 +23,8 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, "Kestrix Toolkit", error);
         return 1;
     }
+    // The carried image's version is compiled into the firmware area alone, beside the image.
+    kx::App().EmbeddedFirmwareVersion = kx::CarriedFirmwareImage().version;
 
     kx::AppAssembly program;
     QObject::connect(&program.Window(), &kx::frmMain::programEnded, &app, &QCoreApplication::quit);

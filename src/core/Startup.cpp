@@ -119,7 +119,6 @@ void LoadServiceCentre()
 bool InitProgramValues(const QString& commandLine, QString* error)
 {
     AppState& a = App();
-    a.EmbeddedFirmwareVersion = kEmbeddedFirmwareVersion;
     a.DebugMode = false;
     a.CommandLine = commandLine;
     a.AppVersion = AppVersionText(QStringLiteral(KX_APP_VERSION));

@@ -5,13 +5,6 @@
 
 namespace kx {
 
-// The version of the firmware image compiled into the program; empty when it carries none.
-#ifdef KX_CARRIED_FIRMWARE_VERSION
-inline const QString kEmbeddedFirmwareVersion = QStringLiteral(KX_CARRIED_FIRMWARE_VERSION);
-#else
-inline const QString kEmbeddedFirmwareVersion;
-#endif
-
 // "a.b.c.d" -> "a.b.d": major, minor and revision; the third field is not shown.
 QString AppVersionText(const QString& fourPartVersion);
 

@@ -1,4 +1,5 @@
-# Writes the C++ source that carries the firmware image: cmake -DIMAGE=<file or empty> -DOUT=<cpp> -P
+# Writes the C++ source that carries the firmware image and its version:
+#   cmake -DIMAGE=<file or empty> -DVERSION=<text> -DOUT=<cpp> -P EmbedImage.cmake
 # Each line of the image becomes one string; an empty IMAGE gives a program that carries none.
 set(_body "")
 set(_count 0)
@@ -19,6 +20,9 @@ if(IMAGE)
     message(FATAL_ERROR "${IMAGE} holds no records")
   endif()
 endif()
+if(NOT IMAGE)
+  set(VERSION "")
+endif()
 file(WRITE "${OUT}.tmp"
 "// Generated from the firmware image at build time; do not edit.
 #include \"firmware/CarriedImageData.h\"
@@ -28,6 +32,7 @@ const char* const kImageLines[] = {
 ${_body}    nullptr,
 };
 const int kImageLineCount = ${_count};
+const char* const kImageVersion = \"${VERSION}\";
 } // namespace kx::carried
 ")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

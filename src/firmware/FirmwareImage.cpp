@@ -1,6 +1,5 @@
 #include "firmware/FirmwareImage.h"
 
-#include "core/Startup.h"
 #include "firmware/CarriedImageData.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ CarriedFirmware Compiled()
 {
     CarriedFirmware c;
     if (carried::kImageLineCount == 0) return c;
-    c.version = kEmbeddedFirmwareVersion;
+    c.version = QString::fromLatin1(carried::kImageVersion);
     for (int i = 0; i < carried::kImageLineCount; ++i) c.lines.emplace_back(carried::kImageLines[i]);
     return c;
 }

@@ -1,9 +1,10 @@
 // The firmware logic without a port: version reading and comparison, the image checker, the
 // image loading, the receive view and the version check's decisions.
 #include "TekHex.h"
+#include "common/BuildTree.h"
 #include "common/TempHome.h"
 #include "core/AppState.h"
-#include "core/Startup.h"
+#include "firmware/CarriedImageData.h"
 #include "firmware/FirmwareCheck.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareVersion.h"
@@ -202,11 +203,13 @@ TEST_F(CarriedImage, WhatTheBuildCarries)
 {
     // This build's own image, before any test replaces it: none, or one that passes the checker.
     const CarriedFirmware& c = CarriedFirmwareImage();
-    if (kEmbeddedFirmwareVersion.isEmpty()) {
+    if (carried::kImageLineCount == 0) {
         EXPECT_FALSE(FirmwareImageCarried());
         EXPECT_TRUE(c.lines.empty());
+        EXPECT_TRUE(c.version.isEmpty());
     } else {
-        EXPECT_EQ(c.version, kEmbeddedFirmwareVersion);
+        EXPECT_EQ(c.version, QString::fromLatin1(carried::kImageVersion));
+        EXPECT_FALSE(c.version.isEmpty());
         EXPECT_TRUE(CheckFirmwareImage(c.lines).ok) << CheckFirmwareImage(c.lines).error.toStdString();
     }
 }
@@ -301,14 +304,15 @@ TEST(CarriedImageBuild, EmbedScriptCarriesEveryLine)
     for (const QByteArray& l : image) f.write(l + "\r\n");
     f.close();
     QProcess p;
-    p.start(KX_CMAKE_COMMAND, {"-DIMAGE=" + f.fileName(), "-DOUT=" + dir.filePath("out.cpp"), "-P",
-                               KX_TEST_SOURCE_DIR "/../src/firmware/EmbedImage.cmake"});
+    p.start(KX_CMAKE_COMMAND, {"-DIMAGE=" + f.fileName(), "-DVERSION=5255-3", "-DOUT=" + dir.filePath("out.cpp"),
+                               "-P", KX_TEST_SOURCE_DIR "/../src/firmware/EmbedImage.cmake"});
     ASSERT_TRUE(p.waitForFinished(30000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QFile out(dir.filePath("out.cpp"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray text = out.readAll();
     EXPECT_TRUE(text.contains("kImageLineCount = 31;"));
+    EXPECT_TRUE(text.contains("kImageVersion = \"5255-3\";"));
     for (const QByteArray& l : image) EXPECT_TRUE(text.contains("    \"" + l + "\",\n"));
 
     // A line that is no record stops the build.
@@ -319,6 +323,23 @@ TEST(CarriedImageBuild, EmbedScriptCarriesEveryLine)
                                KX_TEST_SOURCE_DIR "/../src/firmware/EmbedImage.cmake"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_NE(p.exitCode(), 0);
+}
+
+TEST(CarriedImageBuild, FwgenMakesTheFolderItWritesTo)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("fw/deeper/test.hex");
+    QProcess p;
+    p.start(kx::test::BuildTreeFile("tools/fwgen/fwgen"), {"--records", "12", "-o", out});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<QByteArray> lines;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (!l.isEmpty()) lines.push_back(l.chopped(1)); // CR LF line ends
+    EXPECT_EQ(lines, fwgen::SyntheticImage(12));
+    EXPECT_TRUE(CheckFirmwareImage(lines).ok);
 }
 
 } // namespace

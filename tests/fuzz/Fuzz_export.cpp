@@ -1,8 +1,10 @@
 // A data file of any bytes through the exports: the block line reader (blocks of a size the first
 // byte picks) gives the same lines as the in-memory one; every CSV row has the header's fields and
 // its line end; KML positions lie on the globe and the document is well-formed XML; the survey
-// finder's surveys hold their points, and the map script carries every point of a survey.
+// finder's surveys hold their points, and the map script carries every point of a survey. Dates,
+// times and positions are held against the plain reading of PlainReading.h.
 #include "FuzzCheck.h"
+#include "PlainReading.h"
 #include "datafile/DataFileReader.h"
 #include "export/CsvExport.h"
 #include "export/CsvKmlRecord.h"
@@ -15,6 +17,7 @@
 #include <QBuffer>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -57,6 +60,24 @@ std::vector<std::string> CsvFields(const std::string& row)
 
 std::uint32_t DayKey(const QDate& d) { return std::uint32_t((d.year() % 100) * 10000 + d.month() * 100 + d.day()); }
 
+// The place of a header field in every row.
+std::size_t FieldIndex(const char* name)
+{
+    const std::vector<std::string> header = CsvFields(kCsvHeader);
+    const auto it = std::find(header.begin(), header.end(), name);
+    KX_FUZZ_CHECK(it != header.end());
+    return std::size_t(it - header.begin());
+}
+
+// A CSV degrees field read back as a number.
+double FieldNumber(const std::string& field)
+{
+    double v = -1;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), v);
+    KX_FUZZ_CHECK(r.ec == std::errc() && r.ptr == field.data() + field.size());
+    return v;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,35 +105,70 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KX_FUZZ_CHECK(n == lines.size());
 
     const std::size_t headerFields = CsvFields(kCsvHeader).size();
+    static const std::size_t dateField = FieldIndex("Date"), timeField = FieldIndex("Time"),
+                             latField = FieldIndex("Lat"), nsField = FieldIndex("N/SIndicator"),
+                             lonField = FieldIndex("Long"), ewField = FieldIndex("E/W Indicator");
     QStringList texts;
     for (const QByteArray& l : lines) {
         texts << QString::fromLatin1(l);
+        const plain::Position at = plain::ReadPosition(l);
         // CSV: a row with every field, or nothing.
         std::string out = "x";
         char mode = 0;
         const bool ok = AppendCsvRow(l, generator, out, mode);
         QByteArray row;
         KX_FUZZ_CHECK(MakeCsvRow(l, generator, row) == ok);
-        // Every record line gets its row.
+        // Every record line gets its row, whatever its date, time or position hold.
         KX_FUZZ_CHECK(ok == kx::records::IsLocatorRecordLine(l));
+        KX_FUZZ_CHECK(ok == plain::LocatorLine(l));
         if (!ok) {
             KX_FUZZ_CHECK(out == "x");
             continue;
         }
         KX_FUZZ_CHECK(out.size() >= 3 && out.compare(out.size() - 2, 2, "\r\n") == 0);
         KX_FUZZ_CHECK(out.substr(1) == row.toStdString() || out.substr(1) == row.toStdString() + "\r\n");
-        KX_FUZZ_CHECK(CsvFields(out.substr(1, out.size() - 3)).size() == headerFields);
-        KX_FUZZ_CHECK(kx::records::IsLocatorRecordLine(l));
+        const std::vector<std::string> fields = CsvFields(out.substr(1, out.size() - 3));
+        KX_FUZZ_CHECK(fields.size() == headerFields);
+        const std::string cols = l.toStdString();
+        KX_FUZZ_CHECK(fields[dateField] == cols.substr(0, 2) + "/" + cols.substr(2, 2) + "/" + cols.substr(4, 2));
+        KX_FUZZ_CHECK(fields[timeField] == cols.substr(6, 2) + ":" + cols.substr(8, 2) + ":" + cols.substr(10, 2));
+        if (l.size() > 48 && at.Full()) {
+            KX_FUZZ_CHECK(plain::Near(FieldNumber(fields[latField]), at.lat.Magnitude()));
+            KX_FUZZ_CHECK(plain::Near(FieldNumber(fields[lonField]), at.lon.Magnitude()));
+            KX_FUZZ_CHECK(fields[nsField] == std::string(1, at.lat.letter));
+            KX_FUZZ_CHECK(fields[ewField] == std::string(1, at.lon.letter));
+        }
     }
 
     // KML: records with positions on the globe, one survey point per position the finder knows.
     for (const QByteArray& l : lines) {
         LogRecord rec;
         const LogLine kind = ParseLogLine(l, rec);
-        if (kind == LogLine::Position)
+        const plain::When when = plain::ReadWhen(l);
+        const plain::Position at = plain::ReadPosition(l);
+        const bool sound = plain::LocatorLine(l) && when.stamp >= 0;
+        if (plain::LocatorLine(l) && when.stamp < 0) KX_FUZZ_CHECK(kind == LogLine::Invalid);
+        if (kind == LogLine::Position) {
             KX_FUZZ_CHECK(std::abs(rec.Lat) <= 90 && std::abs(rec.Lon) <= 180 && rec.Stamp >= 0);
+            // The date and time as the columns give them; south and west negative.
+            KX_FUZZ_CHECK(sound && rec.Stamp == when.stamp);
+            KX_FUZZ_CHECK(rec.DateText() == l.first(2) + "/" + l.sliced(2, 2) + "/" + l.sliced(4, 2));
+            KX_FUZZ_CHECK(rec.Lat == 0 || (rec.Lat < 0) == (l[42] == 'S'));
+            KX_FUZZ_CHECK(rec.Lon == 0 || (rec.Lon < 0) == (l[54] == 'W'));
+            if (at.Full()) KX_FUZZ_CHECK(plain::Near(rec.Lat, at.Lat()) && plain::Near(rec.Lon, at.Lon()));
+        }
+        // A full record with a position written in full, in range and not 0, 0 is one.
+        if (sound && l.size() >= 57 && at.Full() && at.InRange() && !(at.lat.Zero() && at.lon.Zero()))
+            KX_FUZZ_CHECK(kind == LogLine::Position);
+        // The survey finder: a position written in full, in range, other than the no-fix field.
+        const bool surveyPoint = sound && at.Full() && at.InRange() &&
+                                 l.sliced(32, 23) != QByteArrayView("0000.00000N00000.00000E");
         PositionRecord pos;
-        if (ParsePositionRecord(l, pos)) {
+        KX_FUZZ_CHECK(ParsePositionRecord(l, pos) == surveyPoint);
+        if (surveyPoint) {
+            KX_FUZZ_CHECK(pos.day == std::uint32_t((when.year % 100) * 10000 + when.month * 100 + when.day));
+            KX_FUZZ_CHECK(int(pos.time) == when.second);
+            KX_FUZZ_CHECK(plain::Near(pos.lat, at.Lat()) && plain::Near(pos.lon, at.Lon()));
             KX_FUZZ_CHECK(std::abs(pos.lat) <= 90 && std::abs(pos.lon) <= 180 && pos.time < 86400);
             // The KML reads a position only from a record of all 57 columns, and takes 0, 0 (with
             // any letters) for no position, where the survey finder takes only the field the

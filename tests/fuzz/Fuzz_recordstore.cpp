@@ -1,7 +1,9 @@
 // The record store over any bytes: the parallel slices give the same store as one pass. Big files
 // are cut into slices by size, so small inputs are forced through the parallel path by asking for
-// 2 to 4 threads (the first byte picks how many).
+// 2 to 4 threads (the first byte picks how many). Each record's date, time and position are held
+// against the plain reading of PlainReading.h.
 #include "FuzzCheck.h"
+#include "PlainReading.h"
 #include "records/RecordStore.h"
 
 #include <cstring>
@@ -54,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(std::memchr(s.Line(i).data(), '\r', std::size_t(s.Line(i).size())) == nullptr);
         KX_FUZZ_CHECK(std::memchr(s.Line(i).data(), '\n', std::size_t(s.Line(i).size())) == nullptr);
         KX_FUZZ_CHECK((s.Stamp(i) < 0) == (e.dayNumber < 0 || e.secondOfDay < 0));
+        // The record's day and time as its columns give them.
+        const plain::When when = plain::ReadWhen(s.Line(i));
+        KX_FUZZ_CHECK(e.dayNumber == when.dayNumber && e.secondOfDay == when.second && s.Stamp(i) == when.stamp);
+        if (s.IsLocator()) {
+            KX_FUZZ_CHECK(bool(e.hasPosition) == plain::ListedWithPosition(s.Line(i)));
+            // The list's position: south and west negative, the degrees as written in full.
+            const kx::records::LocatorRecord r = s.Locator(i);
+            KX_FUZZ_CHECK(r.day == when.day && r.month == when.month && r.dayNumber == when.dayNumber);
+            const plain::Position at = plain::ReadPosition(s.Line(i));
+            if (e.hasPosition && at.Full())
+                KX_FUZZ_CHECK(plain::Near(r.latitude, at.Lat()) && plain::Near(r.longitude, at.Lon()));
+        }
         positions += e.hasPosition;
         if (e.hasPosition && positions == 1) KX_FUZZ_CHECK(s.FirstPositionRecord() == std::int64_t(i));
     }
@@ -67,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KX_FUZZ_CHECK(!rows.empty() && s.HasRecordsOn(d));
         for (std::size_t k = 0; k < rows.size(); ++k) {
             KX_FUZZ_CHECK(rows[k] < s.Count());
+            KX_FUZZ_CHECK(plain::ReadWhen(s.Line(rows[k])).date == d);
             if (k > 0) KX_FUZZ_CHECK(rows[k - 1] < rows[k]);
         }
         dated += rows.size();

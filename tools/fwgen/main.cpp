@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -37,6 +39,12 @@ int main(int argc, char** argv)
     if (!p.isSet("output")) {
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return 0;
+    }
+    // The folder is made when missing, so "-o /tmp/fw/test.hex" works on a fresh machine.
+    const QString folder = QFileInfo(p.value("output")).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "fwgen: cannot create the folder %s\n", qPrintable(folder));
+        return 1;
     }
     QSaveFile f(p.value("output"));
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
