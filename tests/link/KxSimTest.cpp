@@ -296,10 +296,7 @@ TEST_F(KxSimStreamTest, SplitMarkersArriveInTwoReads)
             ASSERT_TRUE(WaitBytes(expected.size()));
             QTest::qWait(30);
             EXPECT_EQ(got, expected);
-            std::string seen;
-            for (qsizetype e : ends) seen += std::to_string(e) + " ";
-            EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](qsizetype e) { return e > 5000 && e < expected.size(); }))
-                << "reads ended at " << seen;
+            EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](qsizetype e) { return e > 5000 && e < expected.size(); }));
         }
     }
 }
