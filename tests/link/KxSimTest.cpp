@@ -9,6 +9,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace kx::sim;
@@ -255,6 +264,43 @@ TEST_F(KxSimStreamTest, FaultsCutTheStream)
     }
 }
 
+TEST_F(KxSimStreamTest, SplitMarkersArriveInTwoReads)
+{
+    const QByteArray all = Expected(first, first.addDays(400)) + "\x1a";
+    struct Case {
+        const char* name;
+        qint64 StreamOptions::*field;
+        QByteArray marker;
+    };
+    const Case cases[] = {
+        {"power down", &StreamOptions::powerDownAt, "#PD"},
+        {"abort", &StreamOptions::abortAt, "ABORT\x1a"},
+    };
+    for (const Case& c : cases) {
+        for (quint32 seed = 1; seed <= 4; ++seed) { // seeds cut the markers at different places
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            StreamOptions o;
+            o.chunkMin = 100;
+            o.chunkMax = 3000;
+            o.seed = seed;
+            o.splitMarkers = true;
+            o.*(c.field) = 5000;
+            port.Close();
+            got.clear();
+            StartWith(o);
+            QObject reads;
+            std::vector<qsizetype> ends; // where each read of the program ended
+            QObject::connect(&port, &SerialPort::readyRead, &reads, [&] { ends.push_back(got.size()); });
+            port.Write("#DD01/01/19:31/12/20");
+            const QByteArray expected = all.left(5000) + c.marker;
+            ASSERT_TRUE(WaitBytes(expected.size()));
+            QTest::qWait(30);
+            EXPECT_EQ(got, expected);
+            EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](qsizetype e) { return e > 5000 && e < expected.size(); }));
+        }
+    }
+}
+
 TEST_F(KxSimStreamTest, UnplugMidStream)
 {
     StreamOptions o;
@@ -263,7 +309,8 @@ TEST_F(KxSimStreamTest, UnplugMidStream)
     bool lost = false;
     QObject::connect(&port, &SerialPort::lost, [&] { lost = true; });
     port.Write("#DD01/01/19:31/12/20");
-    ASSERT_TRUE(WaitFor([&] { return lost; }));
+    // The program may find the port gone while the pull is still taking bytes back: both must end.
+    ASSERT_TRUE(WaitFor([&] { return lost && !sim->IsPlugged(); }));
     const QByteArray all = Expected(first, first.addDays(400));
     EXPECT_LE(got.size(), 20000);
     // Every byte written either reached the program or was taken back out of the port at the pull.
@@ -300,6 +347,79 @@ TEST_F(KxSimStreamTest, StopCommandAbortsAPacedStream)
     EXPECT_EQ(body.size() % 59, 0); // whole lines only: one write per line
     EXPECT_EQ(body, Expected(first, first.addDays(400)).left(body.size()));
     EXPECT_EQ(sim->Commands().last(), "#A");
+}
+
+TEST(PtyTest, PullWhileTheProgramReadsLosesNothing)
+{
+    // The program reads the slave end as fast as it can while the pull takes back what it has not
+    // read: every byte written must end on one side or the other, however the two take turns.
+    // As much is written as the terminal takes, more than its reading queue holds, so the rest
+    // waits behind that queue.
+    QByteArray bytes(1 << 16, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char('A' + i % 26);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Pty pty;
+        QString error;
+        ASSERT_TRUE(pty.Open(&error)) << error.toStdString();
+        const int program = ::open(pty.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(program, 0);
+        qsizetype put = 0;
+        for (ssize_t n; put < bytes.size() && (n = ::write(pty.MasterFd(), bytes.constData() + put, size_t(bytes.size() - put))) > 0;)
+            put += n;
+        ASSERT_GT(put, 4096);
+        const QByteArray written = bytes.left(put);
+        QByteArray got;
+        std::atomic<bool> started{false};
+        std::thread reader([&] {
+            char buf[512];
+            started = true;
+            for (;;) {
+                const ssize_t n = ::read(program, buf, sizeof buf);
+                if (n > 0) got.append(buf, qsizetype(n));
+                else if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                else break; // the pull: end of file or an error
+            }
+        });
+        while (!started) std::this_thread::yield();
+        const QByteArray unread = pty.Pull();
+        reader.join();
+        ::close(program);
+        ASSERT_EQ(got.size() + unread.size(), written.size()) << "read " << got.size() << ", taken back " << unread.size();
+    }
+}
+
+TEST(PtyTest, PullEndsAProgramsBlockingReadOnAnEmptyTerminal)
+{
+    // Such a read (VMIN 1) holds the terminal's queue while it waits; the pull waits for it only
+    // so long.
+    Pty pty;
+    QString error;
+    ASSERT_TRUE(pty.Open(&error)) << error.toStdString();
+    const int program = ::open(pty.SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(program, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(program, &t), 0);
+    t.c_cc[VMIN] = 1;
+    ASSERT_EQ(::tcsetattr(program, TCSANOW, &t), 0);
+    std::atomic<pid_t> thread{0};
+    std::atomic<ssize_t> result{1};
+    std::thread reader([&] {
+        thread = pid_t(::syscall(SYS_gettid));
+        char c;
+        result = ::read(program, &c, 1);
+    });
+    // Until the reader sleeps inside its read (system call 0).
+    const auto inRead = [&] {
+        QFile f(QString("/proc/self/task/%1/syscall").arg(thread.load()));
+        return thread != 0 && f.open(QIODevice::ReadOnly) && f.readAll().startsWith("0 ");
+    };
+    while (!inRead()) std::this_thread::yield();
+    EXPECT_EQ(pty.Pull(200), QByteArray());
+    reader.join();
+    EXPECT_LE(result.load(), 0);
+    EXPECT_FALSE(pty.IsOpen());
+    ::close(program);
 }
 
 TEST(KxSimProgramTest, PrintsItsPortAndAnswers)

@@ -63,10 +63,12 @@ bool ParseKind(const QString& text, Kind* kind)
 }
 
 DeviceSim::DeviceSim(SimConfig config, QObject* parent)
-    : QObject(parent), cfg_(std::move(config)), gapTimer_(this), delayTimer_(this)
+    : QObject(parent), cfg_(std::move(config)), gapTimer_(this), delayTimer_(this), readWaitTimer_(this)
 {
     gapTimer_.setSingleShot(true);
     delayTimer_.setSingleShot(true);
+    readWaitTimer_.setSingleShot(true);
+    connect(&readWaitTimer_, &QTimer::timeout, this, &DeviceSim::Pump);
     connect(&gapTimer_, &QTimer::timeout, this, &DeviceSim::OnCommandGap);
     connect(&delayTimer_, &QTimer::timeout, this, [this] {
         delayDone_ = true;
@@ -422,8 +424,8 @@ bool DeviceSim::FillStream()
     s.pos += size;
     switch (fault) {
     case None: break;
-    case FaultPowerDown: out_.push_back({"#PD"}); break;
-    case FaultAbort: out_.push_back({"ABORT\x1a"}); break;
+    case FaultPowerDown: PushMarker("#PD"); break;
+    case FaultAbort: PushMarker("ABORT\x1a"); break;
     case FaultStop: break;
     case FaultUnplug: out_.push_back({{}, 0, true}); break;
     }
@@ -432,6 +434,32 @@ bool DeviceSim::FillStream()
         emit streamFinished();
     }
     return true;
+}
+
+void DeviceSim::PushMarker(const QByteArray& marker)
+{
+    if (!cfg_.stream.splitMarkers) {
+        out_.push_back({marker});
+        return;
+    }
+    const int cut = std::uniform_int_distribution<int>(1, int(marker.size()) - 1)(chunkRng_);
+    out_.push_back({marker.left(cut)});
+    OutItem rest{marker.mid(cut)};
+    rest.afterRead = true;
+    out_.push_back(rest);
+}
+
+bool DeviceSim::ReadByProgram()
+{
+    // A program that stops reading altogether gets the rest after a while all the same.
+    constexpr int kLongestWaitMs = 5000;
+    if (!pty_.InputWaiting() || (readWaitSince_.isValid() && readWaitSince_.hasExpired(kLongestWaitMs))) {
+        readWaitSince_.invalidate();
+        return true;
+    }
+    if (!readWaitSince_.isValid()) readWaitSince_.start();
+    readWaitTimer_.start(1);
+    return false;
 }
 
 void DeviceSim::Pump()
@@ -461,6 +489,7 @@ void DeviceSim::Pump()
             return;
         }
         OutItem& head = out_.front();
+        if (head.afterRead && !ReadByProgram()) return;
         if (head.delayMs > 0 && !delayDone_) {
             if (!delayTimer_.isActive()) delayTimer_.start(head.delayMs);
             return;
@@ -482,15 +511,15 @@ void DeviceSim::Unplug()
     if (!pty_.IsOpen()) return;
     gapTimer_.stop();
     delayTimer_.stop();
+    readWaitTimer_.stop();
     delete readNotifier_;
     delete writeNotifier_;
     readNotifier_ = writeNotifier_ = nullptr;
-    const QByteArray unread = pty_.TakeUnread();
+    const QByteArray unread = pty_.Pull();
     {
         std::lock_guard<std::mutex> lock(writtenMutex_);
         unreadAtUnplug_ = unread;
     }
-    pty_.Close();
     out_.clear();
     writing_.clear();
     stream_.active = false;

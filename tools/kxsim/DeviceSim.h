@@ -46,6 +46,9 @@ struct StreamOptions {
     qint64 stopAt = -1;      // the stream simply stops: no end mark
     qint64 unplugAt = -1;    // the device is unplugged
     bool ignoreRange = false; // serve every stored record whatever the dates asked for
+    // "#PD" and "ABORT" go out in two writes, cut at a place the seed picks; the second waits until
+    // the program has read the first, so the program meets the marker split across two reads.
+    bool splitMarkers = false;
 };
 
 struct SimConfig {
@@ -153,6 +156,7 @@ private:
         int delayMs = 0;
         bool unplug = false;
         bool stream = false; // record stream bytes, recorded as they go out
+        bool afterRead = false; // written once the program has read what went before
     };
     struct Stream {
         bool active = false;
@@ -171,6 +175,8 @@ private:
     void Enqueue(OutItem item);
     void Pump();
     bool FillStream();
+    void PushMarker(const QByteArray& marker);
+    bool ReadByProgram();
 
     SimConfig cfg_;
     Pty pty_;
@@ -189,6 +195,8 @@ private:
     bool writingStream_ = false;
     QTimer delayTimer_;
     bool delayDone_ = false;
+    QTimer readWaitTimer_;
+    QElapsedTimer readWaitSince_;
     Stream stream_;
     std::mt19937 chunkRng_;
 

@@ -1,8 +1,11 @@
 #include "Pty.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,13 +34,15 @@ bool Pty::Open(QString* error)
 
     slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (slaveKeeper_ < 0) return fail("open slave");
-    // Raw 8-bit line: no echo, no line editing, no CR/LF translation.
+    // Raw 8-bit line: no echo, no line editing, no CR/LF translation. A read returns what waits,
+    // however little (VMIN 0): a program closing its port puts back these settings, and the pull
+    // below reads with them.
     termios t{};
     if (::tcgetattr(slaveKeeper_, &t) != 0) return fail("tcgetattr");
     ::cfmakeraw(&t);
     ::cfsetispeed(&t, B115200);
     ::cfsetospeed(&t, B115200);
-    t.c_cc[VMIN] = 1;
+    t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(slaveKeeper_, TCSANOW, &t) != 0) return fail("tcsetattr");
 
@@ -46,24 +51,64 @@ bool Pty::Open(QString* error)
     return true;
 }
 
-QByteArray Pty::TakeUnread()
+QByteArray Pty::Pull(int longestWaitMs)
 {
     QByteArray taken;
-    if (slaveKeeper_ < 0) return taken;
-    // The loop ends once the terminal says nothing is readable. A read that finds the queue in use
-    // by the program's own read gives up at once (EAGAIN) though bytes wait: then it asks again.
-    char buf[4096];
-    for (;;) {
-        pollfd p{slaveKeeper_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 0);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(p.revents & POLLIN)) break;
-        const ssize_t n = ::read(slaveKeeper_, buf, sizeof buf);
-        if (n > 0) taken.append(buf, qsizetype(n));
-        else if (n < 0 && (errno == EINTR || errno == EAGAIN)) std::this_thread::yield();
-        else break;
+    if (slaveKeeper_ < 0) {
+        Close();
+        return taken;
     }
+    // Only a read that waits its turn can tell that nothing is left. The program may be reading at
+    // this moment: a non-blocking read then gives up at once, and the kernel hands over what waits
+    // behind a full reading queue only at the end of the program's read, so poll can look in
+    // between and see nothing though bytes still wait (the close would drop them). A blocking read
+    // queues behind the program's, lets that hand-over finish, and with VMIN and VTIME at 0
+    // returns 0 once nothing is left anywhere. They are set before every read, as the program may
+    // close its port meanwhile and put back the settings it found.
+    const int flags = ::fcntl(slaveKeeper_, F_GETFL);
+    if (flags >= 0) ::fcntl(slaveKeeper_, F_SETFL, flags & ~O_NONBLOCK);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread reader([&] {
+        char buf[4096];
+        for (;;) {
+            termios t{};
+            if (::tcgetattr(slaveKeeper_, &t) == 0 && (t.c_cc[VMIN] != 0 || t.c_cc[VTIME] != 0)) {
+                t.c_cc[VMIN] = 0;
+                t.c_cc[VTIME] = 0;
+                ::tcsetattr(slaveKeeper_, TCSANOW, &t);
+            }
+            const ssize_t n = ::read(slaveKeeper_, buf, sizeof buf);
+            if (n > 0) taken.append(buf, qsizetype(n));
+            else if (!(n < 0 && errno == EINTR)) break;
+        }
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_one();
+    });
+    {
+        // A program whose own blocking read waits on an empty queue holds it for good; the close
+        // ends that read, and this one with it.
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::milliseconds(longestWaitMs), [&] { return done; });
+    }
+    ::close(master_);
+    master_ = -1;
+    reader.join();
+    Close();
     return taken;
+}
+
+bool Pty::InputWaiting() const
+{
+    if (slaveKeeper_ < 0) return false;
+    // Asking the slave end settles the kernel's pending hand-over from the master end first.
+    pollfd p{slaveKeeper_, POLLIN, 0};
+    int ready;
+    do ready = ::poll(&p, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & POLLIN);
 }
 
 void Pty::Close()

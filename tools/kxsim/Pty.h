@@ -17,10 +17,14 @@ public:
     bool Open(QString* error);
     // Closes both ends: to the other side this looks like the device being unplugged.
     void Close();
-    // Takes out of the slave end what the program has not read yet, the terminal's own buffers
-    // included, as pulling a cable loses what is still in the adapter. Bytes taken here can never
-    // reach the program.
-    QByteArray TakeUnread();
+    // The cable pulled: takes out of the slave end what the program has not read yet, the
+    // terminal's own buffers included, as pulling a cable loses what is still in the adapter, then
+    // closes both ends. The program may read meanwhile; every byte written is either read by it or
+    // returned here. Only a program whose blocking read waits on an empty terminal makes this wait,
+    // for longestWaitMs at most.
+    QByteArray Pull(int longestWaitMs = 5000);
+    // Bytes written to the program wait in the slave end, not read yet.
+    bool InputWaiting() const;
 
     bool IsOpen() const { return master_ >= 0; }
     int MasterFd() const { return master_; }

@@ -271,6 +271,9 @@ private:
         s.chunkMin = Pick(1, s.chunkMax);
         s.chunkGapMs = s.chunkMax >= 256 ? Pick(0, 5) : 0;
         s.seed = quint32(Pick(1, 1 << 30));
+        // Half the runs cut "#PD" and "ABORT" across two reads of the program, at a place the
+        // stream's seed picks.
+        s.splitMarkers = Pick(0, 1) == 1;
     }
 
     void RunOne(int run)
@@ -299,6 +302,7 @@ private:
         const bool pullAtOnce = fault == Fault::Unplug && Pick(0, 1) == 0;
         const int heldBack = pullAtOnce ? Pick(0, 4000) : 0;
         const qint64 at = Pick(0, int(payload.size()) - 1); // the end mark's place included
+        if ((fault == Fault::PowerDown || fault == Fault::Abort) && c.stream.splitMarkers) ++totals_.splitMarkers;
         switch (fault) {
         case Fault::PowerDown: c.stream.powerDownAt = at; break;
         case Fault::Abort: c.stream.abortAt = at; break;
@@ -476,6 +480,7 @@ QString Report(const Totals& t, const Options& o)
     QString r;
     r += QString("runs done: %1 (seed %2)\n").arg(t.runs).arg(o.seed);
     r += "faults: " + faults.join(", ") + "\n";
+    r += QString("power-downs and aborts whose marker came split across two reads: %1\n").arg(t.splitMarkers);
     r += QString("bytes written by the device: %1, bytes lost: %2 (lines lost %3, data files missing %4)\n")
              .arg(t.bytesWritten).arg(t.bytesLost).arg(t.linesLost).arg(t.filesMissing);
     r += QString("bytes written but never read by the program: %1 (at an unplug the simulator takes what the program "

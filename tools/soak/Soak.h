@@ -29,6 +29,7 @@ struct Options {
 struct Totals {
     int runs = 0;
     std::array<int, kFaultKinds> faults{};
+    int splitMarkers = 0;      // power-downs and aborts whose marker went out in two writes
     qint64 bytesWritten = 0;   // stream bytes the device wrote in the faulty transfers
     qint64 bytesNeverRead = 0; // of those, taken back out of the port at an unplug
     qint64 bytesLost = 0;
