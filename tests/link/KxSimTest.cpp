@@ -296,7 +296,10 @@ TEST_F(KxSimStreamTest, SplitMarkersArriveInTwoReads)
             ASSERT_TRUE(WaitBytes(expected.size()));
             QTest::qWait(30);
             EXPECT_EQ(got, expected);
-            EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](qsizetype e) { return e > 5000 && e < expected.size(); }));
+            std::string seen;
+            for (qsizetype e : ends) seen += std::to_string(e) + " ";
+            EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](qsizetype e) { return e > 5000 && e < expected.size(); }))
+                << "reads ended at " << seen;
         }
     }
 }

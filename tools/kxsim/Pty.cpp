@@ -9,6 +9,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,11 +105,20 @@ bool Pty::InputWaiting() const
 {
     if (slaveKeeper_ < 0) return false;
     // Asking the slave end settles the kernel's pending hand-over from the master end first.
-    pollfd p{slaveKeeper_, POLLIN, 0};
-    int ready;
-    do ready = ::poll(&p, 1, 0);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0 && (p.revents & POLLIN);
+    const auto readable = [this] {
+        pollfd p{slaveKeeper_, POLLIN, 0};
+        int ready;
+        do ready = ::poll(&p, 1, 0);
+        while (ready < 0 && errno == EINTR);
+        return ready > 0 && (p.revents & POLLIN);
+    };
+    if (readable()) return true;
+    // A read of the program's that has just emptied the reading queue starts the hand-over of
+    // what waits behind it only before it lets go of the terminal. Asking for the queue's length
+    // waits for that (the kernel takes the terminal's settings lock for it); then poll sees them.
+    int queued = 0;
+    ::ioctl(slaveKeeper_, FIONREAD, &queued);
+    return readable();
 }
 
 void Pty::Close()
