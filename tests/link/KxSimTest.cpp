@@ -139,15 +139,33 @@ TEST_F(KxSimTest, ReadsCommandsFromAStreamWithoutTerminators)
     }
 }
 
+// A program paces its commands a character at a time, and a busy machine may hold up the next
+// character far longer than the pacing: the command still arrives whole.
 TEST_F(KxSimTest, CommandsSentOneCharacterAtATime)
 {
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        qsizetype pauseAfter; // a longer pause after this many characters
+        QList<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"paced", "#AE#X", -1, {"#AE", "#X"}},
+        {"held up inside a command not yet whole", "#DD01/03/19:05/03/19", 3, {"#DD01/03/19:05/03/19"}},
+        {"held up inside a command that could grow", "#AE", 2, {"#AE"}},
+    };
     Start();
-    for (char ch : QByteArray("#AE#X")) {
-        port.Write(QByteArray(1, ch));
-        QTest::qWait(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->ClearCommands();
+        for (qsizetype i = 0; i < c.sent.size(); ++i) {
+            port.Write(c.sent.mid(i, 1));
+            QTest::qWait(i + 1 == c.pauseAfter ? 250 : 5);
+        }
+        ASSERT_TRUE(WaitCommands(c.expected.size()));
+        QTest::qWait(50);
+        EXPECT_EQ(sim->Commands(), c.expected);
     }
-    ASSERT_TRUE(WaitCommands(2));
-    EXPECT_EQ(sim->Commands(), (QList<QByteArray>{"#AE", "#X"}));
 }
 
 TEST_F(KxSimTest, ReplyFaults)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace kx::sim {
@@ -243,7 +244,7 @@ void DeviceSim::Parse()
             }
         }
         if (pending) {
-            gapTimer_.start(cfg_.commandGapMs);
+            gapTimer_.start(complete ? cfg_.commandGapMs : cfg_.partialCommandMs);
             return;
         }
         if (complete) {
@@ -256,6 +257,14 @@ void DeviceSim::Parse()
 
 void DeviceSim::OnCommandGap()
 {
+    // The timer may come due before the notifier of bytes that have arrived meanwhile.
+    if (!inputHeld_ && readNotifier_ && readNotifier_->isEnabled()) {
+        pollfd p{pty_.MasterFd(), POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            OnReadable();
+            return;
+        }
+    }
     // Nothing more came: the longest command already complete wins, else the bytes are unknown.
     const Command* complete = nullptr;
     for (const Command& c : commands_)

@@ -71,7 +71,12 @@ struct SimConfig {
     int replyDelayMs = 0;    // before a reply
     int splitPieces = 1;     // a reply in this many pieces...
     int splitGapMs = 30;     // ...this far apart
-    int commandGapMs = 150;  // a command that could still grow ("#A" / "#AE") waits this long
+    // A program sends its commands a character at a time, so a command comes in pieces. One that
+    // is whole but could still grow ("#A" / "#AE") waits commandGapMs for more; one not yet whole
+    // waits partialCommandMs for the rest before its bytes count as unknown. Both are far above
+    // the real pacing, as a busy machine may hold up the program's next character.
+    int commandGapMs = 400;
+    int partialCommandMs = 5000;
     // Replies given instead of the device's own, by command prefix (for garbled answers).
     std::map<QByteArray, QByteArray> replyOverrides;
     QByteArray unplugOn;     // the device is unplugged as soon as this command arrives
