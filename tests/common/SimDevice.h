@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,16 @@ public:
         devices_.push_back(std::make_unique<SimHost>(config));
         EXPECT_TRUE(devices_.back()->Start());
         return *devices_.back();
+    }
+    // A failed test says what each device received and wrote: a stall shows on which side it was.
+    ~SimDevices()
+    {
+        if (!::testing::Test::HasFailure()) return;
+        for (const auto& d : devices_) {
+            std::cerr << "device " << d->Path().toStdString() << ": " << d->BytesSent() << " bytes written, commands";
+            for (const QByteArray& c : d->Commands()) std::cerr << " [" << c.toStdString() << "]";
+            std::cerr << "\n";
+        }
     }
 
 private:
