@@ -28,6 +28,28 @@ protected:
         for (QWidget* off : std::initializer_list<QWidget*>{W().lblAnalyse, W().lblExportCSV, W().lblExportKML})
             EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
     }
+    // A row of the clock tables: a device whose clock reads deviceClock connected while the PC's
+    // reads pc, the commands it received, and the log's line about the clock (none when logged
+    // is empty).
+    SimHost& ConnectClockRow(const QDateTime& pc, const QDateTime& deviceClock, bool stopped,
+                             const Commands& expected, const QString& logged)
+    {
+        services.clock.Set(pc);
+        QFile::remove(App().LogFilePath);
+        services.prompter.shown.clear();
+        SimConfig c = Device();
+        c.clock = deviceClock;
+        c.clockStopped = stopped;
+        SimHost& dev = Connect(c);
+        EXPECT_EQ(dev.Commands(), expected);
+        const QString log = LogText();
+        if (logged.isEmpty()) {
+            EXPECT_FALSE(log.contains("minute(s)") || log.contains("day(s)")) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains(kx::AppLogLine(pc, logged) + "\r\n")) << log.toStdString();
+        }
+        return dev;
+    }
 };
 
 TEST_F(AppLinkTest, ScanPassesMissingAndSilentPortsAndConnectsTheLocator)
@@ -292,19 +314,9 @@ TEST_F(AppLinkTest, ClockCheckAndCorrection)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        QFile::remove(App().LogFilePath);
-        services.prompter.shown.clear();
-        SimConfig c = Device();
-        c.clock = k.date.isValid() ? QDateTime(k.date, pcNow.time()) : pcNow.addSecs(k.offsetSecs);
-        c.clockStopped = k.stopped;
-        SimHost& dev = Connect(c);
-        EXPECT_EQ(dev.Commands(), k.expected);
-        const QString log = LogText();
-        if (k.logged.isEmpty()) {
-            EXPECT_FALSE(log.contains("minute(s)") || log.contains("day(s)")) << log.toStdString();
-        } else {
-            EXPECT_TRUE(log.contains(kx::AppLogLine(pcNow, k.logged) + "\r\n")) << log.toStdString();
-        }
+        SimHost& dev =
+            ConnectClockRow(pcNow, k.date.isValid() ? QDateTime(k.date, pcNow.time()) : pcNow.addSecs(k.offsetSecs),
+                            k.stopped, k.expected, k.logged);
         if (k.message.isEmpty()) {
             EXPECT_EQ(Shown().size(), 1);
         } else {
@@ -347,19 +359,11 @@ TEST_F(AppLinkTest, ClockCheckAcrossMidnight)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        services.clock.Set(k.pc);
-        QFile::remove(App().LogFilePath);
-        services.prompter.shown.clear();
-        SimConfig c = Device();
-        c.clock = k.device;
-        SimHost& dev = Connect(c);
-        EXPECT_EQ(dev.Commands(), k.expected);
+        SimHost& dev = ConnectClockRow(k.pc, k.device, false, k.expected, k.logged);
         const QString log = LogText();
         if (k.logged.isEmpty()) {
-            EXPECT_FALSE(log.contains("minute(s)") || log.contains("day(s)")) << log.toStdString();
             EXPECT_EQ(Shown().size(), 1);
         } else {
-            EXPECT_TRUE(log.contains(kx::AppLogLine(k.pc, k.logged) + "\r\n")) << log.toStdString();
             EXPECT_FALSE(log.contains("day(s)")) << log.toStdString();
             EXPECT_EQ(Shown().size(), 2);
             EXPECT_EQ(Shown().value(1), kx::TimeCorrectionMessage(k.logged, "Locator"));

@@ -75,6 +75,14 @@ protected:
         w.lblExportKML->setEnabled(true);
     }
     bool WaitEnded(int n) { return QTest::qWaitFor([&] { return ended >= n; }, 60000); }
+    // The map window View Map opened, if any.
+    static kx::frmMap* ShownMap()
+    {
+        kx::frmMap* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<kx::frmMap*>(w)) found = m;
+        return found;
+    }
 
     kx::test::TempHome home;
     kx::TestServices services;
@@ -166,9 +174,7 @@ TEST_F(AppExport, ViewMapTakesTheOpenDataViewsSnapshot)
 
     ASSERT_TRUE(program->Window().lblGPSPlotter->isEnabled());
     emit program->Window().lblGPSPlotter->clicked();
-    kx::frmMap* map = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<kx::frmMap*>(w)) map = m;
+    kx::frmMap* map = ShownMap();
     ASSERT_TRUE(map);
     ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
     EXPECT_EQ(map->lblSurveydate->text(), "03/02/19");
@@ -186,9 +192,7 @@ TEST_F(AppExport, TheMapKeepsWhatWasReadWhenTheFileChanges)
     const auto view = [this] { return qobject_cast<kx::frmViewData*>(program->Transfer().DataView()); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->Ready(); }, 30000));
     emit program->Window().lblGPSPlotter->clicked();
-    kx::frmMap* map = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<kx::frmMap*>(w)) map = m;
+    kx::frmMap* map = ShownMap();
     ASSERT_TRUE(map);
     ASSERT_TRUE(QTest::qWaitFor([map] { return !map->Loading(); }, 30000));
     ASSERT_EQ(map->lblSurveydate->text(), "03/02/19");
@@ -229,12 +233,7 @@ TEST_F(AppExport, TheMapKeepsWhatWasReadWhenTheFileChanges)
 TEST_F(AppExport, TheMapFollowsTheCurrentFile)
 {
     CurrentFile(20); // surveys of 03/02/19
-    const auto map = [] {
-        kx::frmMap* found = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<kx::frmMap*>(w)) found = m;
-        return found;
-    };
+    const auto map = [] { return ShownMap(); };
     emit program->Window().lblGPSPlotter->clicked();
     ASSERT_TRUE(map());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->Loading(); }, 30000));

@@ -33,6 +33,19 @@ std::vector<QByteArray> Records()
     return lines;
 }
 
+// Both exports of the file: the 40 records written, the one line that is none left out.
+void ExportBoth(const QString& data, const QString& csv, const QString& kml)
+{
+    const kx::ExportOutcome c = kx::WriteLocatorCsv(data, csv);
+    ASSERT_TRUE(c.ok) << c.error.toStdString();
+    EXPECT_EQ(c.written, 40);
+    EXPECT_EQ(c.skipped, 1);
+    const kx::ExportOutcome k = kx::LogFileToKmlFile(data, kml);
+    ASSERT_TRUE(k.ok) << k.error.toStdString();
+    EXPECT_EQ(k.written, 40);
+    EXPECT_EQ(k.skipped, 1);
+}
+
 } // namespace
 
 TEST(LineEnds, CsvKmlAndSurveyIndexReadEveryRecordInEveryStyle)
@@ -56,14 +69,7 @@ TEST(LineEnds, CsvKmlAndSurveyIndexReadEveryRecordInEveryStyle)
         ASSERT_EQ(surveys.surveys.size(), 1u);
         EXPECT_EQ(kx::SurveyPoints(*index, surveys.day, surveys.surveys[0]).size(), 40u);
 
-        const kx::ExportOutcome c = kx::WriteLocatorCsv(data, csv);
-        ASSERT_TRUE(c.ok) << c.error.toStdString();
-        EXPECT_EQ(c.written, 40);
-        EXPECT_EQ(c.skipped, 1);
-        const kx::ExportOutcome k = kx::LogFileToKmlFile(data, kml);
-        ASSERT_TRUE(k.ok) << k.error.toStdString();
-        EXPECT_EQ(k.written, 40);
-        EXPECT_EQ(k.skipped, 1);
+        ASSERT_NO_FATAL_FAILURE(ExportBoth(data, csv, kml));
 
         // The first style is the devices' own CR LF: every other gives the same files.
         if (csvReference.isEmpty()) {
@@ -127,14 +133,7 @@ TEST(LineEnds, EmptyLinesAreNotCountedAsLeftOut)
         EXPECT_EQ(kx::records::LeftOutLinesNote(loaded.store->RejectedLines()),
                   "1 line of the file could not be read as a record and was left out.");
 
-        const kx::ExportOutcome c = kx::WriteLocatorCsv(data, csv);
-        ASSERT_TRUE(c.ok) << c.error.toStdString();
-        EXPECT_EQ(c.written, 40);
-        EXPECT_EQ(c.skipped, 1);
-        const kx::ExportOutcome k = kx::LogFileToKmlFile(data, kml);
-        ASSERT_TRUE(k.ok) << k.error.toStdString();
-        EXPECT_EQ(k.written, 40);
-        EXPECT_EQ(k.skipped, 1);
+        ASSERT_NO_FATAL_FAILURE(ExportBoth(data, csv, kml));
         if (csvReference.isEmpty()) csvReference = kxtest::ReadAll(csv);
         else EXPECT_EQ(kxtest::ReadAll(csv), csvReference);
     }

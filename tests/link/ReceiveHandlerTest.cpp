@@ -105,6 +105,14 @@ protected:
         ASSERT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
                   TransferSession::StartResult::Started);
     }
+    // A transfer for the next row of a table: from an empty data folder, nothing told yet.
+    void StartRow()
+    {
+        ends.clear();
+        services.prompter.shown.clear();
+        for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
+        Start();
+    }
     // Feeds every block; nothing may end before the last one.
     void FeedAll(const std::vector<QByteArray>& blocks)
     {
@@ -321,9 +329,7 @@ TEST_F(Receive, NothingFromTheFromDateOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ends.clear();
-        services.prompter.shown.clear();
-        Start();
+        StartRow();
         handler->Feed(c.stream);
         const TransferEnd& e = End();
         EXPECT_EQ(e.outcome, TransferOutcome::NoData);
@@ -363,10 +369,7 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ends.clear();
-        services.prompter.shown.clear();
-        for (const QString& f : DataFolderFiles()) QFile::remove(DataFile(f));
-        Start();
+        StartRow();
         FeedAll(c.blocks);
         const TransferEnd& e = End();
         EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
@@ -409,9 +412,7 @@ TEST_F(Receive, AbortAfterTheEndMarkAbortsNothing)
 TEST_F(Receive, AbortBeforeAnyDataWritesNoFile)
 {
     for (const std::vector<QByteArray>& blocks : {std::vector<QByteArray>{"ABORT\x1A"}, {"AB", "ORT\r\n\x1A"}}) {
-        ends.clear();
-        services.prompter.shown.clear();
-        Start();
+        StartRow();
         FeedAll(blocks);
         const TransferEnd& e = End();
         EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
@@ -433,9 +434,7 @@ TEST_F(Receive, AbortAfterRecordsOutsideTheRangeSaysSo)
     const QByteArray before = Lines({Rec("040319"), Rec("010319")});
     for (const std::vector<QByteArray>& blocks :
          {std::vector<QByteArray>{before + "ABORT\x1A"}, {before, "ABO", "RT\r\n\x1A"}}) {
-        ends.clear();
-        services.prompter.shown.clear();
-        Start();
+        StartRow();
         FeedAll(blocks);
         const TransferEnd& e = End();
         EXPECT_EQ(e.outcome, TransferOutcome::Aborted);
