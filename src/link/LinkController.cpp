@@ -478,24 +478,25 @@ void LinkController::DisconnectDevice()
 void LinkController::SetDeviceDate()
 {
     if (!ports_.mainPort.IsOpen()) return;
-    kx::Status().SetText("Setting Date");
     const QDate today = Svc().clock->Now().date();
-    const QString date = DeviceDateText(today);
-    ports_.SendOnMainPort(CmdSetDate(today), [this, date] {
-        kx::Status().SetText("Date set");
-        WriteLog("Date was set to: " + date + " Serial Number: " + view_.SerialNo());
-    }, ports_.timings.settingsPauseMs);
+    SendClockSetting(CmdSetDate(today), "Setting Date", "Date set", "Date was set to: " + DeviceDateText(today));
 }
 
 void LinkController::SetDeviceTime()
 {
     if (!ports_.mainPort.IsOpen()) return;
     const QTime now = Svc().clock->Now().time();
-    const QString time = DeviceTimeText(now);
-    kx::Status().SetText("Setting time");
-    ports_.SendOnMainPort(CmdSetTime(now), [this, time] {
-        kx::Status().SetText("Time set");
-        WriteLog("Time was set to: " + time + " Serial Number: " + view_.SerialNo());
+    SendClockSetting(CmdSetTime(now), "Setting time", "Time set", "Time was set to: " + DeviceTimeText(now));
+}
+
+void LinkController::SendClockSetting(const QByteArray& command, const QString& sending, const QString& sent,
+                                      const QString& logged)
+{
+    kx::Status().SetText(sending);
+    // The device takes a while over a new date or time: the next command waits.
+    ports_.SendOnMainPort(command, [this, sent, logged] {
+        kx::Status().SetText(sent);
+        WriteLog(logged + " Serial Number: " + view_.SerialNo());
     }, ports_.timings.settingsPauseMs);
 }
 

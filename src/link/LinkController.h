@@ -80,6 +80,9 @@ private:
     bool Current(quint64 generation) const { return generation == generation_; }
     void ShowStatus(const QString& text, unsigned rgb);
     void SetFirmwareVersionReply(const QString& reply);
+    // A new date or time for the device: the status line before and after, and the log line.
+    void SendClockSetting(const QByteArray& command, const QString& sending, const QString& sent,
+                          const QString& logged);
 
     // Probe query: send, then gather the reply until it is complete or the wait ends.
     void ProbeQuery(const QByteArray& command, std::function<bool(const QByteArray&)> complete, Reply done);
