@@ -568,6 +568,8 @@ void frmMain::ResetMainWindow()
         d->setDate(today);
         d->setDisplayFormat("dd/MM/yy");
     }
+    // Moving From up first may have pushed To along and said so; both now read today.
+    lblEndError->clear();
     tabstrip->setTabEnabled(TabTransfer, false);
     tabstrip->setTabEnabled(TabDeviceConfig, false);
     MonthView1->setSelectedDate(today);

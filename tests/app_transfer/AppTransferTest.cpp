@@ -674,6 +674,14 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
     EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
 }
 
+// A fresh start sets both pickers to today: nothing was moved, so no range message stands.
+TEST_F(AppTransferTest, FreshStartShowsNoRangeMessage)
+{
+    frmMain& w = W();
+    EXPECT_EQ(w.dtpStart->date(), w.dtpEnd->date());
+    EXPECT_TRUE(w.lblEndError->text().isEmpty()) << w.lblEndError->text().toStdString();
+}
+
 TEST_F(AppTransferTest, DatePickersFollowEachOther)
 {
     frmMain& w = W();
