@@ -28,7 +28,8 @@ void MainLinkView::SetScanEnabled(bool enabled) { w_.lblrescan->setEnabled(enabl
 
 void MainLinkView::DisableDataFileButtons()
 {
-    for (LabelButton* b : {w_.lblAnalyse, w_.lblExportCSV, w_.lblExportKML}) b->setEnabled(false);
+    // View Map is offered exactly when the KML export is.
+    for (LabelButton* b : {w_.lblAnalyse, w_.lblExportCSV, w_.lblExportKML, w_.lblGPSPlotter}) b->setEnabled(false);
 }
 
 void MainLinkView::SetExportKmlEnabled(bool enabled) { w_.lblExportKML->setEnabled(enabled); }

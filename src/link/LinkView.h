@@ -25,7 +25,7 @@ public:
     virtual void ShowMainPortOpen() = 0;
     // lblrescan ("Scan").
     virtual void SetScanEnabled(bool enabled) = 0;
-    // lblAnalyse, lblExportCSV and lblExportKML disabled.
+    // lblAnalyse, lblExportCSV, lblExportKML and lblGPSPlotter disabled.
     virtual void DisableDataFileButtons() = 0;
     // lblExportKML; the link only ever disables it, for a device without KML export.
     virtual void SetExportKmlEnabled(bool enabled) = 0;

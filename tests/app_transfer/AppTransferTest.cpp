@@ -562,6 +562,23 @@ TEST_F(AppTransferTest, StalledTransferEndsAndKeepsWhatArrived)
     ExpectConnectedWindow();
 }
 
+// View Map goes with View Current and the exports: Disconnect takes all four away.
+TEST_F(AppTransferTest, DisconnectTakesTheMapAwayWithTheExports)
+{
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(200, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
+    ASSERT_TRUE(OwnEnabled(W().lblGPSPlotter));
+    services.prompter.answers = {Answer::Yes};
+    Click(W().lblDisconnect);
+    ExpectDisconnectedWindow();
+    EXPECT_EQ(AnalyseButtons(), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(OwnEnabled(W().lblGPSPlotter));
+}
+
 TEST_F(AppTransferTest, PowerDownMidTransferDisconnectsAndKeepsWhatArrived)
 {
     const Partial p;
