@@ -603,6 +603,8 @@ void frmMain::ShowConnectedState(bool connected, bool portsClosed)
         lblModel->clear();
         lblSerialNo->clear();
         txtUser->clear();
+        // The depth shown was read from this device: the next one must not appear to hold it.
+        cboAlarmZoneDepth->setCurrentIndex(-1);
         lblUserChars->setText(UserCharsText(int(txtUser->text().size())));
         lblMonitor->clear();
         lblStatus->clear();

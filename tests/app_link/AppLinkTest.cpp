@@ -22,11 +22,14 @@ namespace {
 
 class AppLinkTest : public kxtest::AppEndToEndTest {
 protected:
-    // Disconnect and a lost device also take the current data file's buttons away.
+    // Disconnect and a lost device also take the current data file's buttons away, and what the
+    // device answered (its alarm zone depth) goes with it.
     void ExpectDataFileButtonsOff()
     {
-        for (QWidget* off : std::initializer_list<QWidget*>{W().lblAnalyse, W().lblExportCSV, W().lblExportKML})
-            EXPECT_FALSE(OwnEnabled(off)) << off->metaObject()->className();
+        for (QWidget* off : std::initializer_list<QWidget*>{W().lblAnalyse, W().lblExportCSV, W().lblExportKML,
+                                                            W().lblGPSPlotter})
+            EXPECT_FALSE(OwnEnabled(off)) << off->objectName().toStdString();
+        EXPECT_EQ(W().cboAlarmZoneDepth->currentIndex(), -1) << W().cboAlarmZoneDepth->currentText().toStdString();
     }
     // A row of the clock tables: a device whose clock reads deviceClock connected while the PC's
     // reads pc, the commands it received, and the log's line about the clock (none when logged
@@ -452,6 +455,7 @@ TEST_F(AppLinkTest, UserNameFilterAndCounter)
 TEST_F(AppLinkTest, DisconnectAsksFirst)
 {
     Connect(Device());
+    ASSERT_EQ(W().cboAlarmZoneDepth->currentText(), "20cm");
     services.prompter.shown.clear();
     services.prompter.answers = {Answer::No};
     Click(W().lblDisconnect);
