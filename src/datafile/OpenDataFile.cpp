@@ -46,6 +46,10 @@ std::optional<OpenFileResult> Check(const QString& path, bool fromCommandLine)
                        "The file '" + path + "'" + (fromCommandLine ? " named on the command line" : "") +
                            " does not exist.");
     if (fi.isDir()) return Refused(OpenFileResult::Outcome::Unreadable, "'" + path + "' is a folder, not a data file.");
+    // A named pipe or a device would block the open or never end: only plain files are read.
+    if (!fi.isFile())
+        return Refused(OpenFileResult::Outcome::Unreadable,
+                       "'" + path + "' is not a plain file (a pipe or a device), so it is no data file.");
     DataFileIn in(path);
     if (!in.IsOpen()) {
         QFile f(path);

@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kx;
 using kxtest::DataEnv;
 using kxtest::WriteAll;
@@ -219,6 +229,42 @@ TEST_F(OpenFile, FilesThatAreNotDataFilesAreRefused)
     services.prompter.shown.clear();
     EXPECT_EQ(ViewCurrentFile(CurrentDataFilePath()).outcome, OpenFileResult::Outcome::Unreadable);
     EXPECT_TRUE(services.prompter.Saw("is not a Kestrix data file"));
+}
+
+// A named pipe with no writer would hold the open forever, and one that is fed never ends: Open
+// and View Current refuse it without opening it. A helper stands in as the pipe's writer, so that
+// an open that does happen returns (and is counted) instead of hanging the test.
+TEST_F(OpenFile, NamedPipeIsRefusedUnopened)
+{
+    const QString pipe = other + "/pipe.kdf";
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> opened{0};
+    std::thread writer([&] {
+        const QByteArray name = QFile::encodeName(pipe);
+        while (!stop) {
+            // Succeeds only while a reader has the pipe open; closing at once gives it the end.
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++opened;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    services.dialogs.answers.push_back(pipe);
+    const OpenFileResult r = Open();
+    App().DataPath = other;
+    kx::SetCurrentDataFile(pipe);
+    const OpenFileResult current = ViewCurrentFile(CurrentDataFilePath());
+    stop = true;
+    writer.join();
+    EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Unreadable);
+    EXPECT_EQ(current.outcome, OpenFileResult::Outcome::Unreadable);
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(services.prompter.Texts().size(), 2);
+    EXPECT_TRUE(services.prompter.Saw("'" + pipe + "' is not a plain file (a pipe or a device), so it is no data file."));
+    EXPECT_EQ(disconnects, 0);
 }
 
 // Open and View Current take a file only when a device could have written its identity line; a
