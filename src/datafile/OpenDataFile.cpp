@@ -49,7 +49,7 @@ std::optional<OpenFileResult> Check(const QString& path, bool fromCommandLine)
     // A named pipe or a device would block the open or never end: only plain files are read.
     if (!fi.isFile())
         return Refused(OpenFileResult::Outcome::Unreadable,
-                       "'" + path + "' is not a plain file (a pipe or a device), so it is no data file.");
+                       "'" + path + "' is a pipe or a device, not a data file.");
     DataFileIn in(path);
     if (!in.IsOpen()) {
         QFile f(path);

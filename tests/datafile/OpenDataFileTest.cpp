@@ -263,7 +263,7 @@ TEST_F(OpenFile, NamedPipeIsRefusedUnopened)
     EXPECT_EQ(current.outcome, OpenFileResult::Outcome::Unreadable);
     EXPECT_EQ(opened, 0);
     ASSERT_EQ(services.prompter.Texts().size(), 2);
-    EXPECT_TRUE(services.prompter.Saw("'" + pipe + "' is not a plain file (a pipe or a device), so it is no data file."));
+    EXPECT_TRUE(services.prompter.Saw("'" + pipe + "' is a pipe or a device, not a data file."));
     EXPECT_EQ(disconnects, 0);
 }
 
