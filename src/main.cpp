@@ -4,9 +4,9 @@
 #include "core/Startup.h"
 #include "firmware/FirmwareImage.h"
 #include "platform/QtServices.h"
+#include "platform/Services.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     args.removeFirst();
     QString error;
     if (!kx::InitProgramValues(args.join(' '), &error)) {
-        QMessageBox::critical(nullptr, "Kestrix Toolkit", error);
+        kx::Svc().prompter->Message(error, "Kestrix Toolkit", kx::Icon::Critical);
         return 1;
     }
     // The carried image's version is compiled into the firmware area alone, beside the image.

@@ -5,6 +5,7 @@
 #include "platform/LabelButton.h"
 #include "app/ui/Logo.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,6 +77,7 @@ frmAbout::frmAbout(QWidget* owner) : QWidget(owner, Qt::Window)
 
     connect(lblSupport, &LabelButton::clicked, this, [] { OpenWithDesktop(Maker().supportPage); });
     Load();
+    ShowLabelsAsWritten(*this);
 }
 
 void frmAbout::Load()

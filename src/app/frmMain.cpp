@@ -15,6 +15,7 @@
 #include "app/ui/Logo.h"
 #include "link/Protocol.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -118,6 +119,7 @@ frmMain::frmMain(QWidget* parent)
     StatusLine& status = Status();
     status.readText = [this] { return lblStatus->text(); };
     status.writeText = [this](const QString& t) { lblStatus->setText(t); };
+    ShowLabelsAsWritten(*this);
 }
 
 frmMain::~frmMain()
@@ -677,6 +679,7 @@ void frmMain::ShowTools()
         toolsPlaceholder_->setWindowTitle("Locator Setup Tools - Internal use only");
         auto* v = new QVBoxLayout(toolsPlaceholder_);
         v->addWidget(new QLabel("The engineering tools are not part of this build.", toolsPlaceholder_));
+        ShowLabelsAsWritten(*toolsPlaceholder_);
     }
     toolsPlaceholder_->show();
     toolsPlaceholder_->raise();

@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "platform/LabelButton.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -94,6 +95,7 @@ frmPaths::frmPaths(QWidget* owner)
     connect(lblSavePaths, &LabelButton::clicked, this, &frmPaths::SavePaths);
     connect(lblExit, &LabelButton::clicked, this, &frmPaths::ExitPaths);
     Load();
+    ShowLabelsAsWritten(*this);
 }
 
 void frmPaths::Load()
@@ -112,7 +114,7 @@ void frmPaths::SetBasePath(const QString& text)
 {
     const AppState& a = App();
     lblBasePath->setText(text);
-    lblBasePath->setToolTip(text);
+    lblBasePath->setToolTip(ToolTipAsWritten(text));
     PathsSaved = text == a.BaseFolder;
     // Only the preview follows the choice; the program's folders change at Save.
     lblDataPath->setText(CollapseSeparators(text + a.ParentFolder + a.DataFolder));

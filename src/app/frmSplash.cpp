@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "platform/CenterForm.h"
 #include "app/ui/Logo.h"
+#include "platform/PlainText.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -58,6 +59,7 @@ frmSplash::frmSplash()
 
     lblVersion->setText("Version " + App().AppVersion);
     CenterForm(this);
+    ShowLabelsAsWritten(*this);
 }
 
 void frmSplash::keyPressEvent(QKeyEvent* e)

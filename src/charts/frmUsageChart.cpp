@@ -6,6 +6,7 @@
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "platform/WindowLook.h"
+#include "platform/PlainText.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -75,6 +76,7 @@ frmUsageChart::frmUsageChart(records::RecordStorePtr store, const QString& kind,
     connect(lblSaveAsImage, &QPushButton::clicked, this, &frmUsageChart::SaveChartImage);
     connect(lblOpenImageFolder, &QPushButton::clicked, this, &frmUsageChart::OpenImageFolder);
     connect(lblExit, &QPushButton::clicked, this, &frmUsageChart::CloseChartWindow);
+    ShowLabelsAsWritten(*this);
 }
 
 QCalendarWidget* frmUsageChart::AddCalendar(const QString& name, BoldDaysIn bold)

@@ -8,6 +8,7 @@
 #include "platform/CalendarMarks.h"
 #include "platform/Services.h"
 #include "platform/WindowLook.h"
+#include "platform/PlainText.h"
 
 #include <QSignalBlocker>
 #include <QTimer>
@@ -94,6 +95,7 @@ frmMap::frmMap(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(MonthView1, &QCalendarWidget::clicked, this, &frmMap::SelectSurveyDay);
     connect(cboSurveyTime, &QComboBox::activated, this, &frmMap::ChooseSurvey);
     connect(lblViewMap, &QPushButton::clicked, this, &frmMap::ViewMap);
+    ShowLabelsAsWritten(*this);
 }
 
 QString frmMap::MapPagePath() { return App().AppDataFolder + "/Map.html"; }

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "firmware/FirmwareImage.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -77,6 +78,7 @@ frmAboutP::frmAboutP(QWidget* owner) : QDialog(owner)
     v->addWidget(new QLabel("Firmware Version:", this));
     v->addWidget(lblFVersion);
     setMinimumWidth(300);
+    ShowLabelsAsWritten(*this);
 }
 
 // ---- Programming window ----------------------------------------------------------------------
@@ -162,6 +164,7 @@ frmFWUpdate::frmFWUpdate(QWidget* parent) : QDialog(parent)
     connect(&exchange, &LoaderExchange::finished, this, &frmFWUpdate::OnFinished);
 
     LoadUpdaterWindow();
+    ShowLabelsAsWritten(*this);
 }
 
 frmFWUpdate::~frmFWUpdate() { exchange.ClosePort(); }

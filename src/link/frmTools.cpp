@@ -4,6 +4,7 @@
 #include "link/LinkPorts.h"
 #include "platform/SerialPort.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QCloseEvent>
 #include <QPalette>
@@ -158,6 +159,7 @@ frmTools::frmTools(QWidget* owner) : QWidget(owner, Qt::Window)
         if (path.isEmpty()) Svc().prompter->Message("There is no capture file open.");
         else OpenWithDesktop(path);
     });
+    ShowLabelsAsWritten(*this);
 }
 
 frmTools::~frmTools() { session.EndCapture(); }

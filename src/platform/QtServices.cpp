@@ -37,6 +37,9 @@ Answer QtPrompter::Ask(const QString& text, const QString& title, Buttons button
 {
     QMessageBox box(ActiveParent());
     box.setWindowTitle(TitleOr(title));
+    // Texts name files, folders and what devices report: shown as written, never as HTML that
+    // could name a file to load.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::Information: box.setIcon(QMessageBox::Information); break;

@@ -6,6 +6,7 @@
 #include "update/WebRequest.h"
 #include "update/frmUpdate.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,7 @@ frmChangeLog::frmChangeLog(const QString& appDataFolder)
     connect(lblExit, &LabelButton::clicked, this, &frmChangeLog::CloseChangeLog);
     LoadChangeLog();
     CenterForm(this);
+    ShowLabelsAsWritten(*this);
 }
 
 void frmChangeLog::LoadChangeLog()

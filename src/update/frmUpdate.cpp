@@ -1,9 +1,11 @@
 #include "update/frmUpdate.h"
 
 #include "platform/CenterForm.h"
+#include "update/ChangePage.h"
 
 #include "core/AppLog.h"
 #include "platform/Services.h"
+#include "platform/PlainText.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -58,9 +60,22 @@ public:
     using QTextBrowser::QTextBrowser;
     QVariant loadResource(int type, const QUrl&) override
     {
-        // An empty value, not a null one: on a null one the document reads local files itself.
-        if (type == QTextDocument::ImageResource) return QImage();
+        // A value for every name, never a null one: on a null one the document reads local files
+        // itself. A picture (a background; the page's own pictures are taken out before) gets one
+        // clear pixel: for a picture that is no image, Qt tries the name as a file path.
+        if (type == QTextDocument::ImageResource) return NoPicture();
         return QByteArray();
+    }
+
+private:
+    static const QImage& NoPicture()
+    {
+        static const QImage clear = [] {
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            return image;
+        }();
+        return clear;
     }
 };
 
@@ -132,7 +147,8 @@ frmUpdate::frmUpdate(Host& host)
     connect(&WebRequest1, &WebRequest::DownloadProgress, this, &frmUpdate::ShowDownloadProgress);
     connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
     connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this,
-            [this](const QString&, qint64, const QString& value, bool) { Webchangelog->setHtml(value); });
+            [this](const QString&, qint64, const QString& value, bool) { Webchangelog->setHtml(WithoutPictures(value)); });
+    ShowLabelsAsWritten(*this);
 }
 
 frmUpdate::~frmUpdate() = default;

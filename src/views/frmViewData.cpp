@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 #include "views/LocatorListModel.h"
+#include "platform/PlainText.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@ frmViewData::frmViewData(QWidget* owner, const QString& dataFilePath)
                  "picPieChartShow"},
                 {Frame2}, "View Filter");
     connect(Pie(), &PiePicture::clicked, this, &frmViewData::ShowLocatorUsagePie);
+    ShowLabelsAsWritten(*this);
 }
 
 QGroupBox* frmViewData::BuildModeKey()

@@ -1,6 +1,7 @@
 #include "views/frmViewDataTx.h"
 
 #include "views/TxListModel.h"
+#include "platform/PlainText.h"
 
 #include <QCalendarWidget>
 #include <QHeaderView>
@@ -27,6 +28,7 @@ frmViewDataTx::frmViewDataTx(QWidget* owner, const QString& dataFilePath)
     List()->horizontalHeader()->setSortIndicatorShown(true);
     List()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     connect(Pie(), &PiePicture::clicked, this, &frmViewDataTx::ShowTransmitterUsagePie);
+    ShowLabelsAsWritten(*this);
 }
 
 QDate frmViewDataTx::CalendarStart() const

@@ -10,6 +10,7 @@
 #include "charts/frmPieByDayModeTx.h"
 #include "charts/frmPieByMonthMode2.h"
 #include "charts/frmPieTx.h"
+#include "common/PipeWatch.h"
 #include "common/RealDialogs.h"
 #include "core/Startup.h"
 #include "export/frmMap.h"
@@ -21,8 +22,10 @@
 #include "views/frmViewData.h"
 #include "views/frmViewDataTx.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,42 @@ protected:
         return path;
     }
 
+    // One window of every kind, made by its factory, with data where it shows some; locUser is the
+    // user named by the locator's data.
+    std::vector<std::pair<const char*, std::function<QWidget*()>>> Windows(const QByteArray& locUser = "Survey Team")
+    {
+        const QByteArray locIdentity = locUser + ",BRQ4,00099999";
+        const kxtest::Lines locRecords = {kxtest::Loc("050323", "100000", '0'), kxtest::Loc("050323", "100001", '1'),
+                                          kxtest::Loc("060323", "100000", '3')};
+        const QByteArray txIdentity = "T,Bob,EVN,00001234";
+        const kxtest::Lines txRecords = {kxtest::Tx("050323", "100000", '0'), kxtest::Tx("050323", "100000", '2'),
+                                         kxtest::Tx("050323", "100500", '1')};
+        const records::RecordStorePtr loc = kxtest::StoreOf(locIdentity, locRecords);
+        const records::RecordStorePtr tx = kxtest::StoreOf(txIdentity, txRecords);
+        const QString locPath = WriteFile("loc.kdf", kxtest::DataFileBytes(locIdentity, locRecords));
+        const QString txPath = WriteFile("tx.kdf", kxtest::DataFileBytes(txIdentity, txRecords));
+        const QDate day(2023, 3, 5);
+
+        return {
+            {"main", [] { return new frmMain; }},
+            {"locator data view", [=] { return new frmViewData(nullptr, locPath); }},
+            {"transmitter data view", [=] { return new frmViewDataTx(nullptr, txPath); }},
+            {"locator month pie", [=] { return new frmPieByMonthMode2(loc, 0, 0, nullptr); }},
+            {"locator day pie", [=] { return new frmPieByDayMode(loc, day, nullptr); }},
+            {"transmitter month pie", [=] { return new frmPieTx(tx, 2023, 3, nullptr); }},
+            {"transmitter day pie", [=] { return new frmPieByDayModeTx(tx, day, nullptr); }},
+            {"map", [] { return new frmMap; }},
+            {"tools", [] { return new frmTools; }},
+            {"firmware", [] { return new frmFWUpdate; }},
+            {"firmware about", [] { return new frmAboutP(nullptr); }},
+            {"update", [this] { return new frmUpdate(*this); }},
+            {"change log", [this] { return new frmChangeLog(user.AppData()); }},
+            {"about", [] { return new frmAbout; }},
+            {"splash", [] { return new frmSplash; }},
+            {"file locations", [] { return new frmPaths; }},
+        };
+    }
+
     test::FreshUser user;
     TestServices svc;
 };
@@ -122,36 +161,7 @@ TEST_F(BoxLook, EveryWindowsBoxIsDrawnInTheDefaultStyle)
     const auto [plainText, plainBack] = TextAndBackground(plain);
     EXPECT_GE(Contrast(plainText, plainBack), 7.0) << qPrintable(plainText.name()) << " on " << qPrintable(plainBack.name());
 
-    const QByteArray locIdentity = "Survey Team,BRQ4,00099999";
-    const kxtest::Lines locRecords = {kxtest::Loc("050323", "100000", '0'), kxtest::Loc("050323", "100001", '1'),
-                                      kxtest::Loc("060323", "100000", '3')};
-    const QByteArray txIdentity = "T,Bob,EVN,00001234";
-    const kxtest::Lines txRecords = {kxtest::Tx("050323", "100000", '0'), kxtest::Tx("050323", "100000", '2'),
-                                     kxtest::Tx("050323", "100500", '1')};
-    const records::RecordStorePtr loc = kxtest::StoreOf(locIdentity, locRecords);
-    const records::RecordStorePtr tx = kxtest::StoreOf(txIdentity, txRecords);
-    const QString locPath = WriteFile("loc.kdf", kxtest::DataFileBytes(locIdentity, locRecords));
-    const QString txPath = WriteFile("tx.kdf", kxtest::DataFileBytes(txIdentity, txRecords));
-    const QDate day(2023, 3, 5);
-
-    const std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
-        {"main", [] { return new frmMain; }},
-        {"locator data view", [&] { return new frmViewData(nullptr, locPath); }},
-        {"transmitter data view", [&] { return new frmViewDataTx(nullptr, txPath); }},
-        {"locator month pie", [&] { return new frmPieByMonthMode2(loc, 0, 0, nullptr); }},
-        {"locator day pie", [&] { return new frmPieByDayMode(loc, day, nullptr); }},
-        {"transmitter month pie", [&] { return new frmPieTx(tx, 2023, 3, nullptr); }},
-        {"transmitter day pie", [&] { return new frmPieByDayModeTx(tx, day, nullptr); }},
-        {"map", [] { return new frmMap; }},
-        {"tools", [] { return new frmTools; }},
-        {"firmware", [] { return new frmFWUpdate; }},
-        {"firmware about", [] { return new frmAboutP(nullptr); }},
-        {"update", [this] { return new frmUpdate(*this); }},
-        {"change log", [this] { return new frmChangeLog(user.AppData()); }},
-        {"about", [] { return new frmAbout; }},
-        {"splash", [] { return new frmSplash; }},
-        {"file locations", [] { return new frmPaths; }},
-    };
+    const auto windows = Windows();
     for (const auto& [kind, make] : windows) {
         SCOPED_TRACE(kind);
         std::unique_ptr<QWidget> window(make());
@@ -170,6 +180,62 @@ TEST_F(BoxLook, EveryWindowsBoxIsDrawnInTheDefaultStyle)
         EXPECT_TRUE(box.image == plain.image);
         window->close();
     }
+}
+
+// Boxes and labels show their text as written. A file name, a user name or a device's reply that
+// looks like HTML is never read as HTML, whose pictures name files to load: a named pipe among them
+// would hang the program.
+TEST_F(BoxLook, EveryBoxAndLabelShowsItsTextAsWritten)
+{
+    QTemporaryDir pipes;
+    test::PipeWatch boxPipe(pipes.filePath("box")), userPipe(pipes.filePath("user"));
+    ASSERT_TRUE(boxPipe.Made() && userPipe.Made());
+
+    const QString boxText = "The file '<b>site</b><img src=\"" + boxPipe.Path() + "\">.kdf' is not a Kestrix data file.";
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    {
+        test::RealDialogServices real;
+        test::DialogAnswerer answerer;
+        answerer.steps = {[&](QDialog* d) {
+            if (auto* label = d->findChild<QLabel*>("qt_msgbox_label")) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+            d->grab(); // laid out and drawn: whatever the text names would be loaded by now
+            d->accept();
+        }};
+        Svc().prompter->Message(boxText, "Open", Icon::Warning);
+    }
+    EXPECT_EQ(shown, boxText);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_FALSE(boxPipe.Opened());
+
+    // A device's user name has 32 characters: room for a picture named from the working folder.
+    struct WorkingFolderBack {
+        QString path = QDir::currentPath();
+        ~WorkingFolderBack() { QDir::setCurrent(path); }
+    } back;
+    ASSERT_TRUE(QDir::setCurrent(pipes.path()));
+    const QByteArray user = "<b>Team<img src=" + userPipe.RelativePath().toUtf8() + ">";
+    bool userShown = false;
+    for (const auto& [kind, make] : Windows(user)) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        if (auto* view = qobject_cast<frmViewBase*>(window.get())) {
+            ASSERT_TRUE(QTest::qWaitFor([view] { return view->Ready(); }));
+        }
+        window->grab();
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText)
+                << label->objectName().toStdString() << ": " << label->text().toStdString();
+            userShown = userShown || label->text() == QString::fromUtf8(user);
+        }
+        window->close();
+    }
+    EXPECT_TRUE(userShown);
+    EXPECT_FALSE(userPipe.Opened());
 }
 
 } // namespace

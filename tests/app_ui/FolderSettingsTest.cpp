@@ -5,8 +5,14 @@
 #include "app/frmPaths.h"
 #include "platform/LabelButton.h"
 #include "common/doubles/TestServices.h"
+#include "common/PipeWatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHelpEvent>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -99,6 +105,35 @@ TEST_F(FolderSettingsTest, ChoosingAFolderChangesOnlyThePreview)
     svc.prompter.answers = {Answer::Yes};
     EXPECT_TRUE(paths->close());
     EXPECT_EQ(Config(), before);
+}
+
+// A folder's name is shown as written, in its label and in the label's tool tip: one that looks like
+// HTML never names a file to load ("&#47;" is a slash to HTML).
+TEST_F(FolderSettingsTest, FolderNamedLikeHtmlIsShownAsWritten)
+{
+    QTemporaryDir pipes;
+    test::PipeWatch pipe(pipes.filePath("pipe"));
+    ASSERT_TRUE(pipe.Made());
+    const QString base = user.Home() + "/<img src=" + pipe.Path().replace('/', "&#47;") + ">";
+    svc.dialogs.answers = {base};
+    Click(paths->lblBasePathBrowse);
+    ASSERT_EQ(paths->lblBasePath->text(), base);
+    EXPECT_EQ(paths->lblBasePath->textFormat(), Qt::PlainText);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), paths->lblBasePath->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(paths->lblBasePath, &hover);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    ASSERT_TRUE(tip);
+    tip->grab();
+    EXPECT_EQ(qobject_cast<QLabel*>(tip)->text(), paths->lblBasePath->toolTip());
+    QTextDocument shown;
+    shown.setHtml(paths->lblBasePath->toolTip());
+    EXPECT_EQ(shown.toPlainText(), base);
+    QToolTip::hideText();
+    EXPECT_FALSE(pipe.Opened());
+    svc.prompter.answers = {Answer::Yes};
 }
 
 TEST_F(FolderSettingsTest, ChoosingTheSameFolderIsNoChange)

@@ -3,6 +3,7 @@
 // program started through the platform Shell (recorded, not run). And the change log window.
 #include "update/UpdateTestSupport.h"
 #include "common/Files.h"
+#include "common/PipeWatch.h"
 #include "common/Keyboard.h"
 #include "update/frmChangeLog.h"
 #include "update/frmUpdate.h"
@@ -16,18 +17,17 @@
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBrowser>
+#include <QElapsedTimer>
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using kx::frmUpdate;
 using kxtest::Route;
 using kxtest::TestServer;
 using kxtest::WaitFor;
+using kx::test::PipeWatch;
 
 namespace {
 
@@ -42,38 +42,6 @@ QByteArray LatestJson(const QByteArray& ext, const QByteArray& sha256)
     if (!sha256.isNull()) j += R"(,"sha256":")" + sha256 + '"';
     return j + "}";
 }
-
-// A named pipe that notes whether anything opened it to read. Reading one blocks until a writer
-// comes, so a window that reads it would hang: here a writer waits, so the read ends at once.
-class PipeWatch {
-public:
-    explicit PipeWatch(const QString& path) : path_(path.toLocal8Bit())
-    {
-        made_ = ::mkfifo(path_.constData(), 0600) == 0;
-        if (made_) writer_ = std::thread([this] {
-            const int fd = ::open(path_.constData(), O_WRONLY);
-            opened_ = true;
-            if (fd >= 0) ::close(fd);
-        });
-    }
-    ~PipeWatch()
-    {
-        if (!made_) return;
-        // Releases the waiting writer when nothing else did.
-        const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK);
-        writer_.join();
-        if (fd >= 0) ::close(fd);
-    }
-    bool Made() const { return made_; }
-    bool Opened() const { return opened_; }
-    QString Url() const { return QUrl::fromLocalFile(QString::fromLocal8Bit(path_)).toString(); }
-
-private:
-    QByteArray path_;
-    bool made_ = false;
-    std::atomic<bool> opened_{false};
-    std::thread writer_;
-};
 
 // The program's side of the window: the local server is the service, and the setup program is
 // started as the window does on its own unless a test starts it otherwise.
@@ -263,34 +231,68 @@ TEST_F(UpdateWindowTest, ReplyWithoutAChecksumOffersNoDownload)
 }
 
 // The service's texts are shown, never followed: the labels take no markup, and the change page
-// loads nothing it names, from this machine or elsewhere.
+// loads nothing it names, from this machine or elsewhere, whether it names it by address, by path or
+// by a path from the working folder.
 TEST_F(UpdateWindowTest, ServicesTextsNameNoLocalFile)
 {
     QTemporaryDir pipes;
-    PipeWatch sizePipe(pipes.filePath("size")), imagePipe(pipes.filePath("image")), sheetPipe(pipes.filePath("sheet")),
-        backgroundPipe(pipes.filePath("background"));
-    ASSERT_TRUE(sizePipe.Made() && imagePipe.Made() && sheetPipe.Made() && backgroundPipe.Made());
-    const QByteArray size = "<b>5.1M</b><img src=\"" + sizePipe.Url().toUtf8() + "\">";
-    server.routes[kChangesPath] = kxtest::Text(
-        "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"" + sheetPipe.Url().toUtf8() +
-        "\"></head><body><p>Faster transfers.</p><img src=\"" + imagePipe.Url().toUtf8() +
-        "\" width=\"40\" height=\"40\"><table background=\"" + backgroundPipe.Url().toUtf8() +
-        "\"><tr><td>x</td></tr></table></body></html>");
+    PipeWatch sizePipe(pipes.filePath("size"));
+    ASSERT_TRUE(sizePipe.Made());
+    const std::vector<std::pair<const char*, std::function<QString(const PipeWatch&)>>> forms = {
+        {"address", &PipeWatch::Url}, {"path", &PipeWatch::Path}, {"from the working folder", &PipeWatch::RelativePath}};
+    std::vector<std::unique_ptr<PipeWatch>> named;
+    QByteArray head, body = "<p>Faster transfers.</p>";
+    for (const auto& [form, name] : forms) {
+        auto watch = [&](const char* what) {
+            named.push_back(std::make_unique<PipeWatch>(pipes.filePath(QString(what) + " " + form)));
+            return name(*named.back()).toUtf8();
+        };
+        head += "<link rel=\"stylesheet\" type=\"text/css\" href=\"" + watch("sheet") + "\">";
+        body += "<img src=\"" + watch("image") + "\" width=\"40\" height=\"40\"><table background=\"" +
+                watch("background") + "\"><tr><td>x</td></tr></table><p style=\"background-image: url(" +
+                watch("style") + ")\">y</p>";
+    }
+    for (const auto& pipe : named) ASSERT_TRUE(pipe->Made());
+    ASSERT_TRUE(named[2 * 4 + 1]->RelativePath().startsWith("../")) << named[2 * 4 + 1]->RelativePath().toStdString();
+    const QByteArray size = "<b>5.1M</b><img src=\"" + sizePipe.Path().toUtf8() + "\">";
+    server.routes[kChangesPath] = kxtest::Text("<html><head>" + head + "</head><body>" + body + "</body></html>");
     Open(R"({"ver":"3.5.0","date":"2026-11-30","file_ext":"run","sha256":")" + QByteArray(64, 'a') +
          R"(","file_size":")" + QByteArray(size).replace('"', "\\\"") + "\"}");
     ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains("Faster transfers."); }));
     // Drawn once, so that anything the texts name would have been fetched by now.
     window->grab();
     window->Webchangelog->document()->documentLayout()->documentSize();
-    EXPECT_EQ(window->lblSize->text(), "Size : <b>5.1M</b><img src=\"" + sizePipe.Url() + "\">");
+    EXPECT_EQ(window->lblSize->text(), "Size : <b>5.1M</b><img src=\"" + sizePipe.Path() + "\">");
     for (QLabel* l : {window->lblVersion, window->lblDate, window->lblSize}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
     EXPECT_FALSE(sizePipe.Opened());
-    EXPECT_FALSE(imagePipe.Opened());
-    EXPECT_FALSE(sheetPipe.Opened());
-    EXPECT_FALSE(backgroundPipe.Opened());
+    for (const auto& pipe : named) EXPECT_FALSE(pipe->Opened()) << pipe->Path().toStdString();
+    // A picture that reached the view all the same loads nothing either.
+    PipeWatch shownPipe(pipes.filePath("shown"));
+    ASSERT_TRUE(shownPipe.Made());
+    window->Webchangelog->setHtml("<p>x<img src=\"" + shownPipe.Path() + "\"></p>");
+    window->grab();
+    EXPECT_FALSE(shownPipe.Opened());
     // Links of the page still open in the browser.
     emit window->Webchangelog->anchorClicked(QUrl("https://www.kestrix.example/notes"));
     EXPECT_EQ(services.shell.opened, std::vector<QString>{"https://www.kestrix.example/notes"});
+}
+
+// A change page of thousands of pictures, up to the page's ceiling, is laid out at once: a picture
+// that cannot be fetched costs no more than a letter.
+TEST_F(UpdateWindowTest, ChangePageOfThousandsOfPicturesShowsAtOnce)
+{
+    QByteArray page = "<p>Faster transfers.</p>";
+    for (int i = 0; i < 30000; ++i) page += "<img src=\"p" + QByteArray::number(i) + ".png\">";
+    ASSERT_LT(page.size(), 1024 * 1024);
+    server.routes[kChangesPath] = kxtest::Text(page);
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains("Faster transfers."); }));
+    QElapsedTimer shown;
+    shown.start();
+    window->grab();
+    window->Webchangelog->document()->documentLayout()->documentSize();
+    // Far more than it takes on a busy machine; before, the same page held the window for minutes.
+    EXPECT_LT(shown.elapsed(), 20000);
 }
 
 // The change page is a page: one larger than 1 MiB is not held in memory and shows nothing, and
