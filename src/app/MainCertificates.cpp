@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "core/AppState.h"
 #include "core/Config.h"
+#include "platform/ChoiceBox.h"
 #include "platform/LabelButton.h"
 #include "link/LinkController.h"
 
@@ -31,7 +32,7 @@ MainCertificates::MainCertificates(frmMain& window, LinkController& link, MainTr
     SelfTestSession* s = session_.get();
 
     connect(w_.MonthView1, &QCalendarWidget::clicked, s, &SelfTestSession::SelectSelfTestDate);
-    connect(w_.cboTestTimes, &QComboBox::activated, s, &SelfTestSession::SelectSelfTestTime);
+    connect(w_.cboTestTimes, &ChoiceBox::chosen, s, &SelfTestSession::SelectSelfTestTime);
     connect(w_.lblOpenCertFolder, &LabelButton::clicked, s, &SelfTestSession::OpenCertificateFolder);
 
     // Read once the port's handler is done with the block that held the end mark.

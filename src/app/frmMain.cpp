@@ -10,6 +10,7 @@
 #include "app/frmSplash.h"
 #include "platform/CalendarKeys.h"
 #include "platform/CenterForm.h"
+#include "platform/ChoiceBox.h"
 #include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
 #include "app/ui/Logo.h"
@@ -334,7 +335,8 @@ QWidget* frmMain::BuildTransferTab()
     MonthView1->setFixedSize(250, 170);
     // Enter or Space on a day asks for its tests, as a click does.
     ClickDaysByKey(*MonthView1);
-    cboTestTimes = new QComboBox(Frame3);
+    // A time chosen writes its certificate: moving through the list writes none.
+    cboTestTimes = new ChoiceBox(Frame3);
     cboTestTimes->setPlaceholderText("Choose a time...");
     cboTestTimes->setEnabled(false);
     auto* g3 = new QVBoxLayout(Frame3);

@@ -26,6 +26,7 @@ class QWindow;
 
 namespace kx {
 
+class ChoiceBox;
 class LabelButton;
 class LampShape;
 class Logo;
@@ -103,7 +104,7 @@ public:
     LabelButton* lblDownloadByDate = nullptr;
     QPushButton* cmdDownloadAll = nullptr;
     QCalendarWidget* MonthView1 = nullptr;
-    QComboBox* cboTestTimes = nullptr;
+    ChoiceBox* cboTestTimes = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* lblEndError = nullptr;
 

@@ -152,9 +152,14 @@ bool IsWebOrMailTarget(const QString& target)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
 }
 
+// The target a centre's line links to, without the blanks around it (a target that starts with a
+// blank opens nothing); empty for a line that is no link.
+QString CentreTarget(const QString& line) { return IsWebOrMailTarget(line) ? line.trimmed() : QString(); }
+
 void CentreLink(PDFPrinter& p, double x, double y, const QString& line)
 {
-    if (IsWebOrMailTarget(line)) p.PDFLink(x, y, line);
+    const QString target = CentreTarget(line);
+    if (!target.isEmpty()) p.PDFLink(x, y, line, target);
     else p.PDFTextOut(line, x, y);
 }
 
@@ -178,7 +183,7 @@ void DrawCalibrationPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(line(9), 260, 50);
     CentreLink(p, 260, 60, line(10));
     CentreLink(p, 260, 70, line(11));
-    p.PDFImage(in.centreLogo, 380, 33, 160, 82, IsWebOrMailTarget(line(12)) ? line(12) : QString());
+    p.PDFImage(in.centreLogo, 380, 33, 160, 82, CentreTarget(line(12)));
 
     Font(p, 20, kBold);
     p.PDFSetTextColor(kBlack);

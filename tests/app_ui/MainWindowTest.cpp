@@ -8,6 +8,7 @@
 #include "core/Startup.h"
 #include "core/StatusLine.h"
 #include "app/frmMain.h"
+#include "platform/ChoiceBox.h"
 #include "platform/LabelButton.h"
 #include "app/ui/LampShape.h"
 #include "platform/QtServices.h"

@@ -9,6 +9,7 @@
 #include "app/MainTransfer.h"
 #include "certificates/SelfTestSession.h"
 #include "link/ReceiveHandler.h"
+#include "platform/ChoiceBox.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 using kx::App;
 using kx::frmMain;
@@ -80,6 +82,20 @@ protected:
         ASSERT_TRUE(W().cboTestTimes->isVisible());
         W().cboTestTimes->setCurrentIndex(index);
         emit W().cboTestTimes->activated(index);
+    }
+    // The day with three passed tests clicked again: the times listed afresh, none chosen.
+    void ListTimesAgain()
+    {
+        ClickDay(kDays.pass());
+        ASSERT_TRUE(WaitReading(readings.size() + 1));
+        ASSERT_EQ(W().cboTestTimes->count(), 3);
+        ASSERT_EQ(W().cboTestTimes->currentIndex(), -1);
+    }
+    // Whether the certificate is for the test at this time of the day with three.
+    static bool IsFor(const QString& path, QString time)
+    {
+        return QFileInfo(path).fileName().startsWith("00012345 System Validation Cert [For 01-03-24 " +
+                                                     time.replace(':', '-') + "]");
     }
     bool WaitReading(size_t n) { return WaitFor([&] { return readings.size() >= n; }, 20000); }
     bool WaitEnded(size_t n) { return WaitFor([&] { return ends.size() >= n; }, 20000); }
@@ -426,6 +442,123 @@ TEST_F(AppCertificatesTest, DayChosenWithEnterOrSpaceAsksForItsTests)
         ASSERT_TRUE(WaitReading(++n));
         EXPECT_EQ(dev.Commands(), kxtest::Commands{c.command});
         ExpectFree();
+    }
+}
+
+// The closed time list from the keyboard and the wheel: moving through it writes nothing, and
+// Enter or Return then writes the certificate of the time shown, once.
+TEST_F(AppCertificatesTest, MovingThroughTheClosedTimeListWritesOnlyOnEnter)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ConnectSelfTests(Device("EVN", Kind::Transmitter));
+    QComboBox* times = W().cboTestTimes;
+    struct Step {
+        Qt::Key key = Qt::Key_unknown;
+        int wheel = 0; // a turn of the wheel (its angle) instead of a key
+    };
+    const Step down{Qt::Key_Down}, wheelDown{Qt::Key_unknown, -120}, wheelUp{Qt::Key_unknown, 120};
+    const struct {
+        const char* name;
+        std::vector<Step> moves;
+        QKeyCombination choose;
+        int entry; // the time shown and written; -1: "Choose a time...", nothing to write
+    } cases[] = {
+        {"Down to the third", {down, down, down}, Qt::Key_Return, 2},
+        {"Down, Down", {down, down}, Qt::Key_Return, 1},
+        {"End, Up, keypad Enter", {{Qt::Key_End}, {Qt::Key_Up}}, Qt::KeypadModifier | Qt::Key_Enter, 1},
+        {"Page Down twice, Home", {{Qt::Key_PageDown}, {Qt::Key_PageDown}, {Qt::Key_Home}}, Qt::Key_Return, 0},
+        {"End, Page Up", {{Qt::Key_End}, {Qt::Key_PageUp}}, Qt::Key_Enter, 1},
+        {"typing 1", {{Qt::Key_1}}, Qt::Key_Return, 1},
+        {"the wheel", {wheelDown, wheelDown, wheelDown, wheelUp}, Qt::Key_Return, 1},
+        {"nothing moved to", {}, Qt::Key_Return, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListTimesAgain();
+        const qsizetype files = CertFiles().size(), written = certificates.size();
+        for (const Step& step : c.moves) {
+            if (step.wheel == 0) {
+                QTest::keyClick(times, step.key);
+                continue;
+            }
+            const QPointF at = times->rect().center();
+            QWheelEvent turn(at, times->mapToGlobal(at), QPoint(), QPoint(0, step.wheel), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(times, &turn);
+        }
+        EXPECT_EQ(times->currentIndex(), c.entry);
+        EXPECT_EQ(CertFiles().size(), files);
+        EXPECT_EQ(certificates.size(), written);
+
+        QTest::keyClick(times, c.choose.key(), c.choose.keyboardModifiers());
+        const int more = c.entry < 0 ? 0 : 1;
+        EXPECT_EQ(CertFiles().size(), files + more);
+        ASSERT_EQ(certificates.size(), written + more);
+        if (more) {
+            EXPECT_TRUE(IsFor(certificates.last(), times->itemText(c.entry))) << certificates.last().toStdString();
+        }
+        EXPECT_EQ(times->currentIndex(), c.entry);
+    }
+}
+
+// The open time list: opened from the keyboard, its arrow keys move and write nothing; Enter or
+// Return on a time, wherever in the open list the key arrives, or a click on it writes its
+// certificate once. Closing it without a choice writes none.
+TEST_F(AppCertificatesTest, OpenTimeListWritesOnceForEnterOrAClick)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ConnectSelfTests(Device("EVN", Kind::Transmitter));
+    QComboBox* times = W().cboTestTimes;
+    QAbstractItemView* list = times->view();
+    enum class At { List, Viewport, Window, Click };
+    const QKeyCombination f4(Qt::Key_F4), altDown = Qt::AltModifier | Qt::Key_Down;
+    const struct {
+        const char* name;
+        QKeyCombination open; // pressed on the closed list
+        int downs;            // Down presses in the open list
+        QKeyCombination end;  // pressed in the open list, unless it is clicked
+        At at;
+        int entry; // the time written; -1: none
+    } cases[] = {
+        {"F4, Down, Return", f4, 1, Qt::Key_Return, At::List, 1},
+        {"Alt+Down, Down, Return on the entries", altDown, 1, Qt::Key_Return, At::Viewport, 1},
+        {"F4, Down, Down, Enter on the entries", f4, 2, Qt::Key_Enter, At::Viewport, 2},
+        {"Alt+Down, Return through the window", altDown, 0, Qt::Key_Return, At::Window, 0},
+        {"F4, a click on the third", f4, 0, {}, At::Click, 2},
+        {"Alt+Down, a click on the first", altDown, 1, {}, At::Click, 0},
+        {"F4, Down, F4", f4, 1, f4, At::List, -1},
+        {"Alt+Down, Down, Escape", altDown, 1, Qt::Key_Escape, At::List, -1},
+        {"F4, Down, Alt+Down", f4, 1, altDown, At::List, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListTimesAgain();
+        const qsizetype files = CertFiles().size(), written = certificates.size();
+        QTest::keyClick(times, c.open.key(), c.open.keyboardModifiers());
+        ASSERT_TRUE(list->isVisible());
+        for (int i = 0; i < c.downs; ++i) QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(CertFiles().size(), files);
+        EXPECT_EQ(certificates.size(), written);
+
+        const Qt::Key key = c.end.key();
+        const Qt::KeyboardModifiers mods = c.end.keyboardModifiers();
+        switch (c.at) {
+        case At::List: QTest::keyClick(list, key, mods); break;
+        case At::Viewport: QTest::keyClick(list->viewport(), key, mods); break;
+        case At::Window: Key(key, mods); break;
+        case At::Click:
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(c.entry, 0)).center());
+            break;
+        }
+        EXPECT_FALSE(list->isVisible());
+        const int more = c.entry < 0 ? 0 : 1;
+        EXPECT_EQ(CertFiles().size(), files + more);
+        ASSERT_EQ(certificates.size(), written + more);
+        if (more) {
+            EXPECT_TRUE(IsFor(certificates.last(), times->itemText(c.entry))) << certificates.last().toStdString();
+        }
+        EXPECT_EQ(times->currentIndex(), c.entry);
     }
 }
 

@@ -185,8 +185,8 @@ TEST_F(CertificateTest, CalibrationCertificateCarriesTheCentre)
     EXPECT_FALSE(Content(pdf).contains("1.000 0.000 0.000 rg")); // black labels
 }
 
-// The centre's e-mail, web and logo lines become link targets only for the web and mail; every
-// other line is shown as plain text and opens nothing.
+// The centre's e-mail, web and logo lines become link targets only for the web and mail, written
+// without the blanks around the line; every other line is shown as plain text and opens nothing.
 TEST_F(CertificateTest, CentreLinesOpenOnlyWebAndMail)
 {
     KX_REQUIRE_CORE_FONTS();
@@ -198,7 +198,8 @@ TEST_F(CertificateTest, CentreLinesOpenOnlyWebAndMail)
         {"https://www.ncs.example/", true},  {"HTTP://www.ncs.example/a", true}, {"mailto:service@ncs.example", true},
         {"javascript:this.print", false},     {"JavaScript:app.alert", false},     {"file:///etc/passwd", false},
         {" file:/usr/bin/xterm", false},      {"../../../usr/bin/xterm", false},   {"launch:calc", false},
-        {"service@ncs.example", false},
+        {"service@ncs.example", false},       {" https://www.ncs.example/", true},  {"mailto:service@ncs.example  ", true},
+        {"\thttp://www.ncs.example/b ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -211,6 +212,7 @@ TEST_F(CertificateTest, CentreLinesOpenOnlyWebAndMail)
             const QByteArray pdf = ReadAll(r.path);
             const QByteArray target = "/URI (" + QByteArray(c.line).trimmed() + ")";
             EXPECT_EQ(pdf.contains(target), c.link) << "line " << n;
+            EXPECT_FALSE(pdf.contains("/URI (%")) << "line " << n; // a blank kept before the target
             // Of the fixture's other lines only the logo's https target is a link.
             const qsizetype others = n == 12 ? 0 : 1;
             EXPECT_EQ(pdf.count("/S /URI"), others + (c.link ? 1 : 0)) << "line " << n;
