@@ -99,30 +99,12 @@ QByteArray CsvDegrees(QByteArrayView degrees, QByteArrayView minutes, bool longi
 
 namespace {
 
-// A number written in digits: at least one, and at most one point among them.
-bool DigitsWithPoint(QByteArrayView text)
-{
-    bool point = false, digit = false;
-    for (char c : text) {
-        if (c == '.' && !point) point = true;
-        else if (IsDigit(c)) digit = true;
-        else return false;
-    }
-    return digit;
-}
-
-// The Lat or Long field of a type-2 line, from the digits as written; empty when the degrees or
-// the minutes are not digits. A position out of range is written all the same: the row shows what
-// the device stored.
+// The Lat or Long field of a type-2 line, from the digits as written; empty when the part is no
+// position (PositionPart::Usable): the N/S and E/W fields still show the letters stored.
 void AppendPositionField(std::string& out, const records::PositionPart& part, bool longitude)
 {
-    const QByteArrayView degrees = part.DegreeText();
-    const records::PositionReading r = part.Read();
-    if (!r.exact) {
-        if (degrees.isEmpty() || !std::all_of(degrees.begin(), degrees.end(), IsDigit)) return;
-        if (!DigitsWithPoint(part.MinuteText())) return;
-    }
-    AppendDegreesText(out, degrees, r.minutes, longitude);
+    if (!part.Usable()) return;
+    AppendDegreesText(out, part.DegreeText(), part.Read().minutes, longitude);
 }
 
 } // namespace

@@ -62,11 +62,11 @@ void AppendCsvDegrees(std::string& out, QByteArrayView degrees, QByteArrayView m
 
 // The row of one record line; false when the line is no record (it fails the line test). Every
 // record line gets its row: date and time as stored, however impossible, a position field from its
-// digits (empty where they are not digits), an unknown frequency code as an empty field and a
-// measurement code that is no digit as stored. AppendCsvRow adds the row with its CR LF to `out`
-// (nothing when false). A record without a mode
-// of its own keeps the Mode of the row written before it: `mode` holds that row's Mode letter (0
-// before the first row) and takes this row's. MakeCsvRow makes a row as the first of a file.
+// digits (empty where the part is no position, PositionPart::Usable), an unknown frequency code as
+// an empty field and a measurement code that is no digit as stored. AppendCsvRow adds the row with
+// its CR LF to `out` (nothing when false). A record without a mode of its own keeps the Mode of
+// the row written before it: `mode` holds that row's Mode letter (0 before the first row) and takes
+// this row's. MakeCsvRow makes a row as the first of a file.
 bool AppendCsvRow(QByteArrayView line, bool generatorModel, std::string& out, char& mode);
 bool MakeCsvRow(QByteArrayView line, bool generatorModel, QByteArray& row);
 

@@ -144,9 +144,9 @@ LogFileInfo ReadLogFile(const QString& path)
 
 double PositionToDegrees(QByteArrayView position, char hemisphere, bool* valid)
 {
-    const records::PositionReading r = records::PositionPart{position, hemisphere, 2}.ByHemisphere().Read();
-    if (valid) *valid = r.inRange;
-    return r.value;
+    const records::PositionPart part = records::PositionPart{position, hemisphere, 2}.ByHemisphere();
+    if (valid) *valid = part.Usable();
+    return part.Read().value;
 }
 
 LogLine ParseLogLine(QByteArrayView line, LogRecord& r)
@@ -157,10 +157,11 @@ LogLine ParseLogLine(QByteArrayView line, LogRecord& r)
     // Only a record written in full, alarm columns included, is read for a position.
     if (line.size() < kFullLocatorLine) return LogLine::NoPosition;
     const records::GpsField gps = records::DecodeGpsField(line);
-    // Each part is read as its letter says it is (a latitude for "N" and "S").
-    const records::PositionReading lat = gps.latitude.ByHemisphere().Read();
-    const records::PositionReading lon = gps.longitude.ByHemisphere().Read();
-    if (!lat.inRange || !lon.inRange) return LogLine::Invalid;
+    // Each part is read as its letter says it is (a latitude for "N" and "S"); a part that is no
+    // position leaves the record out, counted.
+    const records::PositionPart latPart = gps.latitude.ByHemisphere(), lonPart = gps.longitude.ByHemisphere();
+    if (!latPart.Usable() || !lonPart.Usable()) return LogLine::Invalid;
+    const records::PositionReading lat = latPart.Read(), lon = lonPart.Read();
     if (lat.value == 0 && lon.value == 0) return LogLine::NoPosition;
     // A position whose letters do not belong to their parts (a line shifted by a character) would
     // put a longitude into the latitude: it is no position.

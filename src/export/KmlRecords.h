@@ -84,8 +84,9 @@ LogFileInfo ReadLogFile(const QString& path);
 LogLine ParseLogLine(QByteArrayView line, LogRecord& record);
 
 // One part of the position field as the KML reads it: ddmm.mmmmm when the letter is "N" or "S",
-// else dddmm.mmmmm, as signed decimal degrees. `valid` is false for minutes of 60 or more,
-// latitudes beyond 90 and longitudes beyond 180.
+// else dddmm.mmmmm, as signed decimal degrees. `valid` is false when the part is no position
+// (PositionPart::Usable: degrees not all digits, minutes not digits with at most one point, minutes
+// of 60 or more, latitudes beyond 90 and longitudes beyond 180).
 double PositionToDegrees(QByteArrayView position, char hemisphere, bool* valid = nullptr);
 
 // The position records of data file text read from a device, line by line (progress by bytes

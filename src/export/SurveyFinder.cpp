@@ -10,16 +10,15 @@ namespace kx {
 
 namespace {
 
-// The survey's rule for the GPS field: the whole field, none of the no-position forms, every
-// digit in its place, "N" or "S" and "E" or "W", minutes below 60, within 90 and 180 degrees.
+// The survey's rule for the GPS field: the whole field, none of the no-position forms, "N" or
+// "S" and "E" or "W", and both parts positions by the exports' rule (PositionPart::Usable).
 bool SurveyPosition(QByteArrayView line, double& lat, double& lon)
 {
     const records::GpsField gps = records::DecodeGpsField(line);
     if (!gps.Whole() || gps.NoFixForm() || !gps.LettersInPlace()) return false;
-    const records::PositionReading a = gps.latitude.Read(), o = gps.longitude.Read();
-    if (!a.exact || !o.exact || !a.inRange || !o.inRange) return false;
-    lat = a.value;
-    lon = o.value;
+    if (!gps.latitude.Usable() || !gps.longitude.Usable()) return false;
+    lat = gps.latitude.Read().value;
+    lon = gps.longitude.Read().value;
     return true;
 }
 

@@ -29,9 +29,10 @@ struct PositionRecord {
 };
 
 // Decodes a locator line into a position record; false when the line is not a valid record, holds
-// no position, or its date, time or position cannot be real (minutes of 60 or more, latitude
-// beyond 90, longitude beyond 180, 31/02). The position must be written in full: "ddmm.mmmmm"
-// and "N" or "S", "dddmm.mmmmm" and "E" or "W".
+// no position, its date or time cannot be real (31/02), or a part of its position is none by the
+// exports' rule (PositionPart::Usable: a character that is no digit, minutes of 60 or more,
+// latitude beyond 90, longitude beyond 180). The field must be whole: the latitude's 10 characters
+// and "N" or "S", the longitude's 11 and "E" or "W".
 bool ParsePositionRecord(QByteArrayView line, PositionRecord& out);
 
 class SurveyIndex {

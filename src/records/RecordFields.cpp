@@ -59,6 +59,35 @@ QDate DateOfDayNumber(int dayNumber)
     return QDate(y, m, d);
 }
 
+bool PositionPart::Usable() const
+{
+    const QByteArrayView degreeText = DegreeText();
+    if (degreeText.isEmpty()) return false;
+    std::int64_t degrees = 0;
+    for (const char c : degreeText) {
+        if (c < '0' || c > '9') return false;
+        degrees = degrees * 10 + (c - '0');
+    }
+    // The minutes as a whole number of units of their last digit: at most 8 characters, so the
+    // comparisons below are exact.
+    std::int64_t minutes = 0, unitsPerMinute = 1;
+    bool point = false, digit = false;
+    for (const char c : MinuteText()) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        digit = true;
+        minutes = minutes * 10 + (c - '0');
+        if (point) unitsPerMinute *= 10;
+    }
+    if (!digit) return false;
+    const std::int64_t limit = degreeChars == 2 ? 90 : 180;
+    const std::int64_t unitsPerDegree = 60 * unitsPerMinute;
+    return minutes < unitsPerDegree && degrees * unitsPerDegree + minutes <= limit * unitsPerDegree;
+}
+
 PositionReading PositionPart::ReadLoosely() const
 {
     PositionReading r;

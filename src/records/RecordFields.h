@@ -2,8 +2,9 @@
 // The fields of a record line, each decoded in one place: the date and time (of locator and
 // transmitter lines alike) and, of a locator line, its mode, frequency code and GPS position. The
 // record store, the data views and charts, the CSV and KML exports, the survey finder and the map
-// all read record lines through these. What a reader then makes of a field (which positions a map
-// draws, what an export skips) is the reader's own rule.
+// all read record lines through these. What a reader then makes of a field (which records a map
+// draws, what an export skips) is the reader's own rule, except that the CSV, the KML and the map
+// take a latitude or longitude part as a position by one rule (PositionPart::Usable).
 //
 // Locator columns (from 1): 1-6 DDMMYY, 7-12 HHMMSS, 13 mode, 14 frequency code; lines longer
 // than 48 characters (type 2) add 33-55 the GPS field: "ddmm.mmmmm" and "N" or "S", then
@@ -110,9 +111,8 @@ inline int DecodeFrequency(char c) { return c >= '0' && c <= '9' ? c - '0' : -1;
 // One half of the GPS field read as numbers.
 struct PositionReading {
     LeadNumber degrees, minutes; // the numbers at the start of each, exact: the minutes keep their digits
-    bool exact = false;   // written in full: every degree character a digit, the minutes "mm.mmmmm"
-    bool inRange = false; // both not negative, minutes below 60, degrees + minutes / 60 within the limit
-    double value = 0;     // degrees + minutes / 60, negative for "S" and "W"
+    bool exact = false; // written in full: every degree character a digit, the minutes "mm.mmmmm"
+    double value = 0;   // degrees + minutes / 60, negative for "S" and "W"
 };
 
 // One half of the GPS field: degrees and minutes as written ("5130.12000", "00007.50000"), and
@@ -130,8 +130,15 @@ struct PositionPart {
         const QByteArrayView rest = text.sliced(degreeChars);
         return rest.first(std::min<qsizetype>(8, rest.size()));
     }
+    // Whether the part is a position at all, for the CSV, the KML and the map alike: its degree
+    // characters all digits, its minute characters digits (one at least) with at most one point,
+    // the minutes below 60, and the whole at most 90 degrees (a latitude) or 180 (a longitude),
+    // compared exactly. "2565.12400" is no latitude of 26.0854 degrees, nor "51A0.12000" one of 51.
+    bool Usable() const;
+
     // The numbers; a part written in full (as the locator writes every position) is read straight
-    // from its digits, anything else as the numbers at the start of degrees and minutes.
+    // from its digits, anything else as the numbers at the start of degrees and minutes. Whether
+    // they are a position is Usable's to say.
     PositionReading Read() const
     {
         PositionReading r;
@@ -203,12 +210,10 @@ private:
         return true;
     }
     PositionReading ReadLoosely() const;
-    // inRange and value from the numbers.
+    // The value from the numbers.
     void Evaluate(PositionReading& r) const
     {
-        const double d = r.degrees.ToDouble(), m = r.minutes.ToDouble();
-        const double magnitude = d + m / 60.0;
-        r.inRange = d >= 0 && m >= 0 && m < 60 && magnitude <= (degreeChars == 2 ? 90.0 : 180.0);
+        const double magnitude = r.degrees.ToDouble() + r.minutes.ToDouble() / 60.0;
         r.value = hemisphere == 'S' || hemisphere == 'W' ? -magnitude : magnitude;
     }
 };

@@ -97,11 +97,11 @@ TEST(Csv, EveryRecordLineGetsItsRow)
         {Rec{.time = "256199"}.Line(), "03/02/19,25:61:99,P,8kHz,"},   // no such time
         {Rec{.freq = 'A'}.Line(), "03/02/19,10:00:00,P,,15,255,Line,"}, // no frequency code
         {Rec{.meas = 'x'}.Line(), "03/02/19,10:00:00,P,8kHz,15,255,x,"}, // no measurement code
-        // Positions out of range, from their digits as written.
-        {Rec{.lat = "9100.00000"}.Line(), ",P,91,N,0.125,W,0,0"},
-        {Rec{.lon = "18030.00000"}.Line(), ",P,51.502,N,180.5,W,0,0"},
-        {Rec{.lat = "5160.00000"}.Line(), ",P,511,N,0.125,W,0,0"},
-        // Degrees or minutes that are not digits give an empty field; the letters stay as stored.
+        // A part that is no position (out of range, or degrees or minutes that are not digits)
+        // gives an empty field; the letters stay as stored.
+        {Rec{.lat = "9100.00000"}.Line(), ",P,,N,0.125,W,0,0"},
+        {Rec{.lon = "18030.00000"}.Line(), ",P,51.502,N,,W,0,0"},
+        {Rec{.lat = "5160.00000"}.Line(), ",P,,N,0.125,W,0,0"},
         {Rec{.lat = "5A30.12000"}.Line(), ",P,,N,0.125,W,0,0"},
         {Rec{.lat = "5130.1200x"}.Line(), ",P,,N,0.125,W,0,0"},
         {Rec{.lon = "000+7.50000"}.Line(), ",P,51.502,N,,W,0,0"},

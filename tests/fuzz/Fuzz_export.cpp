@@ -2,7 +2,9 @@
 // byte picks) gives the same lines as the in-memory one; every CSV row has the header's fields and
 // its line end; KML positions lie on the globe and the document is well-formed XML; the survey
 // finder's surveys hold their points, and the map script carries every point of a survey. Dates,
-// times and positions are held against the plain reading of PlainReading.h.
+// times and positions are held against the plain reading of PlainReading.h, which also says which
+// parts are positions at all: the others leave the CSV's field empty and the record out of the KML
+// and the map.
 #include "FuzzCheck.h"
 #include "PlainReading.h"
 #include "datafile/DataFileReader.h"
@@ -111,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList texts;
     for (const QByteArray& l : lines) {
         texts << QString::fromLatin1(l);
-        const plain::Position at = plain::ReadPosition(l);
         // CSV: a row with every field, or nothing.
         std::string out = "x";
         char mode = 0;
@@ -132,11 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string cols = l.toStdString();
         KX_FUZZ_CHECK(fields[dateField] == cols.substr(0, 2) + "/" + cols.substr(2, 2) + "/" + cols.substr(4, 2));
         KX_FUZZ_CHECK(fields[timeField] == cols.substr(6, 2) + ":" + cols.substr(8, 2) + ":" + cols.substr(10, 2));
-        if (l.size() > 48 && at.Full()) {
-            KX_FUZZ_CHECK(plain::Near(FieldNumber(fields[latField]), at.lat.Magnitude()));
-            KX_FUZZ_CHECK(plain::Near(FieldNumber(fields[lonField]), at.lon.Magnitude()));
-            KX_FUZZ_CHECK(fields[nsField] == std::string(1, at.lat.letter));
-            KX_FUZZ_CHECK(fields[ewField] == std::string(1, at.lon.letter));
+        if (l.size() > 48) {
+            // A part that is no position leaves its field empty; the letters are as stored.
+            const plain::LoosePart lat = plain::ReadLoosePart(l, 32, 10, 2, 90);
+            const plain::LoosePart lon = plain::ReadLoosePart(l, 43, 11, 3, 180);
+            KX_FUZZ_CHECK(fields[latField].empty() != lat.usable);
+            KX_FUZZ_CHECK(fields[lonField].empty() != lon.usable);
+            if (lat.usable) KX_FUZZ_CHECK(plain::Near(FieldNumber(fields[latField]), lat.Magnitude()));
+            if (lon.usable) KX_FUZZ_CHECK(plain::Near(FieldNumber(fields[lonField]), lon.Magnitude()));
+            KX_FUZZ_CHECK(fields[nsField] == cols.substr(42, 1));
+            KX_FUZZ_CHECK(fields[ewField] == (cols.size() > 54 ? cols.substr(54, 1) : std::string()));
         }
     }
 
@@ -148,7 +154,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const plain::Position at = plain::ReadPosition(l);
         const bool sound = plain::LocatorLine(l) && when.stamp >= 0;
         if (plain::LocatorLine(l) && when.stamp < 0) KX_FUZZ_CHECK(kind == LogLine::Invalid);
+        // The KML reads each part of a full record as its letter says ("N" or "S": a latitude);
+        // a part that is no position makes the line one passed over, 0, 0 one without a position,
+        // and letters out of their places (a shifted line) one passed over.
+        const auto byLetter = [&l](qsizetype from, qsizetype width, char letter) {
+            const bool latitude = letter == 'N' || letter == 'S';
+            return plain::ReadLoosePart(l, from, width, latitude ? 2 : 3, latitude ? 90 : 180);
+        };
+        LogLine want = LogLine::Invalid;
+        plain::LoosePart kmlLat, kmlLon;
+        if (sound && l.size() < 57) {
+            want = LogLine::NoPosition;
+        } else if (sound) {
+            kmlLat = byLetter(32, 10, l[42]);
+            kmlLon = byLetter(43, 11, l[54]);
+            const bool inPlace = (l[42] == 'N' || l[42] == 'S') && (l[54] == 'E' || l[54] == 'W');
+            if (kmlLat.usable && kmlLon.usable)
+                want = kmlLat.Zero() && kmlLon.Zero() ? LogLine::NoPosition : inPlace ? LogLine::Position : LogLine::Invalid;
+        }
+        KX_FUZZ_CHECK(kind == want);
         if (kind == LogLine::Position) {
+            KX_FUZZ_CHECK(plain::Near(rec.Lat, l[42] == 'S' ? -kmlLat.Magnitude() : kmlLat.Magnitude()));
+            KX_FUZZ_CHECK(plain::Near(rec.Lon, l[54] == 'W' ? -kmlLon.Magnitude() : kmlLon.Magnitude()));
             KX_FUZZ_CHECK(std::abs(rec.Lat) <= 90 && std::abs(rec.Lon) <= 180 && rec.Stamp >= 0);
             // The date and time as the columns give them; south and west negative.
             KX_FUZZ_CHECK(sound && rec.Stamp == when.stamp);
@@ -160,15 +187,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A full record with a position written in full, in range and not 0, 0 is one.
         if (sound && l.size() >= 57 && at.Full() && at.InRange() && !(at.lat.Zero() && at.lon.Zero()))
             KX_FUZZ_CHECK(kind == LogLine::Position);
-        // The survey finder: a position written in full, in range, other than the no-fix field.
-        const bool surveyPoint = sound && at.Full() && at.InRange() &&
+        // The survey finder: the whole field, "N" or "S" and "E" or "W" in their places, other
+        // than the no-fix field, both parts positions by the same rule as the exports'.
+        const plain::LoosePart mapLat = plain::ReadLoosePart(l, 32, 10, 2, 90);
+        const plain::LoosePart mapLon = plain::ReadLoosePart(l, 43, 11, 3, 180);
+        const bool surveyPoint = sound && l.size() >= 55 && (l[42] == 'N' || l[42] == 'S') &&
+                                 (l[54] == 'E' || l[54] == 'W') && mapLat.usable && mapLon.usable &&
                                  l.sliced(32, 23) != QByteArrayView("0000.00000N00000.00000E");
         PositionRecord pos;
         KX_FUZZ_CHECK(ParsePositionRecord(l, pos) == surveyPoint);
         if (surveyPoint) {
             KX_FUZZ_CHECK(pos.day == std::uint32_t((when.year % 100) * 10000 + when.month * 100 + when.day));
             KX_FUZZ_CHECK(int(pos.time) == when.second);
-            KX_FUZZ_CHECK(plain::Near(pos.lat, at.Lat()) && plain::Near(pos.lon, at.Lon()));
+            KX_FUZZ_CHECK(plain::Near(pos.lat, l[42] == 'S' ? -mapLat.Magnitude() : mapLat.Magnitude()));
+            KX_FUZZ_CHECK(plain::Near(pos.lon, l[54] == 'W' ? -mapLon.Magnitude() : mapLon.Magnitude()));
+            if (at.Full()) KX_FUZZ_CHECK(plain::Near(pos.lat, at.Lat()) && plain::Near(pos.lon, at.Lon()));
             KX_FUZZ_CHECK(std::abs(pos.lat) <= 90 && std::abs(pos.lon) <= 180 && pos.time < 86400);
             // The KML reads a position only from a record of all 57 columns, and takes 0, 0 (with
             // any letters) for no position, where the survey finder takes only the field the

@@ -121,6 +121,56 @@ struct Position {
 
 inline Position ReadPosition(QByteArrayView line) { return {ReadPart(line, 32, 2), ReadPart(line, 43, 3)}; }
 
+// One part of the GPS field by the rule for a position the CSV, the KML and the map take, whatever
+// its form: the part's `width` columns from `from` (fewer where the line ends); `degreeDigits`
+// degree characters, each a digit; the minute characters after them (at most 8, within the
+// part), digits with at most one point, one digit at least; minutes below 60 and the whole at
+// most `limit` degrees.
+struct LoosePart {
+    bool usable = false;
+    int degrees = 0;
+    int wholeMinutes = 0;        // the digits before the point
+    QByteArray fraction;         // the digits after it
+    bool Zero() const { return degrees == 0 && wholeMinutes == 0 && fraction.count('0') == fraction.size(); }
+    double Magnitude() const
+    {
+        double f = 0;
+        for (qsizetype i = fraction.size() - 1; i >= 0; --i) f = (f + (fraction[i] - '0')) / 10;
+        return degrees + (wholeMinutes + f) / 60;
+    }
+};
+
+inline LoosePart ReadLoosePart(QByteArrayView line, qsizetype from, qsizetype width, int degreeDigits, int limit)
+{
+    LoosePart p;
+    const qsizetype end = std::min(line.size(), from + width);
+    if (end < from + degreeDigits) return p;
+    for (int i = 0; i < degreeDigits; ++i) {
+        const int d = Digit(line, from + i);
+        if (d < 0) return p;
+        p.degrees = p.degrees * 10 + d;
+    }
+    const qsizetype minutesEnd = std::min(end, from + degreeDigits + 8);
+    const QByteArrayView minutes = line.sliced(from + degreeDigits, minutesEnd - from - degreeDigits);
+    const qsizetype point = minutes.indexOf('.');
+    const QByteArrayView whole = point < 0 ? minutes : minutes.first(point);
+    const QByteArrayView fraction = point < 0 ? QByteArrayView() : minutes.sliced(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty()) return p;
+    for (const char c : whole) {
+        if (c < '0' || c > '9') return p;
+        p.wholeMinutes = p.wholeMinutes * 10 + (c - '0');
+    }
+    for (const char c : fraction)
+        if (c < '0' || c > '9') return p; // a second point too
+    p.fraction = fraction.toByteArray();
+    // Minutes below 60 whatever their fraction; beyond the limit's degrees, only no minutes at all.
+    if (p.wholeMinutes >= 60) return p;
+    if (p.degrees > limit || (p.degrees == limit && !(p.wholeMinutes == 0 && p.fraction.count('0') == p.fraction.size())))
+        return p;
+    p.usable = true;
+    return p;
+}
+
 // How the record lists tell a record with a position: a line longer than 48 characters whose
 // latitude (columns 33-42) and longitude (44-54) texts each start with a number that is not zero
 // (blanks, then a sign, then digits with at most one point).

@@ -108,7 +108,7 @@ TEST(RecordFields, PositionParts)
     struct Case {
         const char* gps;
         double lat, lon;
-        bool latInRange, lonInRange;
+        bool latUsable, lonUsable; // PositionPart::Usable
         bool exact;    // both parts written in full
         bool position; // both numbers non-zero
         bool noFix;    // one of the no-position forms
@@ -122,7 +122,7 @@ TEST(RecordFields, PositionParts)
         {"0000.00000S00000.00000W", 0, 0, true, true, true, false, false},
         {"0000000000X00000000000X", 0, 0, true, true, false, false, true},
         {"00000000000000000000000", 0, 0, true, true, false, false, true},
-        {"5130.1234N00007.500000W", 51 + 30.1234 / 60, -0.125, true, true, false, true, false},
+        {"5130.1234N00007.500000W", 51 + 30.1234 / 60, -0.125, false, true, false, true, false}, // "N" in the minutes
         {"51-0.12345N00007.50000W", 51 - 0.12345 / 60, -0.125, false, true, false, true, false}, // negative minutes
     };
     for (const Case& c : cases) {
@@ -134,8 +134,8 @@ TEST(RecordFields, PositionParts)
         const PositionReading lat = g.latitude.Read(), lon = g.longitude.Read();
         EXPECT_DOUBLE_EQ(lat.value, c.lat) << c.gps;
         EXPECT_DOUBLE_EQ(lon.value, c.lon) << c.gps;
-        EXPECT_EQ(lat.inRange, c.latInRange) << c.gps;
-        EXPECT_EQ(lon.inRange, c.lonInRange) << c.gps;
+        EXPECT_EQ(g.latitude.Usable(), c.latUsable) << c.gps;
+        EXPECT_EQ(g.longitude.Usable(), c.lonUsable) << c.gps;
         EXPECT_EQ(g.latitude.Exact() && g.longitude.Exact(), c.exact) << c.gps;
         EXPECT_EQ(g.HasPosition(), c.position) << c.gps;
         EXPECT_EQ(g.NoFixForm(), c.noFix) << c.gps;
@@ -180,8 +180,37 @@ TEST(RecordFields, PositionPartsOfShortLinesAndByTheirLetter)
     const PositionPart lon{"05130.00000", 'N', 3};
     EXPECT_EQ(lon.ByHemisphere().degreeChars, 2);
     EXPECT_EQ(lon.ByHemisphere().MinuteText(), "130.0000");
-    EXPECT_FALSE(lon.ByHemisphere().Read().inRange);
+    EXPECT_FALSE(lon.ByHemisphere().Usable());
     const PositionPart lat{"0130.12345", 'X', 2};
     EXPECT_EQ(lat.ByHemisphere().degreeChars, 3);
     EXPECT_EQ(lat.ByHemisphere().MinuteText(), "0.12345");
+}
+
+// The one rule by which the CSV, the KML and the map take a latitude or longitude part as a
+// position: degree characters all digits, minute characters digits with at most one point,
+// minutes below 60, at most 90 (latitude) or 180 (longitude) degrees, compared exactly.
+TEST(RecordFields, UsablePositionParts)
+{
+    const struct {
+        const char* text;
+        int degreeChars;
+        bool usable;
+    } cases[] = {
+        {"5130.12000", 2, true},   {"0000.00000", 2, true},   {"9000.00000", 2, true},
+        {"8959.99999", 2, true},   {"513.012000", 2, true},   {"5100000059", 2, true},  // 59 minutes, no point
+        {"2565.12400", 2, false},  {"5160.00000", 2, false},  {"9030.00000", 2, false},
+        {"9000.00001", 2, false},  {"9100.00000", 2, false},
+        {"51A0.12000", 2, false},  {"5130.1.000", 2, false},  {"5130.1200x", 2, false},
+        {" 530.12000", 2, false},  {"+530.12000", 2, false},  {"51-0.12345", 2, false},
+        {"51", 2, false},          {"51.", 2, false},         {"5", 2, false},          {"", 2, false},
+        {"5107.5", 2, true},       // a line that ends early: the minutes it holds
+        {"18000.00000", 3, true},  {"17959.99999", 3, true},  {"00133.20000", 3, true},
+        {"00000.00000", 3, true},  {"0000000000", 3, true},   // the no-fix form read by its "X"
+        {"18100.00000", 3, false}, {"18000.00001", 3, false}, {"00075.00000", 3, false},
+        {"0X007.50000", 3, false}, {"00060.00000", 3, false}, {"99999.99999", 3, false},
+    };
+    for (const auto& c : cases) {
+        const PositionPart part{c.text, 'N', c.degreeChars};
+        EXPECT_EQ(part.Usable(), c.usable) << c.text << " " << c.degreeChars;
+    }
 }
