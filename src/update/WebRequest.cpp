@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace kx {
@@ -61,11 +62,14 @@ bool WebRequest::IsAllowedUrl(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
-QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs)
+QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
 {
     QNetworkRequest request(url);
     // Always ask the server: an update answer must never come from a cache.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Over HTTP/2 Qt takes in whatever the server sends, read buffer or not: a download keeps to
+    // HTTP/1.1, where the network side waits for the disk.
+    if (toDisk) request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrix Toolkit"));
     request.setTransferTimeout(transferTimeoutMs_);
@@ -143,9 +147,15 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     moveTo_ = moveTo;
     downloadError_.clear();
     downloadReceived_ = 0;
+    mostBuffered_ = 0;
     downloadStopped_ = false;
     downloadFile_ = std::move(file);
-    downloadReply_ = Start(target, downloadTimeLimitMs_);
+    downloadReply_ = Start(target, downloadTimeLimitMs_, true);
+    // Unbounded, the reply would take in the whole body as fast as it comes, whatever the disk does.
+    // With the body's end Qt hands over what its network side still holds on top of the read
+    // buffer, up to as much again: hence half the bound.
+    downloadReply_->setReadBufferSize(kDownloadBuffered / 2);
+    connect(downloadReply_, &QNetworkReply::metaDataChanged, this, &WebRequest::OnDownloadHeaders);
     connect(downloadReply_, &QNetworkReply::readyRead, this, &WebRequest::OnDownloadData);
     connect(downloadReply_, &QNetworkReply::finished, this, &WebRequest::OnDownloadFinished);
     // Only the download's own progress is reported, never that of a GET beside it.
@@ -154,28 +164,41 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     });
 }
 
+void WebRequest::OnDownloadHeaders()
+{
+    if (!downloadReply_ || downloadStopped_) return;
+    const QVariant length = downloadReply_->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kLargestDownload)
+        StopDownload("the server announced " + QString::number(length.toLongLong()) + " bytes, more than the " +
+                     QString::number(kLargestDownload) + " a download may have");
+}
+
 void WebRequest::OnDownloadData()
 {
     if (!downloadReply_ || !downloadFile_ || !downloadReply_->isOpen()) return;
+    // The headers are weighed before any byte is kept, whichever signal comes first.
+    OnDownloadHeaders();
+    if (downloadStopped_) return;
+    mostBuffered_ = std::max(mostBuffered_, downloadReply_->bytesAvailable());
     const QByteArray chunk = downloadReply_->readAll();
     downloadReceived_ += chunk.size();
-    if (downloadStopped_) return;
     // Never more than the server announced, nor past the ceiling when it announced nothing.
     const qint64 announced = ComparableLength(downloadReply_);
     const qint64 ceiling = announced >= 0 ? announced : downloadCeiling_;
     if (downloadReceived_ > ceiling) {
-        downloadStopped_ = true;
-        downloadReply_->setProperty(kFaultProperty, "more than the " + QString::number(ceiling) + " bytes " +
-                                                        (announced >= 0 ? "announced" : "a download may have"));
-        downloadReply_->abort();
+        StopDownload("more than the " + QString::number(ceiling) + " bytes " +
+                     (announced >= 0 ? "announced" : "a download may have"));
         return;
     }
-    if (downloadFile_->write(chunk) != chunk.size()) {
-        downloadStopped_ = true;
-        downloadReply_->setProperty(kFaultProperty, "could not write " + downloadFile_->fileName() + ": " +
-                                                        downloadFile_->errorString());
-        downloadReply_->abort();
-    }
+    if (downloadFile_->write(chunk) != chunk.size())
+        StopDownload("could not write " + downloadFile_->fileName() + ": " + downloadFile_->errorString());
+}
+
+void WebRequest::StopDownload(const QString& why)
+{
+    downloadStopped_ = true;
+    downloadReply_->setProperty(kFaultProperty, why);
+    downloadReply_->abort();
 }
 
 void WebRequest::OnDownloadFinished()

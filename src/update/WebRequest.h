@@ -7,6 +7,7 @@
 // 2xx status and the whole body (as many bytes as the server announced), no larger than its
 // ceiling and within its time limit; anything else is a failure: a download raises DownloadError
 // and then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
+// A download is written to its file as it arrives, with little of it in memory at any time.
 // Instances share nothing.
 #include <QByteArray>
 #include <QObject>
@@ -26,8 +27,13 @@ namespace kx {
 inline constexpr char kDownloadFilePrefix[] = "kestrix-download-";
 // A GET's body is held in memory: it may be no larger than this unless the owner says otherwise.
 inline constexpr qint64 kDefaultReplyLimit = 1024 * 1024;
+// No download may be larger than this: one announced larger is refused before a byte is kept.
+inline constexpr qint64 kLargestDownload = qint64(1024) * 1024 * 1024;
 // A download whose size the server does not announce may grow to this on disk.
-inline constexpr qint64 kDefaultDownloadCeiling = qint64(1024) * 1024 * 1024;
+inline constexpr qint64 kDefaultDownloadCeiling = kLargestDownload;
+// At most this much of a download waits in memory to be written: the network side waits for the
+// disk, so memory stays flat whatever the download's size.
+inline constexpr qint64 kDownloadBuffered = 2 * 1024 * 1024;
 
 class WebRequest : public QObject {
     Q_OBJECT
@@ -57,6 +63,9 @@ public:
     // Why the last download or GET failed, for the log; empty after a success.
     QString LastDownloadError() const { return downloadError_; }
     QString LastRequestError() const { return requestError_; }
+    // The most bytes the last download had waiting in memory at once (never above
+    // kDownloadBuffered).
+    qint64 MostBufferedBytes() const { return mostBuffered_; }
 
     // Where downloads are written; made when missing. The system's temporary folder by default.
     QString DownloadFolder() const { return downloadFolder_; }
@@ -80,9 +89,13 @@ signals:
     void GetRequestComplete(const QString& id, qint64 maxBytes, const QString& value, bool async);
 
 private:
-    QNetworkReply* Start(const QUrl& url, int timeLimitMs);
+    // toDisk: the body goes to a file as it arrives, never faster than it is written.
+    QNetworkReply* Start(const QUrl& url, int timeLimitMs, bool toDisk = false);
     void ShowStartFailure(int number, const QString& call, const QString& description);
+    void OnDownloadHeaders();
     void OnDownloadData();
+    // Ends the download in flight as a failure for this reason; nothing more is written.
+    void StopDownload(const QString& why);
     void OnDownloadFinished();
     void OnGetData();
     void OnGetFinished();
@@ -109,6 +122,7 @@ private:
     QPointer<QNetworkReply> downloadReply_;
     std::unique_ptr<QFile> downloadFile_;
     qint64 downloadReceived_ = 0;
+    qint64 mostBuffered_ = 0;
     bool downloadStopped_ = false; // a write failed or the body grew too large: nothing more is written
     QPointer<QNetworkReply> getReply_;
     QByteArray getBody_;

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the update tests: each path answers as its route says,
-// at once or in slow pieces, with an error status, a body shorter than announced, a body without
-// end, or not at all until released; over plain HTTP or over TLS with a test certificate. Every
-// request target is recorded in arrival order.
+// at once, in slow pieces or streamed as fast as the connection goes, with an error status, a body
+// shorter than announced, a body without end, or not at all until released; over plain HTTP or
+// over TLS with a test certificate; in the test's thread or in one of its own. Every request
+// target is recorded in arrival order.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -14,9 +15,11 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +42,9 @@ struct Route {
     bool noLength = false;
     // The pieces start over from the body's beginning for ever (needs pieceSize).
     bool endless = false;
+    // When set, the body is sent over and over until this many bytes have gone, as fast as the
+    // connection takes them, and this is the length announced unless contentLength says otherwise.
+    qint64 streamed = 0;
 };
 
 inline Route Text(const QByteArray& body, int status = 200) { return Route{.status = status, .body = body}; }
@@ -84,6 +90,13 @@ private:
 
 // Hands out connections that speak TLS with the test certificate.
 class TlsServer : public QTcpServer {
+public:
+    // Application protocols offered in the handshake, most wanted first (none unless set); the
+    // answers themselves are always HTTP/1.1.
+    QList<QByteArray> protocols;
+    // The protocol each connection settled on, as its handshake ended.
+    QList<QByteArray> negotiated;
+
 protected:
     void incomingConnection(qintptr descriptor) override
     {
@@ -92,6 +105,13 @@ protected:
             delete s;
             return;
         }
+        if (!protocols.isEmpty()) {
+            QSslConfiguration c = s->sslConfiguration();
+            c.setAllowedNextProtocols(protocols);
+            s->setSslConfiguration(c);
+        }
+        connect(s, &QSslSocket::encrypted, this,
+                [this, s] { negotiated << s->sslConfiguration().nextNegotiatedProtocol(); });
         s->setLocalCertificate(TestCertificate());
         s->setPrivateKey(TestCertificateKey());
         addPendingConnection(s);
@@ -113,6 +133,9 @@ public:
     {
         return QString(tls_ ? "https" : "http") + "://127.0.0.1:" + QString::number(server_->serverPort());
     }
+    // Over TLS: the application protocols offered, and those the connections settled on.
+    void OfferProtocols(const QList<QByteArray>& protocols) { Tls()->protocols = protocols; }
+    QList<QByteArray> Negotiated() const { return Tls()->negotiated; }
     QHash<QString, Route> routes;    // by path, without the query
     QStringList requests;            // request targets (path and query) as they arrived
     std::function<void(const QString&)> onRequest;
@@ -142,6 +165,11 @@ public:
     }
 
 private:
+    TlsServer* Tls() const
+    {
+        Q_ASSERT(tls_);
+        return static_cast<TlsServer*>(server_.get());
+    }
     void Accept(QTcpSocket* s)
     {
         s->setParent(this);
@@ -170,9 +198,14 @@ private:
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status < 300 ? " OK" : " Failed") + "\r\n";
         if (!r.noLength)
-            head += "Content-Length: " + QByteArray::number(r.contentLength.value_or(r.body.size())) + "\r\n";
+            head += "Content-Length: " +
+                    QByteArray::number(r.contentLength.value_or(r.streamed > 0 ? r.streamed : r.body.size())) + "\r\n";
         head += "Connection: close\r\n" + r.extraHeaders + "\r\n";
         s->write(head);
+        if (r.streamed > 0) {
+            Stream(s, r.body, r.streamed);
+            return;
+        }
         if (r.pieceSize <= 0) {
             s->write(r.body);
             Finish(s);
@@ -194,6 +227,26 @@ private:
         timer->start(r.pieceDelayMs);
     }
 
+    // Keeps a few copies of the body waiting in the socket until `total` bytes have gone: however
+    // large the whole, only those few are held.
+    void Stream(QTcpSocket* s, const QByteArray& body, qint64 total)
+    {
+        auto left = std::make_shared<qint64>(total);
+        auto more = [this, s, body, left] {
+            while (*left > 0 && s->bytesToWrite() < 4 * body.size()) {
+                const qint64 n = std::min<qint64>(*left, body.size());
+                s->write(body.constData(), n);
+                *left -= n;
+            }
+            if (*left == 0) {
+                *left = -1;
+                Finish(s);
+            }
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+    }
+
     void Finish(QTcpSocket* s)
     {
         ++answered_;
@@ -204,6 +257,45 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::pair<QPointer<QTcpSocket>, QString>> held_;
     int answered_ = 0;
+};
+
+// A TestServer in a thread of its own, as a real service is: it answers however busy the test's
+// thread is, so a client that reads more slowly than it sends falls behind. Routes are set with
+// SetRoute before the requests they answer.
+class ThreadedTestServer {
+public:
+    ThreadedTestServer()
+    {
+        thread_.start();
+        anchor_.moveToThread(&thread_);
+        InThread([this] {
+            server_ = new TestServer;
+            base_ = server_->Base();
+        });
+    }
+    ~ThreadedTestServer()
+    {
+        InThread([this] { delete server_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    QString Base() const { return base_; }
+    void SetRoute(const QString& path, const Route& route)
+    {
+        InThread([&] { server_->routes[path] = route; });
+    }
+
+private:
+    template <class F>
+    void InThread(F&& f)
+    {
+        QMetaObject::invokeMethod(&anchor_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    QObject anchor_;
+    TestServer* server_ = nullptr;
+    QString base_;
 };
 
 } // namespace kxtest

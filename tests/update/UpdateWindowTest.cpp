@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -315,19 +316,39 @@ TEST_F(UpdateWindowTest, ChangePageLargerThanItsCeilingIsNotShown)
 }
 
 // A setup program whose size the service does not announce and that never ends is stopped at the
-// ceiling and refused with the usual text.
+// ceiling, and one announced larger than any download may be is refused on its headers, before a
+// byte is kept: both with the usual text.
 TEST_F(UpdateWindowTest, DownloadPastItsCeilingGivesTheDownloadError)
 {
     Open(LatestJson("run", QByteArray(64, 'a')));
     window->WebRequest1.SetDownloadCeiling(256 * 1024);
-    ServeSetup(kxtest::Payload(16 * 1024), Route{.pieceSize = 16 * 1024, .noLength = true, .endless = true});
-    ClickDownload();
-    ASSERT_TRUE(WaitDownloadEnd());
-    ASSERT_EQ(services.prompter.shown.size(), 1u);
-    EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
-    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
-    EXPECT_TRUE(services.shell.started.empty());
-    ExpectIdle();
+    const struct {
+        const char* name;
+        Route route;
+        bool bytesShown;
+    } cases[] = {
+        {"not announced, without end", Route{.pieceSize = 16 * 1024, .noLength = true, .endless = true}, true},
+        {"announced as 3 GiB", Route{.contentLength = qint64(3) << 30, .pieceSize = 16 * 1024, .endless = true},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        progressTexts.clear();
+        ServeSetup(kxtest::Payload(16 * 1024), c.route);
+        ClickDownload();
+        ASSERT_TRUE(WaitDownloadEnd());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text,
+                  "Error occured while downloading the update file, Please try again later.");
+        EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+        const bool bytesShown = std::any_of(progressTexts.begin(), progressTexts.end(),
+                                            [](const QString& t) { return !t.startsWith("0 "); });
+        EXPECT_EQ(bytesShown, c.bytesShown) << progressTexts.join("; ").toStdString();
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        EXPECT_TRUE(services.shell.started.empty());
+        ExpectIdle();
+    }
 }
 
 TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheShell)

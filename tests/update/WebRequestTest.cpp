@@ -2,6 +2,7 @@
 // short, refused or cancelled, and the addresses it will not fetch.
 #include "update/UpdateTestSupport.h"
 #include "common/Files.h"
+#include "update/UpdateService.h"
 #include "update/WebRequest.h"
 #include "common/doubles/TestServices.h"
 
@@ -9,6 +10,8 @@
 #include <QSslSocket>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using kx::WebRequest;
 using kxtest::Route;
@@ -213,6 +216,23 @@ TEST_F(WebRequestTest, RequestOnHttpsNeverRedirectsToPlainHttp)
     EXPECT_EQ(kxtest::FilesIn(folder.path()).size(), 2); // the two that were followed
 }
 
+// A download keeps to HTTP/1.1 even where the service offers HTTP/2: there nothing would make the
+// network side wait for the disk.
+TEST_F(WebRequestTest, DownloadKeepsToHttp1WhereHttp2IsOffered)
+{
+    kxtest::TrustTestCertificate trust;
+    TestServer secure(true);
+    secure.OfferProtocols({"h2", "http/1.1"});
+    const QByteArray setup = kxtest::Payload(200000);
+    secure.routes["/setup"] = kxtest::Text(setup);
+    web.Download(secure.Base() + "/setup", "dl");
+    ASSERT_TRUE(WaitKind("complete"));
+    EXPECT_EQ(events.back().a, setup.size()) << web.LastDownloadError().toStdString();
+    ASSERT_EQ(secure.Negotiated().size(), 1);
+    EXPECT_NE(secure.Negotiated()[0], "h2");
+    EXPECT_EQ(kx::test::ReadAll(events.back().text), setup);
+}
+
 // A GET's body is held in memory: past the owner's ceiling the read ends as a failure, whether the
 // server announced the size or keeps sending without end.
 TEST_F(WebRequestTest, GetLargerThanItsCeilingFails)
@@ -358,6 +378,69 @@ TEST_F(WebRequestTest, DownloadReportsProgressAndDeliversTheWholeFile)
     EXPECT_GE(steps, 3);
     EXPECT_EQ(last, body.size());
     EXPECT_FALSE(web.Downloading());
+}
+
+// A download is written as it arrives: however large it is and however much faster the server sends
+// than the disk takes, no more than the bound waits in memory at once, and the file holds every
+// byte.
+TEST_F(WebRequestTest, LargeDownloadWaitsInMemoryNoMoreThanItsBound)
+{
+    const qint64 total = qint64(300) * 1024 * 1024;
+    const QByteArray piece = kxtest::Payload(999983); // no divisor of the buffer: a shifted copy shows
+    kxtest::ThreadedTestServer remote;
+    remote.SetRoute("/setup", Route{.body = piece, .streamed = total});
+    web.Download(remote.Base() + "/setup", "dl");
+    ASSERT_TRUE(WaitFor([&] { return Has("complete"); }, 120000));
+    ASSERT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
+    EXPECT_EQ(events.back().a, total);
+    EXPECT_GT(web.MostBufferedBytes(), 0);
+    EXPECT_LE(web.MostBufferedBytes(), kx::kDownloadBuffered);
+
+    QCryptographicHash expected(QCryptographicHash::Sha256);
+    for (qint64 left = total; left > 0; left -= piece.size())
+        expected.addData(QByteArrayView(piece).first(std::min<qint64>(left, piece.size())));
+    const QString path = events.back().text;
+    EXPECT_EQ(QFileInfo(path).size(), total);
+    EXPECT_EQ(kx::FileSha256(path), QString::fromLatin1(expected.result().toHex()));
+    QFile::remove(path);
+}
+
+// A download announced larger than any may be is refused on its headers, before a byte is kept,
+// while the server goes on sending.
+TEST_F(WebRequestTest, DownloadAnnouncedLargerThanAnyMayBeIsRefusedAtOnce)
+{
+    const QByteArray piece = kxtest::Payload(16 * 1024);
+    const struct {
+        const char* name;
+        qint64 announced;
+        bool refused;
+    } cases[] = {
+        {"one byte over", kx::kLargestDownload + 1, true},
+        {"3 GiB", qint64(3) << 30, true},
+        {"a terabyte", qint64(1) << 40, true},
+        // At the limit the download goes on, and fails only when the bytes stop short.
+        {"at the limit", kx::kLargestDownload, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        server.routes["/setup"] = c.refused ? Route{.body = piece, .contentLength = c.announced, .pieceSize = 4096,
+                                                    .endless = true}
+                                            : Route{.body = piece, .contentLength = c.announced};
+        web.Download(Url("/setup"), "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+        EXPECT_EQ(events.back().a, 0);
+        EXPECT_EQ(web.LastDownloadError().contains("a download may have"), c.refused)
+            << web.LastDownloadError().toStdString();
+        EXPECT_EQ(web.MostBufferedBytes() == 0, c.refused);
+        for (const Event& e : events) {
+            if (e.kind == "progress" && c.refused) {
+                EXPECT_EQ(e.a, 0);
+            }
+        }
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    }
 }
 
 TEST_F(WebRequestTest, FailedDownloadRaisesErrorThenEmptyCompleteAndLeavesNoFile)
