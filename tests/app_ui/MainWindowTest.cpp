@@ -562,8 +562,9 @@ TEST_F(MainWindowTest, TabGoesThroughEachPageInReadingOrderAndEveryButtonPresses
         EXPECT_EQ(reached, QStringList{"tabstrip"} + page.order + QStringList{"lblExit"});
         // Every button shown on the page is reached while enabled and passed over while disabled.
         for (LabelButton* b : w->tabstrip->widget(page.tab)->findChildren<LabelButton*>())
-            if (b->isVisible())
+            if (b->isVisible()) {
                 EXPECT_EQ(reached.contains(b->objectName()), b->isEnabled()) << b->objectName().toStdString();
+            }
 
         for (const QString& name : page.order) {
             auto* button = w->findChild<LabelButton*>(name);
@@ -638,7 +639,9 @@ TEST_F(MainWindowTest, FieldsCarryTheirOwnAccessibleNames)
         // to the label that labels it.
         const bool namedByValue = qobject_cast<QComboBox*>(c.field) && !a->text(QAccessible::Value).isEmpty() &&
                                   a->text(QAccessible::Name) == a->text(QAccessible::Value);
-        if (!namedByValue) EXPECT_EQ(a->text(QAccessible::Name), c.name);
+        if (!namedByValue) {
+            EXPECT_EQ(a->text(QAccessible::Name), c.name);
+        }
         if (qobject_cast<LabelButton*>(c.field)) continue;
         EXPECT_EQ(c.field->accessibleName(), c.name);
         if (c.label.isEmpty()) continue;

@@ -98,8 +98,9 @@ TEST_F(DataEnv, CommaInModelOrSerialReadsBack)
         EXPECT_EQ(h.model, QString(c.model).replace(',', ';'));
         EXPECT_EQ(h.serialNo, QString(c.serial).replace(',', ';'));
         EXPECT_EQ(h.isTransmitter, c.transmitter);
-        if (!c.logged.isEmpty())
+        if (!c.logged.isEmpty()) {
             EXPECT_TRUE(Log().contains("The device's " + c.logged + " holds a comma")) << Log().toStdString();
+        }
     }
     EXPECT_EQ(Log().count("holds a comma"), 5); // "EVN," and ",2" are told apart
 }
