@@ -91,6 +91,19 @@ protected:
         ASSERT_EQ(W().cboTestTimes->count(), 3);
         ASSERT_EQ(W().cboTestTimes->currentIndex(), -1);
     }
+    // After a step that began with files certificate files and written certificates: one more of
+    // each, for the time at entry of the list (none when entry is -1), and the list shows entry.
+    void ExpectWrittenFor(int entry, qsizetype files, qsizetype written)
+    {
+        const int more = entry < 0 ? 0 : 1;
+        EXPECT_EQ(CertFiles().size(), files + more);
+        ASSERT_EQ(certificates.size(), written + more);
+        if (more) {
+            EXPECT_TRUE(IsFor(certificates.last(), W().cboTestTimes->itemText(entry)))
+                << certificates.last().toStdString();
+        }
+        EXPECT_EQ(W().cboTestTimes->currentIndex(), entry);
+    }
     // Whether the certificate is for the test at this time of the day with three.
     static bool IsFor(const QString& path, QString time)
     {
@@ -491,13 +504,7 @@ TEST_F(AppCertificatesTest, MovingThroughTheClosedTimeListWritesOnlyOnEnter)
         EXPECT_EQ(certificates.size(), written);
 
         QTest::keyClick(times, c.choose.key(), c.choose.keyboardModifiers());
-        const int more = c.entry < 0 ? 0 : 1;
-        EXPECT_EQ(CertFiles().size(), files + more);
-        ASSERT_EQ(certificates.size(), written + more);
-        if (more) {
-            EXPECT_TRUE(IsFor(certificates.last(), times->itemText(c.entry))) << certificates.last().toStdString();
-        }
-        EXPECT_EQ(times->currentIndex(), c.entry);
+        ExpectWrittenFor(c.entry, files, written);
     }
 }
 
@@ -552,13 +559,7 @@ TEST_F(AppCertificatesTest, OpenTimeListWritesOnceForEnterOrAClick)
             break;
         }
         EXPECT_FALSE(list->isVisible());
-        const int more = c.entry < 0 ? 0 : 1;
-        EXPECT_EQ(CertFiles().size(), files + more);
-        ASSERT_EQ(certificates.size(), written + more);
-        if (more) {
-            EXPECT_TRUE(IsFor(certificates.last(), times->itemText(c.entry))) << certificates.last().toStdString();
-        }
-        EXPECT_EQ(times->currentIndex(), c.entry);
+        ExpectWrittenFor(c.entry, files, written);
     }
 }
 

@@ -106,6 +106,14 @@ protected:
     {
         return WaitFor([&] { return !window || !window->isVisible() || window->lblDownload->isEnabled(); });
     }
+    // The one box a failed download shows.
+    void ExpectDownloadErrorShown()
+    {
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text,
+                  "Error occured while downloading the update file, Please try again later.");
+        EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+    }
     void ExpectIdle()
     {
         ASSERT_TRUE(window);
@@ -338,10 +346,7 @@ TEST_F(UpdateWindowTest, DownloadPastItsCeilingGivesTheDownloadError)
         ServeSetup(kxtest::Payload(16 * 1024), c.route);
         ClickDownload();
         ASSERT_TRUE(WaitDownloadEnd());
-        ASSERT_EQ(services.prompter.shown.size(), 1u);
-        EXPECT_EQ(services.prompter.shown[0].text,
-                  "Error occured while downloading the update file, Please try again later.");
-        EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+        ExpectDownloadErrorShown();
         const bool bytesShown = std::any_of(progressTexts.begin(), progressTexts.end(),
                                             [](const QString& t) { return !t.startsWith("0 "); });
         EXPECT_EQ(bytesShown, c.bytesShown) << progressTexts.join("; ").toStdString();
@@ -436,10 +441,7 @@ TEST_F(UpdateWindowTest, FailedDownloadSaysSoAndAllowsAnotherTry)
         server.routes[kDownloadPath] = c.route;
         ClickDownload();
         ASSERT_TRUE(WaitDownloadEnd());
-        ASSERT_EQ(services.prompter.shown.size(), 1u);
-        EXPECT_EQ(services.prompter.shown[0].text,
-                  "Error occured while downloading the update file, Please try again later.");
-        EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+        ExpectDownloadErrorShown();
         ExpectIdle();
         EXPECT_TRUE(services.shell.started.empty());
         EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
