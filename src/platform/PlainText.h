@@ -13,7 +13,6 @@ namespace kx {
 // Every label of window, made when this is called, shows its text as written.
 inline void ShowLabelsAsWritten(QWidget& window)
 {
-    if (auto* label = qobject_cast<QLabel*>(&window)) label->setTextFormat(Qt::PlainText);
     for (QLabel* label : window.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 

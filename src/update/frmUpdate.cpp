@@ -31,8 +31,6 @@ QRect Twips(int left, int top, int width, int height) { return QRect(left / 15, 
 QLabel* Label(QWidget* parent, const QString& text, const QRect& place, double pointSize, const QColor& colour = {})
 {
     auto* l = new QLabel(text, parent);
-    // The service's texts land here: never markup that could name a file to read.
-    l->setTextFormat(Qt::PlainText);
     l->setGeometry(place);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(pointSize);

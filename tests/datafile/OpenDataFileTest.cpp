@@ -2,18 +2,11 @@
 
 #include "TestEnv.h"
 #include "common/AwkwardIdentityLines.h"
+#include "common/PipeWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace kx;
 using kxtest::DataEnv;
@@ -237,31 +230,16 @@ TEST_F(OpenFile, FilesThatAreNotDataFilesAreRefused)
 TEST_F(OpenFile, NamedPipeIsRefusedUnopened)
 {
     const QString pipe = other + "/pipe.kdf";
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    std::atomic<bool> stop{false};
-    std::atomic<int> opened{0};
-    std::thread writer([&] {
-        const QByteArray name = QFile::encodeName(pipe);
-        while (!stop) {
-            // Succeeds only while a reader has the pipe open; closing at once gives it the end.
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ++opened;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    kx::test::PipeWatch watch(pipe);
+    ASSERT_TRUE(watch.Made());
     services.dialogs.answers.push_back(pipe);
     const OpenFileResult r = Open();
     App().DataPath = other;
     kx::SetCurrentDataFile(pipe);
     const OpenFileResult current = ViewCurrentFile(CurrentDataFilePath());
-    stop = true;
-    writer.join();
     EXPECT_EQ(r.outcome, OpenFileResult::Outcome::Unreadable);
     EXPECT_EQ(current.outcome, OpenFileResult::Outcome::Unreadable);
-    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(watch.Opened());
     ASSERT_EQ(services.prompter.Texts().size(), 2);
     EXPECT_TRUE(services.prompter.Saw("'" + pipe + "' is a pipe or a device, not a data file."));
     EXPECT_EQ(disconnects, 0);
