@@ -401,7 +401,13 @@ TEST_F(WebRequestTest, LargeDownloadWaitsInMemoryNoMoreThanItsBound)
         expected.addData(QByteArrayView(piece).first(std::min<qint64>(left, piece.size())));
     const QString path = events.back().text;
     EXPECT_EQ(QFileInfo(path).size(), total);
-    EXPECT_EQ(kx::FileSha256(path), QString::fromLatin1(expected.result().toHex()));
+    // The digest taken as the bytes arrived is that of the whole, and so is the file's.
+    const QString sha256 = QString::fromLatin1(expected.result().toHex());
+    EXPECT_EQ(web.DownloadSha256(), sha256);
+    QFile written(path);
+    QCryptographicHash actual(QCryptographicHash::Sha256);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && actual.addData(&written));
+    EXPECT_EQ(QString::fromLatin1(actual.result().toHex()), sha256);
     QFile::remove(path);
 }
 
@@ -440,6 +446,57 @@ TEST_F(WebRequestTest, DownloadAnnouncedLargerThanAnyMayBeIsRefusedAtOnce)
             }
         }
         EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    }
+}
+
+// A download that ends without being delivered closes its connection at once, rather than leaving
+// the server sending into it: the server sees its socket closed, whether the connection would
+// have closed after the answer or been kept for another request, and before the owner hears of the
+// failure, who may keep a box up for as long as the user takes (its loop running meanwhile).
+TEST_F(WebRequestTest, DownloadThatFailsClosesItsConnectionAtOnce)
+{
+    int closedBefore = 0;
+    bool closedWhenTold = false;
+    QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
+        // Far longer than closing takes; a held connection stays open until the box goes.
+        closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+    });
+    web.SetDownloadCeiling(64 * 1024);
+    web.SetDownloadTimeLimit(500);
+    const QByteArray piece = kxtest::Payload(64 * 1024);
+    const struct {
+        const char* name;
+        Route route;
+        bool cancel;
+    } cases[] = {
+        {"announced larger than any download may be", Route{.body = piece, .streamed = qint64(2) << 30}, false},
+        {"not announced, past the ceiling", Route{.body = piece, .pieceSize = 4096, .noLength = true, .endless = true},
+         false},
+        {"not over within its time limit", Route{.body = piece, .contentLength = qint64(1) << 30, .pieceSize = 4096,
+                                                 .pieceDelayMs = 50, .endless = true}, false},
+        {"cancelled", Route{.body = piece, .contentLength = qint64(1) << 30, .pieceSize = 4096, .endless = true}, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool keepAlive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keepAlive ? ", kept alive" : ""));
+            events.clear();
+            Route route = c.route;
+            route.keepAlive = keepAlive;
+            server.routes["/setup"] = route;
+            closedBefore = server.ClosedByClient();
+            closedWhenTold = false;
+            web.Download(Url("/setup"), "dl");
+            if (c.cancel) {
+                ASSERT_TRUE(WaitKind("progress"));
+                web.CancelDownload();
+                closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+            } else {
+                ASSERT_TRUE(WaitKind("complete"));
+                EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+            }
+            EXPECT_TRUE(closedWhenTold) << web.LastDownloadError().toStdString();
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        }
     }
 }
 
@@ -538,3 +595,4 @@ TEST_F(WebRequestTest, ProgressOfAGetBesideADownloadIsNotDownloadProgress)
 }
 
 } // namespace
+
