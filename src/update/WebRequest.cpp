@@ -90,6 +90,9 @@ QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
     // Over HTTP/2 Qt takes in whatever the server sends, read buffer or not: a download keeps to
     // HTTP/1.1, where the network side waits for the disk.
     if (toDisk) request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Nor is a download's connection kept for another request: it closes with the download, whatever
+    // becomes of the file.
+    if (toDisk) request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrix Toolkit"));
     request.setTransferTimeout(transferTimeoutMs_);
@@ -171,8 +174,8 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
         return;
     }
     QDir().mkpath(downloadFolder_);
+    // Removed with its object unless delivered: a failed or cancelled download leaves nothing.
     auto file = std::make_unique<DownloadFile>(downloadFolder_ + "/" + kDownloadFilePrefix + "XXXXXX");
-    file->setAutoRemove(false);
     if (!file->OpenUnbuffered()) {
         ShowStartFailure(kNoFile, "Download", "No file can be made in " + downloadFolder_ + ": " + file->errorString());
         return;
@@ -230,7 +233,8 @@ void WebRequest::OnDownloadData()
     }
     if (!WriteWhole(*downloadFile_, chunk)) {
         downloadDiskFull_ = downloadFile_->error() == QFileDevice::ResourceError; // ENOSPC
-        StopDownload("could not write " + downloadFile_->fileName() + ": " +
+        // Not the file's name: asking for it could give the nameless file one.
+        StopDownload("could not write the download in " + downloadFolder_ + ": " +
                      (downloadDiskFull_ ? "the disk is full (" + downloadFile_->errorString() + ")"
                                         : downloadFile_->errorString()));
         return;
@@ -255,8 +259,14 @@ void WebRequest::OnDownloadFinished()
     const QString id = downloadId_;
     QString fault = ReplyFault(reply, downloadReceived_);
     if (fault.isEmpty() && downloadReceived_ == 0) fault = QStringLiteral("nothing was received");
-    QString path = downloadFile_->fileName();
-    downloadFile_->close();
+    // Only a delivered download is given its name in the folder (the system may keep a temporary
+    // file nameless until then); any other goes with its file object.
+    QString path;
+    if (fault.isEmpty()) {
+        downloadFile_->setAutoRemove(false);
+        path = downloadFile_->fileName();
+        if (path.isEmpty()) fault = "could not name the download in " + downloadFolder_;
+    }
     downloadFile_.reset();
     downloadReply_ = nullptr;
     reply->disconnect(this);
@@ -269,7 +279,7 @@ void WebRequest::OnDownloadFinished()
     }
     if (!fault.isEmpty()) {
         // A partial or wrong file is never left to look like a finished one.
-        QFile::remove(path);
+        if (!path.isEmpty()) QFile::remove(path);
         downloadError_ = fault;
         emit DownloadError(id);
         emit DownloadComplete(id, 0, QString());
@@ -295,12 +305,8 @@ void WebRequest::DropDownload()
         downloadReply_->deleteLater();
         downloadReply_ = nullptr;
     }
-    if (downloadFile_) {
-        const QString path = downloadFile_->fileName();
-        downloadFile_->close();
-        downloadFile_.reset();
-        QFile::remove(path);
-    }
+    // The partial file goes with its file object.
+    downloadFile_.reset();
 }
 
 // ---- GET ---------------------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 
 #include <memory>
 
-class QFile;
+class QTemporaryFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -131,7 +131,7 @@ private:
     int downloadTimeLimitMs_ = 30 * 60 * 1000;
 
     QPointer<QNetworkReply> downloadReply_;
-    std::unique_ptr<QFile> downloadFile_;
+    std::unique_ptr<QTemporaryFile> downloadFile_;
     qint64 downloadReceived_ = 0;
     QCryptographicHash downloadHash_{QCryptographicHash::Sha256};
     qint64 mostBuffered_ = 0;

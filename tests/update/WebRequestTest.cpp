@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 using kx::WebRequest;
 using kxtest::Route;
@@ -497,6 +498,54 @@ TEST_F(WebRequestTest, DownloadThatFailsClosesItsConnectionAtOnce)
             EXPECT_TRUE(closedWhenTold) << web.LastDownloadError().toStdString();
             EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
         }
+    }
+}
+
+// A write that fails stops the download with the system's reason, a full disk named as such, closes
+// its connection and removes the partly written file. The writes go on into the download's own
+// open file: a full disk is /dev/full put in its place; a write cut short (the disk filling
+// mid-piece) is made by a file size limit.
+TEST_F(WebRequestTest, WriteFailureGivesTheSystemsReasonAndLeavesNoFile)
+{
+    const struct {
+        const char* name;
+        const char* device; // put in the file's place once some of it is written; none: a size limit
+        int flags;
+        bool diskFull;
+        const char* reason;
+    } cases[] = {
+        {"disk full", "/dev/full", O_WRONLY, true, "No space left on device"},
+        {"cut short, then refused", nullptr, 0, false, "File too large"},
+        {"not writable", "/dev/null", O_RDONLY, false, "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        // Pieces of no size that divides the limit: one of them is written in part.
+        server.routes["/setup"] = Route{.body = kxtest::Payload(3000), .contentLength = qint64(1) << 30,
+                                        .pieceSize = 3000, .endless = true};
+        const int closed = server.ClosedByClient();
+        std::optional<kxtest::FileSizeLimit> limit;
+        if (!c.device) limit.emplace(100000);
+        web.Download(Url("/setup"), "dl");
+        if (c.device) {
+            const int descriptor = kxtest::OpenDescriptorIn(folder.path());
+            ASSERT_GE(descriptor, 0);
+            ASSERT_TRUE(WaitFor([&] { return kxtest::OpenFileSize(descriptor) > 0; }));
+            ASSERT_TRUE(kxtest::PutInPlaceOf(descriptor, c.device, c.flags));
+        }
+        ASSERT_TRUE(WaitKind("complete"));
+        limit.reset();
+        EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+        const QString error = web.LastDownloadError();
+        EXPECT_TRUE(error.startsWith("could not write the download in " + folder.path() + ": "))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_EQ(error.contains("the disk is full"), c.diskFull) << error.toStdString();
+        EXPECT_EQ(web.LastDownloadDiskFull(), c.diskFull);
+        EXPECT_TRUE(web.DownloadSha256().isEmpty());
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
     }
 }
 
