@@ -4,10 +4,10 @@
 #include "update/JsonNumber.h"
 #include "update/WebRequest.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -160,22 +160,13 @@ bool IsAllowedSetupExtension(const QString& ext)
 
 QString SetupFileName(const QString& downloadPath, const QString& ext) { return downloadPath + " setup." + ext; }
 
-QString FileSha256(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-SetupVerdict CheckSetupFile(const QString& path, const QString& sha256, const QString& ext)
+SetupVerdict CheckSetupFile(const DownloadedFile& file, const QString& sha256, const QString& ext)
 {
     if (!IsAllowedSetupExtension(ext)) return SetupVerdict::BadExtension;
     if (sha256.isEmpty()) return SetupVerdict::NoChecksum;
-    const QString actual = FileSha256(path);
-    if (actual.isEmpty()) return SetupVerdict::Unreadable;
-    return actual == sha256.toLower() ? SetupVerdict::Good : SetupVerdict::Mismatch;
+    const QFileInfo info(file.path);
+    if (file.sha256.isEmpty() || !info.isFile() || info.size() != file.size) return SetupVerdict::Unreadable;
+    return file.sha256 == sha256.toLower() ? SetupVerdict::Good : SetupVerdict::Mismatch;
 }
 
 void RemoveEarlierDownloads(const QString& folder)

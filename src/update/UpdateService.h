@@ -73,11 +73,17 @@ bool IsAllowedSetupExtension(const QString& ext);
 // The downloaded file's new name: the path, " setup." and the extension.
 QString SetupFileName(const QString& downloadPath, const QString& ext);
 
-// Whether a downloaded setup file may be started.
+// A finished download: where it is now, how many bytes were written, and their SHA-256 (lower-case
+// hex) as it was taken while they arrived.
+struct DownloadedFile {
+    QString path;
+    qint64 size = 0;
+    QString sha256;
+};
+// Whether a downloaded setup file may be started. Unreadable: the file is not there as it was
+// written, or no digest was taken. The file itself is not read again.
 enum class SetupVerdict { Good, NoChecksum, Mismatch, BadExtension, Unreadable };
-SetupVerdict CheckSetupFile(const QString& path, const QString& sha256, const QString& ext);
-// Lower-case hex SHA-256 of a file, or empty when it cannot be read.
-QString FileSha256(const QString& path);
+SetupVerdict CheckSetupFile(const DownloadedFile& file, const QString& sha256, const QString& ext);
 // Removes the files that earlier downloads left in the folder (setup programs kept or refused
 // then); other files are left alone.
 void RemoveEarlierDownloads(const QString& folder);

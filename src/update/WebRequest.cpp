@@ -22,6 +22,26 @@ constexpr int kRefusedAddress = int(QNetworkReply::ProtocolUnknownError);
 constexpr int kNoFile = int(QNetworkReply::UnknownContentError);
 const char kFaultProperty[] = "kxFault";
 
+// A download's file, written without Qt's buffer: each piece reaches the system as it comes, so a
+// failed write is known, with the system's reason, at the piece that failed.
+class DownloadFile : public QTemporaryFile {
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool OpenUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+// Writes the whole piece. A short write records no reason, so the rest is written again: that
+// write fails with the system's reason (a full disk among them).
+bool WriteWhole(QFileDevice& file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 n = file.write(bytes.data(), bytes.size());
+        if (n <= 0) return false;
+        bytes = bytes.sliced(n);
+    }
+    return true;
+}
+
 bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
 // The length the server announced for the body, when the received bytes can be compared with it
@@ -70,6 +90,9 @@ QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
     // Over HTTP/2 Qt takes in whatever the server sends, read buffer or not: a download keeps to
     // HTTP/1.1, where the network side waits for the disk.
     if (toDisk) request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Nor is a download's connection kept for another request: it closes with the download, whatever
+    // becomes of the file.
+    if (toDisk) request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrix Toolkit"));
     request.setTransferTimeout(transferTimeoutMs_);
@@ -96,6 +119,21 @@ QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
     connect(reply, &QNetworkReply::finished, limit, &QTimer::stop);
     limit->start(timeLimitMs);
     return reply;
+}
+
+void WebRequest::ToldOnceOver(QPointer<QNetworkReply> WebRequest::*current, void (WebRequest::*handler)())
+{
+    QNetworkReply* reply = this->*current;
+    // Queued: abort() raises finished() before it closes the connection, so an owner told there,
+    // who may keep a box up for as long as the user takes, would hold the connection open with the
+    // server's bytes queued in it. Told later, the connection is closed by then.
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, current, handler, over = QPointer<QNetworkReply>(reply)] {
+            // A reply dropped meanwhile (cancelled) is not reported.
+            if (over && over == this->*current) (this->*handler)();
+        },
+        Qt::QueuedConnection);
 }
 
 void WebRequest::ShowStartFailure(int number, const QString& call, const QString& description)
@@ -136,9 +174,9 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
         return;
     }
     QDir().mkpath(downloadFolder_);
-    auto file = std::make_unique<QTemporaryFile>(downloadFolder_ + "/" + kDownloadFilePrefix + "XXXXXX");
-    file->setAutoRemove(false);
-    if (!file->open()) {
+    // Removed with its object unless delivered: a failed or cancelled download leaves nothing.
+    auto file = std::make_unique<DownloadFile>(downloadFolder_ + "/" + kDownloadFilePrefix + "XXXXXX");
+    if (!file->OpenUnbuffered()) {
         ShowStartFailure(kNoFile, "Download", "No file can be made in " + downloadFolder_ + ": " + file->errorString());
         return;
     }
@@ -146,6 +184,9 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     downloadId_ = id;
     moveTo_ = moveTo;
     downloadError_.clear();
+    downloadDiskFull_ = false;
+    downloadSha256_.clear();
+    downloadHash_.reset();
     downloadReceived_ = 0;
     mostBuffered_ = 0;
     downloadStopped_ = false;
@@ -157,7 +198,7 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     downloadReply_->setReadBufferSize(kDownloadBuffered / 2);
     connect(downloadReply_, &QNetworkReply::metaDataChanged, this, &WebRequest::OnDownloadHeaders);
     connect(downloadReply_, &QNetworkReply::readyRead, this, &WebRequest::OnDownloadData);
-    connect(downloadReply_, &QNetworkReply::finished, this, &WebRequest::OnDownloadFinished);
+    ToldOnceOver(&WebRequest::downloadReply_, &WebRequest::OnDownloadFinished);
     // Only the download's own progress is reported, never that of a GET beside it.
     connect(downloadReply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (downloading_ && total != 0) emit DownloadProgress(downloadId_, received, total);
@@ -190,8 +231,16 @@ void WebRequest::OnDownloadData()
                      (announced >= 0 ? "announced" : "a download may have"));
         return;
     }
-    if (downloadFile_->write(chunk) != chunk.size())
-        StopDownload("could not write " + downloadFile_->fileName() + ": " + downloadFile_->errorString());
+    if (!WriteWhole(*downloadFile_, chunk)) {
+        downloadDiskFull_ = downloadFile_->error() == QFileDevice::ResourceError; // ENOSPC
+        // Not the file's name: asking for it could give the nameless file one.
+        StopDownload("could not write the download in " + downloadFolder_ + ": " +
+                     (downloadDiskFull_ ? "the disk is full (" + downloadFile_->errorString() + ")"
+                                        : downloadFile_->errorString()));
+        return;
+    }
+    // The digest is taken from the bytes written, as they are written: nothing is read back.
+    downloadHash_.addData(chunk);
 }
 
 void WebRequest::StopDownload(const QString& why)
@@ -210,9 +259,14 @@ void WebRequest::OnDownloadFinished()
     const QString id = downloadId_;
     QString fault = ReplyFault(reply, downloadReceived_);
     if (fault.isEmpty() && downloadReceived_ == 0) fault = QStringLiteral("nothing was received");
-    if (fault.isEmpty() && !downloadFile_->flush()) fault = "could not write " + downloadFile_->fileName();
-    QString path = downloadFile_->fileName();
-    downloadFile_->close();
+    // Only a delivered download is given its name in the folder (the system may keep a temporary
+    // file nameless until then); any other goes with its file object.
+    QString path;
+    if (fault.isEmpty()) {
+        downloadFile_->setAutoRemove(false);
+        path = downloadFile_->fileName();
+        if (path.isEmpty()) fault = "could not name the download in " + downloadFolder_;
+    }
     downloadFile_.reset();
     downloadReply_ = nullptr;
     reply->disconnect(this);
@@ -225,13 +279,14 @@ void WebRequest::OnDownloadFinished()
     }
     if (!fault.isEmpty()) {
         // A partial or wrong file is never left to look like a finished one.
-        QFile::remove(path);
+        if (!path.isEmpty()) QFile::remove(path);
         downloadError_ = fault;
         emit DownloadError(id);
         emit DownloadComplete(id, 0, QString());
         return;
     }
     downloadError_.clear();
+    downloadSha256_ = QString::fromLatin1(downloadHash_.result().toHex());
     emit DownloadComplete(id, downloadReceived_, path);
 }
 
@@ -250,12 +305,8 @@ void WebRequest::DropDownload()
         downloadReply_->deleteLater();
         downloadReply_ = nullptr;
     }
-    if (downloadFile_) {
-        const QString path = downloadFile_->fileName();
-        downloadFile_->close();
-        downloadFile_.reset();
-        QFile::remove(path);
-    }
+    // The partial file goes with its file object.
+    downloadFile_.reset();
 }
 
 // ---- GET ---------------------------------------------------------------------------------------
@@ -277,7 +328,7 @@ void WebRequest::GetRequest(const QString& url, const QString& id)
     getReply_ = Start(target, requestTimeLimitMs_);
     connect(getReply_, &QNetworkReply::metaDataChanged, this, &WebRequest::OnGetData);
     connect(getReply_, &QNetworkReply::readyRead, this, &WebRequest::OnGetData);
-    connect(getReply_, &QNetworkReply::finished, this, &WebRequest::OnGetFinished);
+    ToldOnceOver(&WebRequest::getReply_, &WebRequest::OnGetFinished);
 }
 
 void WebRequest::OnGetData()

@@ -7,9 +7,11 @@
 // 2xx status and the whole body (as many bytes as the server announced), no larger than its
 // ceiling and within its time limit; anything else is a failure: a download raises DownloadError
 // and then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
-// A download is written to its file as it arrives, with little of it in memory at any time.
-// Instances share nothing.
+// A download is written to its file as it arrives, with little of it in memory at any time, and its
+// SHA-256 is taken from the same bytes as they are written. A download that ends without being
+// delivered closes its connection at once. Instances share nothing.
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,7 +19,7 @@
 
 #include <memory>
 
-class QFile;
+class QTemporaryFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -63,6 +65,11 @@ public:
     // Why the last download or GET failed, for the log; empty after a success.
     QString LastDownloadError() const { return downloadError_; }
     QString LastRequestError() const { return requestError_; }
+    // Whether the last download failed because its disk is full.
+    bool LastDownloadDiskFull() const { return downloadDiskFull_; }
+    // The lower-case hex SHA-256 of the last delivered download, taken as its bytes were written;
+    // empty after a failure.
+    QString DownloadSha256() const { return downloadSha256_; }
     // The most bytes the last download had waiting in memory at once (never above
     // kDownloadBuffered).
     qint64 MostBufferedBytes() const { return mostBuffered_; }
@@ -91,6 +98,8 @@ signals:
 private:
     // toDisk: the body goes to a file as it arrives, never faster than it is written.
     QNetworkReply* Start(const QUrl& url, int timeLimitMs, bool toDisk = false);
+    // Calls handler once the reply is over, never inside the call that ended it.
+    void ToldOnceOver(QPointer<QNetworkReply> WebRequest::*current, void (WebRequest::*handler)());
     void ShowStartFailure(int number, const QString& call, const QString& description);
     void OnDownloadHeaders();
     void OnDownloadData();
@@ -111,6 +120,8 @@ private:
     QString requestId_;
     QString responseText_;
     QString downloadError_;
+    bool downloadDiskFull_ = false;
+    QString downloadSha256_;
     QString requestError_;
     QString downloadFolder_;
     int transferTimeoutMs_ = 30000;
@@ -120,8 +131,9 @@ private:
     int downloadTimeLimitMs_ = 30 * 60 * 1000;
 
     QPointer<QNetworkReply> downloadReply_;
-    std::unique_ptr<QFile> downloadFile_;
+    std::unique_ptr<QTemporaryFile> downloadFile_;
     qint64 downloadReceived_ = 0;
+    QCryptographicHash downloadHash_{QCryptographicHash::Sha256};
     qint64 mostBuffered_ = 0;
     bool downloadStopped_ = false; // a write failed or the body grew too large: nothing more is written
     QPointer<QNetworkReply> getReply_;

@@ -47,6 +47,8 @@ int ProgressInt(qint64 v) { return int(std::clamp<qint64>(v, 0, std::numeric_lim
 
 const QString kDownloadErrorText =
     QStringLiteral("Error occured while downloading the update file, Please try again later.");
+const QString kDiskFullText =
+    QStringLiteral("The update file could not be saved: the disk is full. Free some space and try again.");
 const QString kNoChecksumText =
     QStringLiteral("The update service gave no checksum for the setup program, so it cannot be checked and is not "
                    "offered for download.");
@@ -245,7 +247,8 @@ void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const Q
     if (maxBytes == 0 || filePath.isEmpty()) {
         if (!WebRequest1.LastDownloadError().isEmpty())
             WriteLog("The update download failed: " + WebRequest1.LastDownloadError());
-        Svc().prompter->Ask(kDownloadErrorText, QStringLiteral("Download Error!"), Buttons::Ok, Icon::Warning);
+        Svc().prompter->Ask(WebRequest1.LastDownloadDiskFull() ? kDiskFullText : kDownloadErrorText,
+                            QStringLiteral("Download Error!"), Buttons::Ok, Icon::Warning);
         SetDownloadProgressVisible(false);
         return;
     }
@@ -262,7 +265,8 @@ void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const Q
         Refused("The downloaded file could not be renamed to " + QFileInfo(setup).fileName() + ".", filePath);
         return;
     }
-    switch (CheckSetupFile(setup, info_.sha256, ext)) {
+    // The digest was taken as the bytes arrived: the check reads nothing.
+    switch (CheckSetupFile({setup, maxBytes, WebRequest1.DownloadSha256()}, info_.sha256, ext)) {
     case SetupVerdict::Good: break;
     case SetupVerdict::NoChecksum:
         Refused(QStringLiteral("The update service gave no checksum for the downloaded file, so it cannot be "

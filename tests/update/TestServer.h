@@ -3,7 +3,7 @@
 // at once, in slow pieces or streamed as fast as the connection goes, with an error status, a body
 // shorter than announced, a body without end, or not at all until released; over plain HTTP or
 // over TLS with a test certificate; in the test's thread or in one of its own. Every request
-// target is recorded in arrival order.
+// target is recorded in arrival order, and every connection the client closed early is counted.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -45,6 +45,8 @@ struct Route {
     // When set, the body is sent over and over until this many bytes have gone, as fast as the
     // connection takes them, and this is the length announced unless contentLength says otherwise.
     qint64 streamed = 0;
+    // No "Connection: close": the connection may carry another request after this answer.
+    bool keepAlive = false;
 };
 
 inline Route Text(const QByteArray& body, int status = 200) { return Route{.status = status, .body = body}; }
@@ -141,6 +143,8 @@ public:
     std::function<void(const QString&)> onRequest;
     int Answered() const { return answered_; } // answers sent to their end (or cut short)
     int Held() const { return int(held_.size()); }
+    // Connections the client closed before the server had ended them.
+    int ClosedByClient() const { return closedByClient_; }
 
     // Answers every held request with its route's answer, the hold lifted.
     void Release()
@@ -191,6 +195,9 @@ private:
             if (r.hold) held_.push_back({QPointer<QTcpSocket>(s), path});
             else Answer(s, r);
         });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            if (!s->property("kxEnded").toBool()) ++closedByClient_;
+        });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
 
@@ -200,7 +207,9 @@ private:
         if (!r.noLength)
             head += "Content-Length: " +
                     QByteArray::number(r.contentLength.value_or(r.streamed > 0 ? r.streamed : r.body.size())) + "\r\n";
-        head += "Connection: close\r\n" + r.extraHeaders + "\r\n";
+        if (r.keepAlive) s->setProperty("kxKeepAlive", true);
+        else head += "Connection: close\r\n";
+        head += r.extraHeaders + "\r\n";
         s->write(head);
         if (r.streamed > 0) {
             Stream(s, r.body, r.streamed);
@@ -250,6 +259,9 @@ private:
     void Finish(QTcpSocket* s)
     {
         ++answered_;
+        // Kept alive, the connection stays open for the client to reuse or close.
+        if (s->property("kxKeepAlive").toBool()) return;
+        s->setProperty("kxEnded", true);
         s->disconnectFromHost();
     }
 
@@ -257,6 +269,7 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::vector<std::pair<QPointer<QTcpSocket>, QString>> held_;
     int answered_ = 0;
+    int closedByClient_ = 0;
 };
 
 // A TestServer in a thread of its own, as a real service is: it answers however busy the test's
@@ -283,6 +296,12 @@ public:
     void SetRoute(const QString& path, const Route& route)
     {
         InThread([&] { server_->routes[path] = route; });
+    }
+    int ClosedByClient()
+    {
+        int closed = 0;
+        InThread([&] { closed = server_->ClosedByClient(); });
+        return closed;
     }
 
 private:

@@ -346,12 +346,28 @@ TEST(SetupFile, ExtensionAllowListAndChecksum)
     const QByteArray bytes = kxtest::Payload(5000);
     kx::test::WriteAll(path, bytes);
     const QString good = QString::fromLatin1(kxtest::Sha256Hex(bytes));
-    EXPECT_EQ(kx::CheckSetupFile(path, good, "run"), kx::SetupVerdict::Good);
-    EXPECT_EQ(kx::CheckSetupFile(path, good.toUpper(), "run"), kx::SetupVerdict::Good);
-    EXPECT_EQ(kx::CheckSetupFile(path, QString(64, '0'), "run"), kx::SetupVerdict::Mismatch);
-    EXPECT_EQ(kx::CheckSetupFile(path, "", "run"), kx::SetupVerdict::NoChecksum);
-    EXPECT_EQ(kx::CheckSetupFile(path, good, "exe"), kx::SetupVerdict::BadExtension);
-    EXPECT_EQ(kx::CheckSetupFile(dir.path() + "/missing", good, "run"), kx::SetupVerdict::Unreadable);
+    // The digest comes with the download, taken as its bytes arrived; the file is only looked at.
+    const kx::DownloadedFile file{path, bytes.size(), good};
+    using V = kx::SetupVerdict;
+    const struct {
+        kx::DownloadedFile file;
+        QString sha256, ext;
+        V verdict;
+    } cases[] = {
+        {file, good, "run", V::Good},
+        {file, good.toUpper(), "run", V::Good},
+        {file, QString(64, '0'), "run", V::Mismatch},
+        {file, "", "run", V::NoChecksum},
+        {file, good, "exe", V::BadExtension},
+        {{dir.path() + "/missing", bytes.size(), good}, good, "run", V::Unreadable},
+        {{dir.path(), bytes.size(), good}, good, "run", V::Unreadable},
+        {{path, bytes.size() + 1, good}, good, "run", V::Unreadable},
+        {{path, bytes.size(), ""}, good, "run", V::Unreadable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kx::CheckSetupFile(c.file, c.sha256, c.ext), c.verdict)
+            << c.file.path.toStdString() << " " << c.file.size << " " << c.sha256.toStdString() << " "
+            << c.ext.toStdString();
     EXPECT_EQ(kx::SetupFileName("/tmp/x/download.tmp", "run"), "/tmp/x/download.tmp setup.run");
 }
 

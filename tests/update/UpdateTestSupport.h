@@ -7,7 +7,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -34,5 +44,97 @@ inline QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
 }
+
+// The descriptor under which this process has a file of the folder open, found through /proc (a
+// temporary file may have no name in the folder yet); -1 when none.
+inline int OpenDescriptorIn(const QString& folder)
+{
+    const std::string inside = QFileInfo(folder).canonicalFilePath().toStdString() + "/";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError).string().starts_with(inside))
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// How many bytes the file open under the descriptor holds.
+inline qint64 OpenFileSize(int descriptor)
+{
+    struct stat st {};
+    return ::fstat(descriptor, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// Opens the device in the place of the file open under the descriptor: the program writes on
+// into it through the file it opened ("/dev/full": the disk is full from then on).
+inline bool PutInPlaceOf(int descriptor, const char* device, int flags)
+{
+    const int other = ::open(device, flags | O_CLOEXEC);
+    if (other < 0) return false;
+    const bool done = ::dup2(other, descriptor) == descriptor;
+    ::close(other);
+    return done;
+}
+
+// While it lives, no file of this process may grow past the limit: a write across it is cut
+// short and the next one fails with EFBIG (its signal ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// Counts the reads of the files in a folder from its making on (inotify).
+class FolderReads {
+public:
+    explicit FolderReads(const QString& folder) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (watch_ >= 0 && inotify_add_watch(watch_, QFile::encodeName(folder).constData(), IN_ACCESS) < 0) {
+            ::close(watch_);
+            watch_ = -1;
+        }
+    }
+    ~FolderReads()
+    {
+        if (watch_ >= 0) ::close(watch_);
+    }
+    FolderReads(const FolderReads&) = delete;
+    FolderReads& operator=(const FolderReads&) = delete;
+    bool Watching() const { return watch_ >= 0; }
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(watch_, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_ACCESS) && !(event->mask & IN_ISDIR)) ++reads_; // not the listing
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return reads_;
+    }
+
+private:
+    int watch_;
+    int reads_ = 0;
+};
 
 } // namespace kxtest

@@ -7,6 +7,8 @@
 #include "common/Keyboard.h"
 #include "update/frmChangeLog.h"
 #include "update/frmUpdate.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
 #include "common/doubles/TestServices.h"
 
 #include <QFile>
@@ -356,6 +358,42 @@ TEST_F(UpdateWindowTest, DownloadPastItsCeilingGivesTheDownloadError)
     }
 }
 
+// A download that fails closes its connection before its box is shown: while the user reads the
+// box, the server is not left sending into a connection nobody reads.
+TEST_F(UpdateWindowTest, FailedDownloadsConnectionIsClosedWhileItsBoxIsUp)
+{
+    const QByteArray setup = kxtest::Payload(64 * 1024);
+    Open(LatestJson("run", kxtest::Sha256Hex("something else")));
+    const struct {
+        const char* name;
+        Route route;
+        const char* told;
+    } cases[] = {
+        {"announced as 2 GiB", Route{.streamed = qint64(2) << 30}, "Error occured while downloading"},
+        {"announced as 2 GiB, kept alive", Route{.streamed = qint64(2) << 30, .keepAlive = true},
+         "Error occured while downloading"},
+        {"digest does not match, kept alive", Route{.keepAlive = true}, "does not match the checksum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        ServeSetup(setup, c.route);
+        const int closed = server.ClosedByClient();
+        bool closedWhileShown = false;
+        services.prompter.whileShown = [&](const auto&) {
+            // Far longer than closing takes; a held connection stays open until the box goes.
+            closedWhileShown = WaitFor([&] { return server.ClosedByClient() > closed; }, 10000);
+        };
+        ClickDownload();
+        ASSERT_TRUE(WaitDownloadEnd());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_TRUE(services.prompter.shown[0].text.contains(c.told)) << services.prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(closedWhileShown);
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        ExpectIdle();
+    }
+}
+
 TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheShell)
 {
     const QByteArray setup = kxtest::Payload(200 * 1024);
@@ -386,6 +424,52 @@ TEST_F(UpdateWindowTest, GoodDownloadShowsProgressIsCheckedAndStartedThroughTheS
     EXPECT_EQ(barAtProgress.back().first, setup.size());
     EXPECT_TRUE(services.prompter.shown.empty());
     EXPECT_TRUE(WaitFor([&] { return !window || !window->isVisible(); }));
+}
+
+// The setup program's digest is taken as its bytes arrive: once they are in, it is checked and
+// started without being read back (a large one would hold the window for seconds).
+TEST_F(UpdateWindowTest, SetupProgramIsCheckedWithoutBeingReadBack)
+{
+    const QByteArray setup = kxtest::Payload(3 * 1024 * 1024);
+    Open(LatestJson("run", kxtest::Sha256Hex(setup)));
+    ServeSetup(setup);
+    kxtest::FolderReads reads(folder.path());
+    ASSERT_TRUE(reads.Watching());
+    ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return !services.shell.started.empty(); }));
+    EXPECT_EQ(reads.Count(), 0);
+    EXPECT_TRUE(services.prompter.shown.empty());
+    EXPECT_EQ(kx::test::ReadAll(services.shell.started[0][0]), setup);
+}
+
+// A full disk is named in the log and in the box, and the partly written file is not left behind.
+TEST_F(UpdateWindowTest, DownloadOnAFullDiskSaysTheDiskIsFull)
+{
+    QTemporaryDir logFolder;
+    kx::App().LogFilePath = logFolder.filePath("KXTLog.log");
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    ServeSetup(kxtest::Payload(3000), Route{.contentLength = qint64(1) << 30, .pieceSize = 3000, .endless = true});
+    const int closed = server.ClosedByClient();
+    ClickDownload();
+    // The disk fills once some of the file is written: /dev/full takes its place.
+    const int descriptor = kxtest::OpenDescriptorIn(folder.path());
+    ASSERT_GE(descriptor, 0);
+    ASSERT_TRUE(WaitFor([&] { return kxtest::OpenFileSize(descriptor) > 0; }));
+    ASSERT_TRUE(kxtest::PutInPlaceOf(descriptor, "/dev/full", O_WRONLY));
+    ASSERT_TRUE(WaitDownloadEnd());
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text,
+              "The update file could not be saved: the disk is full. Free some space and try again.");
+    EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+    const QString log = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath));
+    kx::CloseLog();
+    kx::App().LogFilePath.clear();
+    EXPECT_TRUE(log.contains("The update download failed: could not write the download in " + folder.path() +
+                             ": the disk is full (No space left on device)"))
+        << log.toStdString();
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
+    ExpectIdle();
 }
 
 TEST_F(UpdateWindowTest, SetupProgramThatCannotBeVouchedForIsNotStartedAndIsDeleted)

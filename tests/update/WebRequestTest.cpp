@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 using kx::WebRequest;
 using kxtest::Route;
@@ -401,7 +402,13 @@ TEST_F(WebRequestTest, LargeDownloadWaitsInMemoryNoMoreThanItsBound)
         expected.addData(QByteArrayView(piece).first(std::min<qint64>(left, piece.size())));
     const QString path = events.back().text;
     EXPECT_EQ(QFileInfo(path).size(), total);
-    EXPECT_EQ(kx::FileSha256(path), QString::fromLatin1(expected.result().toHex()));
+    // The digest taken as the bytes arrived is that of the whole, and so is the file's.
+    const QString sha256 = QString::fromLatin1(expected.result().toHex());
+    EXPECT_EQ(web.DownloadSha256(), sha256);
+    QFile written(path);
+    QCryptographicHash actual(QCryptographicHash::Sha256);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly) && actual.addData(&written));
+    EXPECT_EQ(QString::fromLatin1(actual.result().toHex()), sha256);
     QFile::remove(path);
 }
 
@@ -440,6 +447,105 @@ TEST_F(WebRequestTest, DownloadAnnouncedLargerThanAnyMayBeIsRefusedAtOnce)
             }
         }
         EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    }
+}
+
+// A download that ends without being delivered closes its connection at once, rather than leaving
+// the server sending into it: the server sees its socket closed, whether the connection would
+// have closed after the answer or been kept for another request, and before the owner hears of the
+// failure, who may keep a box up for as long as the user takes (its loop running meanwhile).
+TEST_F(WebRequestTest, DownloadThatFailsClosesItsConnectionAtOnce)
+{
+    int closedBefore = 0;
+    bool closedWhenTold = false;
+    QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
+        // Far longer than closing takes; a held connection stays open until the box goes.
+        closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+    });
+    web.SetDownloadCeiling(64 * 1024);
+    web.SetDownloadTimeLimit(500);
+    const QByteArray piece = kxtest::Payload(64 * 1024);
+    const struct {
+        const char* name;
+        Route route;
+        bool cancel;
+    } cases[] = {
+        {"announced larger than any download may be", Route{.body = piece, .streamed = qint64(2) << 30}, false},
+        {"not announced, past the ceiling", Route{.body = piece, .pieceSize = 4096, .noLength = true, .endless = true},
+         false},
+        {"not over within its time limit", Route{.body = piece, .contentLength = qint64(1) << 30, .pieceSize = 4096,
+                                                 .pieceDelayMs = 50, .endless = true}, false},
+        {"cancelled", Route{.body = piece, .contentLength = qint64(1) << 30, .pieceSize = 4096, .endless = true}, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool keepAlive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keepAlive ? ", kept alive" : ""));
+            events.clear();
+            Route route = c.route;
+            route.keepAlive = keepAlive;
+            server.routes["/setup"] = route;
+            closedBefore = server.ClosedByClient();
+            closedWhenTold = false;
+            web.Download(Url("/setup"), "dl");
+            if (c.cancel) {
+                ASSERT_TRUE(WaitKind("progress"));
+                web.CancelDownload();
+                closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+            } else {
+                ASSERT_TRUE(WaitKind("complete"));
+                EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+            }
+            EXPECT_TRUE(closedWhenTold) << web.LastDownloadError().toStdString();
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        }
+    }
+}
+
+// A write that fails stops the download with the system's reason, a full disk named as such, closes
+// its connection and removes the partly written file. The writes go on into the download's own
+// open file: a full disk is /dev/full put in its place; a write cut short (the disk filling
+// mid-piece) is made by a file size limit.
+TEST_F(WebRequestTest, WriteFailureGivesTheSystemsReasonAndLeavesNoFile)
+{
+    const struct {
+        const char* name;
+        const char* device; // put in the file's place once some of it is written; none: a size limit
+        int flags;
+        bool diskFull;
+        const char* reason;
+    } cases[] = {
+        {"disk full", "/dev/full", O_WRONLY, true, "No space left on device"},
+        {"cut short, then refused", nullptr, 0, false, "File too large"},
+        {"not writable", "/dev/null", O_RDONLY, false, "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        // Pieces of no size that divides the limit: one of them is written in part.
+        server.routes["/setup"] = Route{.body = kxtest::Payload(3000), .contentLength = qint64(1) << 30,
+                                        .pieceSize = 3000, .endless = true};
+        const int closed = server.ClosedByClient();
+        std::optional<kxtest::FileSizeLimit> limit;
+        if (!c.device) limit.emplace(100000);
+        web.Download(Url("/setup"), "dl");
+        if (c.device) {
+            const int descriptor = kxtest::OpenDescriptorIn(folder.path());
+            ASSERT_GE(descriptor, 0);
+            ASSERT_TRUE(WaitFor([&] { return kxtest::OpenFileSize(descriptor) > 0; }));
+            ASSERT_TRUE(kxtest::PutInPlaceOf(descriptor, c.device, c.flags));
+        }
+        ASSERT_TRUE(WaitKind("complete"));
+        limit.reset();
+        EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+        const QString error = web.LastDownloadError();
+        EXPECT_TRUE(error.startsWith("could not write the download in " + folder.path() + ": "))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_EQ(error.contains("the disk is full"), c.diskFull) << error.toStdString();
+        EXPECT_EQ(web.LastDownloadDiskFull(), c.diskFull);
+        EXPECT_TRUE(web.DownloadSha256().isEmpty());
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
     }
 }
 
@@ -538,3 +644,4 @@ TEST_F(WebRequestTest, ProgressOfAGetBesideADownloadIsNotDownloadProgress)
 }
 
 } // namespace
+

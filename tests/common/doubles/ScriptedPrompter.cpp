@@ -5,6 +5,7 @@ namespace kx {
 Answer ScriptedPrompter::Ask(const QString& text, const QString& title, Buttons buttons, Icon)
 {
     shown.push_back({text, title, buttons, false});
+    if (whileShown) whileShown(Shown(shown.back()));
     if (!answers.empty()) {
         Answer a = answers.front();
         answers.pop_front();

@@ -3,6 +3,7 @@
 #include "platform/Prompter.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace kx {
@@ -20,6 +21,9 @@ public:
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> inputs;
     std::vector<Shown> shown;
+    // Runs while a box is up, before it is answered: a test stands in for a user who takes their time
+    // (a real box runs the event loop meanwhile).
+    std::function<void(const Shown&)> whileShown;
 
     Answer Ask(const QString& text, const QString& title, Buttons buttons, Icon icon) override;
     std::optional<QString> Input(const QString& prompt, const QString& title, const QString& initial,
