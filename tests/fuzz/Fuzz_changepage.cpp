@@ -44,14 +44,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 namespace {
 
 // Letters only: white space and the "|" that parts table cells (or stood in the page) left out,
-// as the builder places both where the page's layout asks.
+// as the builder places both where the page's layout asks. A zero width no-break space inside the
+// page is left out too: libxml2's tree drops it where the reader's events keep it.
 QString Letters(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (const QChar c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != QChar::LineSeparator &&
-            c != QChar::ParagraphSeparator && c != '|')
+            c != QChar::ParagraphSeparator && c != '|' && c != QChar::ByteOrderMark)
             out += c;
     return out;
 }
@@ -82,10 +83,12 @@ void TextOf(xmlNodePtr node, QString& out)
     }
 }
 
-// The page's text as libxml2's own tree of it holds it.
+// The page's text as libxml2's own tree of it holds it. The tree drops text that comes before any
+// element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
+// goes inside a body.
 QString TreeText(const QString& page)
 {
-    const QByteArray utf8 = Readable(page);
+    const QByteArray utf8 = "<html><body>" + Readable(page);
     htmlDocPtr tree = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
                                      HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
                                          HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
@@ -166,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString expected = Letters(TreeText(page));
     const QString got = Letters(shown);
-    if (cut) KX_FUZZ_CHECK(expected.startsWith(got));
-    else KX_FUZZ_CHECK(got == expected);
+    const bool same = cut ? expected.startsWith(got) : got == expected;
+    if (!same)
+        std::fprintf(stderr, "shown:    %s\nthe page: %s\n", got.toUtf8().constData(), expected.toUtf8().constData());
+    KX_FUZZ_CHECK(same);
     return 0;
 }
