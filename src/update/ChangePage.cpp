@@ -75,7 +75,9 @@ constexpr Tag kTags[] = {
 
 Kind KindOf(const xmlChar* name)
 {
-    const std::string_view n(reinterpret_cast<const char*>(name));
+    std::string_view n(reinterpret_cast<const char*>(name));
+    // A name with a prefix ("x:script") is its local part, as libxml2's own tree names it.
+    if (const auto colon = n.find(':'); colon != std::string_view::npos && colon > 0) n.remove_prefix(colon + 1);
     for (const Tag& t : kTags)
         if (t.name == n) return t.kind;
     return Kind::Other;
@@ -84,6 +86,13 @@ Kind KindOf(const xmlChar* name)
 // What the reader may spend walking its stack for stray tags (see Builder::Complaint): about a
 // tenth of a second.
 constexpr qint64 kComplaintWork = 64 * 1000 * 1000;
+
+// h1 to h6, prefixed or not.
+int HeadingLevel(const xmlChar* name)
+{
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    return n.back() - '0';
+}
 
 bool IsHtmlSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -113,7 +122,7 @@ public:
             break;
         case Kind::Heading:
             NewBlock();
-            if (heading_ == 0) heading_ = name[1] - '0';
+            if (heading_ == 0) heading_ = HeadingLevel(name);
             ++headingDepth_;
             break;
         case Kind::Pre:
@@ -465,7 +474,7 @@ void OnComplaint(void* ctx, xmlErrorPtr) { Of(ctx).Complaint(); }
 
 // The page as UTF-8 the reader takes whole: a NUL would end it and characters XML cannot hold
 // (other control characters, U+FFFE, U+FFFF, a lone surrogate) stop it, so all read as U+FFFD; a
-// form feed is white space.
+// form feed is white space; a zero width no-break space is left out.
 QByteArray ReadableUtf8(const QString& page)
 {
     QString s = page;
@@ -475,6 +484,10 @@ QByteArray ReadableUtf8(const QString& page)
             ++i;
         } else if (c == '\f') {
             s[i] = u' ';
+        } else if (c == 0xFEFF) {
+            // Invisible, and libxml2 reads it differently by the way it is given the page (it may
+            // take the letter after it along): gone.
+            s.remove(i--, 1);
         } else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
                    QChar::isSurrogate(c)) {
             s[i] = QChar::ReplacementCharacter;

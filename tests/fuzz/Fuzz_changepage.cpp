@@ -44,25 +44,26 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 namespace {
 
 // Letters only: white space and the "|" that parts table cells (or stood in the page) left out,
-// as the builder places both where the page's layout asks. A zero width no-break space inside the
-// page is left out too: libxml2's tree drops it where the reader's events keep it.
+// as the builder places both where the page's layout asks.
 QString Letters(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (const QChar c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != QChar::LineSeparator &&
-            c != QChar::ParagraphSeparator && c != '|' && c != QChar::ByteOrderMark)
+            c != QChar::ParagraphSeparator && c != '|')
             out += c;
     return out;
 }
 
-// The page as the reader is given it: characters XML cannot hold read as U+FFFD.
+// The page as the reader is given it: characters XML cannot hold read as U+FFFD, a zero width
+// no-break space left out.
 QByteArray Readable(const QString& page)
 {
     QString s;
     for (const char32_t c : page.toUcs4()) {
         if (c == '\f') s += ' ';
+        else if (c == 0xFEFF) continue;
         else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
                  (c >= 0xD800 && c <= 0xDFFF))
             s += QChar::ReplacementCharacter;
