@@ -25,12 +25,13 @@ std::string Dump(const QTextDocument& doc)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         if (b != doc.begin()) out += "\n";
         const QTextBlockFormat bf = b.blockFormat();
-        if (bf.headingLevel() > 0) out += "h" + std::to_string(bf.headingLevel()) + " ";
+        const auto mark = [&out](const char* kind, int n) { out.append(kind).append(std::to_string(n)).append(" "); };
+        if (bf.headingLevel() > 0) mark("h", bf.headingLevel());
         if (QTextList* list = b.textList()) {
             const bool numbered = list->format().style() == QTextListFormat::ListDecimal;
-            out += (numbered ? "#" : "*") + std::to_string(list->format().indent()) + " ";
+            mark(numbered ? "#" : "*", list->format().indent());
         } else if (bf.indent() > 0) {
-            out += ">" + std::to_string(bf.indent()) + " ";
+            mark(">", bf.indent());
         }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
