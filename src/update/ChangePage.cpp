@@ -108,8 +108,10 @@ public:
         const Kind kind = KindOf(name);
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0 || kind == Kind::Skip) {
-            // Nothing inside script or style is page text, not even what reads as tags.
-            if (kind == Kind::Skip || skip_ > 0) ++skip_;
+            // Nothing inside script or style is page text, not even what reads as elements there
+            // (a prefixed "x:script" is not read raw). The reader ends every element it starts, so
+            // counting both ways finds the script's end.
+            ++skip_;
             return;
         }
         switch (kind) {
@@ -161,8 +163,7 @@ public:
         const Kind kind = KindOf(name);
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0) {
-            // Only a script or style closes what a script or style opened.
-            if (kind == Kind::Skip) --skip_;
+            --skip_;
             return;
         }
         switch (kind) {

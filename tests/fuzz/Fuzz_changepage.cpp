@@ -86,10 +86,11 @@ void TextOf(xmlNodePtr node, QString& out)
 
 // The page's text as libxml2's own tree of it holds it. The tree drops text that comes before any
 // element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
-// goes inside a body.
+// goes inside an html element, which the reader implies first anyway (a body would not be: text
+// at its top would then miss the paragraph it implies, and the page's structure change).
 QString TreeText(const QString& page)
 {
-    const QByteArray utf8 = "<html><body>" + Readable(page);
+    const QByteArray utf8 = "<html>" + Readable(page);
     htmlDocPtr tree = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
                                      HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
                                          HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);

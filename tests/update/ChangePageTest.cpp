@@ -115,7 +115,7 @@ TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
         {"characters XML cannot hold",
          QString("a") + QChar(0x01) + "b" + QChar(0xFFFE) + "c" + QChar(0xD800) + "d<p>\fe\u00e9</p>",
          "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d\ne\xc3\xa9"},
-        {"a prefixed name is its local part", "<p><x:script>a</x:script><x:b>b</x:b></p>", "{b:b}"},
+        {"a prefixed name is its local part", "<p><x:script>a<b>c</b><i>d</i></x:script><x:b>b</x:b>e</p>", "{b:b}e"},
         {"a zero width no-break space is left out", QString("<p>a") + QChar(0xFEFF) + "b " + QChar(0xFEFF) + "c</p>",
          "ab c"},
         {"an empty page", "", ""},
