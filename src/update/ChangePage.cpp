@@ -100,7 +100,7 @@ bool IsHtmlSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // nesting costs nothing; lists keep one entry per level up to the cap.
 class Builder {
 public:
-    Builder(QTextDocument& doc, xmlParserCtxtPtr ctxt) : doc_(doc), cursor_(&doc), ctxt_(ctxt) {}
+    Builder(QTextDocument& doc, xmlParserCtxtPtr ctxt) : cursor_(&doc), ctxt_(ctxt) {}
 
     void Start(const xmlChar* name, const xmlChar** atts)
     {
@@ -432,7 +432,6 @@ private:
         pending_.clear();
     }
 
-    QTextDocument& doc_;
     QTextCursor cursor_;
     xmlParserCtxtPtr ctxt_;
     QString pending_;
