@@ -1,13 +1,29 @@
 #pragma once
-// The update service's change page, made fit to show.
+// The update service's change page, read by libxml2's HTML reader and shown as a document the
+// program builds itself. Qt's own HTML reader never sees the page: it has no bounds (a few nested
+// tables hold it for hours) and turns attributes into tool tips and pictures that load files.
+//
+// What a change log needs is kept: headings, paragraphs, line breaks, lists, bold, italic,
+// underline, code and preformatted text, and links to web pages. A table's rows become lines of
+// plain text, its cells parted by " | ". Every other element gives only its text (script and
+// style give none), and no attribute but a link's address is read.
 #include <QString>
+
+class QTextDocument;
 
 namespace kx {
 
-// page without its pictures (its <img> tags). The window never shows a picture the page names, and
-// Qt's reading of a paragraph slows with the square of the pictures in it: a page of 30,000 would
-// hold the program for minutes. Tags are told apart as Qt's own HTML reader tells them, so that
-// what it would read as a picture is gone and the rest is left as it stands.
-QString WithoutPictures(const QString& page);
+// Characters shown at most (the last line saying the page was cut not counted).
+inline constexpr int kPageTextCap = 100000;
+// Blocks (paragraphs, list items, table rows, headings) shown at most.
+inline constexpr int kPageBlockCap = 5000;
+// Lists nested deeper than this join the deepest one shown.
+inline constexpr int kPageListDepthCap = 6;
+
+// The last line of a page that was cut at one of the caps.
+QString PageCutText();
+
+// Fills doc (cleared first) with what the page shows. True when the page was cut.
+bool BuildChangePage(QTextDocument& doc, const QString& page);
 
 } // namespace kx

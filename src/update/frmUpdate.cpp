@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <limits>
@@ -53,16 +54,17 @@ const QString kNoChecksumText =
     QStringLiteral("The update service gave no checksum for the setup program, so it cannot be checked and is not "
                    "offered for download.");
 
-// Shows the service's page and nothing it names: no pictures, style sheets or other pages, from
-// the web or from this machine (a named pipe or /dev/zero would hang the window or fill memory).
+// Shows the page and nothing it names: no pictures, style sheets or other pages, from the web or
+// from this machine (a named pipe or /dev/zero would hang the window or fill memory). The page the
+// program builds names none; this is the second fence, for anything that reaches the view anyway.
 class PageOnlyBrowser : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
     QVariant loadResource(int type, const QUrl&) override
     {
         // A value for every name, never a null one: on a null one the document reads local files
-        // itself. A picture (a background; the page's own pictures are taken out before) gets one
-        // clear pixel: for a picture that is no image, Qt tries the name as a file path.
+        // itself. A picture gets one clear pixel: for a picture that is no image, Qt tries the name
+        // as a file path.
         if (type == QTextDocument::ImageResource) return NoPicture();
         return QByteArray();
     }
@@ -147,7 +149,7 @@ frmUpdate::frmUpdate(Host& host)
     connect(&WebRequest1, &WebRequest::DownloadProgress, this, &frmUpdate::ShowDownloadProgress);
     connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
     connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this,
-            [this](const QString&, qint64, const QString& value, bool) { Webchangelog->setHtml(WithoutPictures(value)); });
+            [this](const QString&, qint64, const QString& value, bool) { ShowChangePage(value); });
     ShowLabelsAsWritten(*this);
 }
 
@@ -171,6 +173,17 @@ void frmUpdate::ShowUpdate(const QString& currVersion, bool manual)
     WebRequest1.GetRequest(LatestVersionUrl(base));
     // The page already on its way is the same one.
     if (!ChangePageRequest.Requesting()) ChangePageRequest.GetRequest(ChangeListUrl(base, currVersion_));
+}
+
+void frmUpdate::ShowChangePage(const QString& page)
+{
+    // The document is the browser's child, so that the browser's loader answers for it.
+    auto* doc = new QTextDocument(Webchangelog);
+    BuildChangePage(*doc, page);
+    // The browser's first document goes with the browser's setDocument; an earlier page is ours.
+    QTextDocument* earlier = Webchangelog->document()->parent() == Webchangelog ? Webchangelog->document() : nullptr;
+    Webchangelog->setDocument(doc);
+    delete earlier;
 }
 
 void frmUpdate::ShowLatestVersion(const QString&, qint64, const QString& value, bool)

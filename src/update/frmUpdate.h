@@ -63,6 +63,8 @@ public:
     // Fetches the page that Webchangelog shows, beside WebRequest1's latest version query.
     WebRequest ChangePageRequest;
 
+    // Shows the service's page of changes as the program builds it (see ChangePage.h).
+    void ShowChangePage(const QString& page);
     void SetDownloadProgressVisible(bool visible);
     void ShowLatestVersion(const QString& id, qint64 maxBytes, const QString& value, bool async);
     void DownloadUpdate();

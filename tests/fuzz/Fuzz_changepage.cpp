@@ -1,50 +1,125 @@
-// The update service's change page without its pictures: whatever the page holds, Qt's own HTML
-// reader finds no picture in what is left, taking the pictures out again changes nothing, and
-// what is left is the page with whole pieces taken out, nothing added.
+// The update service's change page as the program builds it: whatever the page holds, the
+// document has only the formats the builder sets (no picture, table, frame, tool tip or other
+// attribute of the page), lists nested within the cap, links only to web pages, the text within
+// its caps, and the page's text in it: the same letters as libxml2's tree of the page gives
+// outside script and style, or the start of them when the page was cut.
 //
 // The input is the page as UTF-8.
 #include "FuzzCheck.h"
 #include "update/ChangePage.h"
+#include "update/WebRequest.h"
 
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QUrl>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 using namespace kx;
 
+namespace {
+void Quiet(void*, const char*, ...) {}
+void QuietStructured(void*, xmlErrorPtr) {}
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Qt's rich text needs a GUI application; no screen is drawn on.
+    // Qt's text layout needs a GUI application; no screen is drawn on.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);
+    xmlSetGenericErrorFunc(nullptr, Quiet);
+    xmlSetStructuredErrorFunc(nullptr, QuietStructured);
     return 0;
 }
 
 namespace {
 
-int Pictures(const QString& page)
+// Letters only: white space and the "|" that parts table cells (or stood in the page) left out,
+// as the builder places both where the page's layout asks.
+QString Letters(const QString& s)
 {
-    QTextDocument doc;
-    doc.setHtml(page);
-    int n = 0;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) ++n;
-    return n;
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator && c != '|')
+            out += c;
+    return out;
 }
 
-// Whether part is whole with pieces taken out: each of its characters found in whole, in order.
-bool WithPiecesTakenOut(const QString& whole, const QString& part)
+// The page as the reader is given it: characters XML cannot hold read as U+FFFD, a zero width
+// no-break space left out.
+QByteArray Readable(const QString& page)
 {
-    qsizetype at = 0;
-    for (const QChar c : part) {
-        while (at < whole.size() && whole[at] != c) ++at;
-        if (at == whole.size()) return false;
-        ++at;
+    QString s;
+    for (const char32_t c : page.toUcs4()) {
+        if (c == '\f') s += ' ';
+        else if (c == 0xFEFF) continue;
+        else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
+                 (c >= 0xD800 && c <= 0xDFFF))
+            s += QChar::ReplacementCharacter;
+        else s += QString::fromUcs4(&c, 1);
     }
+    return s.toUtf8();
+}
+
+void TextOf(xmlNodePtr node, QString& out)
+{
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+            out += QString::fromUtf8(reinterpret_cast<const char*>(n->content));
+        } else if (n->type == XML_ELEMENT_NODE) {
+            const char* name = reinterpret_cast<const char*>(n->name);
+            if (std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0) TextOf(n->children, out);
+        }
+    }
+}
+
+// The page's text as libxml2's own tree of it holds it. The tree drops text that comes before any
+// element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
+// goes inside an html element, which the reader implies first anyway (a body would not be: text
+// at its top would then miss the paragraph it implies, and the page's structure change).
+QString TreeText(const QString& page)
+{
+    const QByteArray utf8 = "<html>" + Readable(page);
+    htmlDocPtr tree = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
+                                     HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                         HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+    QString text;
+    if (tree) {
+        TextOf(tree->children, text);
+        xmlFreeDoc(tree);
+    }
+    return text;
+}
+
+const std::set<int> kCharProperties = {QTextFormat::FontWeight,     QTextFormat::FontItalic,
+                                       QTextFormat::TextUnderlineStyle, QTextFormat::FontFamilies,
+                                       QTextFormat::FontFixedPitch, QTextFormat::FontSizeAdjustment,
+                                       QTextFormat::IsAnchor,       QTextFormat::AnchorHref,
+                                       QTextFormat::ForegroundBrush};
+const std::set<int> kBlockProperties = {QTextFormat::HeadingLevel, QTextFormat::BlockTopMargin,
+                                        QTextFormat::BlockBottomMargin, QTextFormat::BlockIndent,
+                                        QTextFormat::ObjectIndex};
+const std::set<int> kListProperties = {QTextFormat::ListStyle, QTextFormat::ListIndent};
+
+bool Within(const QTextFormat& f, const std::set<int>& allowed)
+{
+    const auto props = f.properties();
+    for (auto it = props.begin(); it != props.end(); ++it)
+        if (!allowed.count(it.key())) {
+            std::fprintf(stderr, "format %d has property 0x%x\n", f.type(), it.key());
+            return false;
+        }
     return true;
 }
 
@@ -53,9 +128,52 @@ bool WithPiecesTakenOut(const QString& whole, const QString& part)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString page = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString shown = WithoutPictures(page);
-    KX_FUZZ_CHECK(Pictures(shown) == 0);
-    KX_FUZZ_CHECK(WithoutPictures(shown) == shown);
-    KX_FUZZ_CHECK(WithPiecesTakenOut(page, shown));
+    QTextDocument doc;
+    const bool cut = BuildChangePage(doc, page);
+
+    // One frame, the document's own; no picture, table or tool tip; no property the builder does
+    // not set.
+    KX_FUZZ_CHECK(doc.rootFrame()->childFrames().isEmpty());
+    const QTextFormat root = doc.rootFrame()->frameFormat();
+    for (const QTextFormat& f : doc.allFormats()) {
+        KX_FUZZ_CHECK(!f.isImageFormat() && !f.isTableFormat() && !f.isTableCellFormat());
+        KX_FUZZ_CHECK(!f.hasProperty(QTextFormat::TextToolTip));
+        if (f.isFrameFormat()) KX_FUZZ_CHECK(f == root);
+        else if (f.isListFormat()) KX_FUZZ_CHECK(Within(f, kListProperties));
+        else if (f.isBlockFormat()) KX_FUZZ_CHECK(Within(f, kBlockProperties));
+        else if (f.isCharFormat()) KX_FUZZ_CHECK(Within(f, kCharProperties));
+        else KX_FUZZ_CHECK(false);
+    }
+
+    QString shown;
+    int blocks = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        ++blocks;
+        if (QTextList* list = b.textList()) {
+            KX_FUZZ_CHECK(list->format().indent() >= 1 && list->format().indent() <= kPageListDepthCap);
+        }
+        KX_FUZZ_CHECK(b.blockFormat().indent() <= kPageListDepthCap);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            KX_FUZZ_CHECK(f.isAnchor() == f.hasProperty(QTextFormat::AnchorHref));
+            if (f.isAnchor()) {
+                const QUrl url(f.anchorHref(), QUrl::StrictMode);
+                KX_FUZZ_CHECK(url.scheme() == "https" || url.scheme() == "http");
+                KX_FUZZ_CHECK(WebRequest::IsAllowedUrl(url));
+            }
+        }
+        // The line saying the page was cut is not the page's.
+        if (!(cut && !b.next().isValid())) shown += b.text() + '\n';
+    }
+    KX_FUZZ_CHECK(blocks <= kPageBlockCap + 1);
+    KX_FUZZ_CHECK(shown.size() <= kPageTextCap + kPageBlockCap);
+    if (cut) KX_FUZZ_CHECK(doc.lastBlock().text() == PageCutText());
+
+    const QString expected = Letters(TreeText(page));
+    const QString got = Letters(shown);
+    const bool same = cut ? expected.startsWith(got) : got == expected;
+    if (!same)
+        std::fprintf(stderr, "shown:    %s\nthe page: %s\n", got.toUtf8().constData(), expected.toUtf8().constData());
+    KX_FUZZ_CHECK(same);
     return 0;
 }

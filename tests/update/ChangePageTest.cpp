@@ -1,72 +1,211 @@
-// The change page's pictures are taken out as Qt's own HTML reader finds them: whatever it would
-// read as a picture is gone, and the rest reads as before.
+// The change page as the program builds it: what it keeps of each page, what it drops, and where
+// it stops.
 #include "update/ChangePage.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <gtest/gtest.h>
 
-using kx::WithoutPictures;
+#include <string>
+
+using kx::BuildChangePage;
 
 namespace {
 
-// The pictures Qt reads in page, and its text without them.
-struct Reading {
-    int pictures = 0;
-    QString text;
-};
-
-Reading Read(const QString& page)
+// The document in short: a line per block, its kind first ("h2 ", "*1 " an item of a bullet list
+// at level 1, "#1 " of a numbered one, ">1 " a paragraph inside a list), then its text with each
+// formatted run in braces: {b:..} bold, {i:..} italic, {u:..} underlined, {m:..} monospace,
+// {a=ADDRESS:..} a link. A line break reads "<br>".
+std::string Dump(const QTextDocument& doc)
 {
-    QTextDocument doc;
-    doc.setHtml(page);
-    Reading r;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isImageFormat()) ++r.pictures;
-    r.text = doc.toPlainText().remove(QChar::ObjectReplacementCharacter);
-    return r;
+    std::string out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin()) out += "\n";
+        const QTextBlockFormat bf = b.blockFormat();
+        const auto mark = [&out](const char* kind, int n) { out.append(kind).append(std::to_string(n)).append(" "); };
+        if (bf.headingLevel() > 0) mark("h", bf.headingLevel());
+        if (QTextList* list = b.textList()) {
+            const bool numbered = list->format().style() == QTextListFormat::ListDecimal;
+            mark(numbered ? "#" : "*", list->format().indent());
+        } else if (bf.indent() > 0) {
+            mark(">", bf.indent());
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            std::string marks;
+            if (f.fontWeight() >= QFont::Bold) marks += "b";
+            if (f.fontItalic()) marks += "i";
+            if (f.fontUnderline() && !f.isAnchor()) marks += "u";
+            if (f.fontFixedPitch()) marks += "m";
+            if (f.isAnchor()) marks += "a=" + f.anchorHref().toStdString();
+            const std::string text = it.fragment().text().replace(QChar::LineSeparator, "<br>").toStdString();
+            out += marks.empty() ? text : "{" + marks + ":" + text + "}";
+        }
+    }
+    return out;
 }
 
-TEST(ChangePage, PicturesAreTakenOutAsQtReadsThem)
+struct Shown {
+    std::string dump;
+    bool cut = false;
+};
+
+Shown Show(const QString& page)
+{
+    QTextDocument doc;
+    Shown s;
+    s.cut = BuildChangePage(doc, page);
+    s.dump = Dump(doc);
+    return s;
+}
+
+QString Repeat(const QString& s, int n) { return s.repeated(n); }
+
+TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
 {
     struct Case {
-        const char* page;
-        const char* expected;
+        const char* name;
+        QString page;
+        std::string expected;
     };
     const Case cases[] = {
-        {"<p>a<img src=\"p.png\">b</p>", "<p>ab</p>"},
-        {"<IMG SRC=p.png>x", "x"},
-        {"< \n img src=p.png>x", "x"},
-        {"<img>x<img/>y<img />z", "xyz"},
-        {"<im&#103; src=p.png>x", "x"},                      // a name written with a reference
-        {"<im&#x67; src=p.png>x", "x"},
-        {"<\"img\" src=p.png>x", "x"},                        // a quoted name
-        {"<img src=\"a>b\" alt='c>d'>x", "x"},                // ">" inside quoted values
-        {"<img src=a\"b>x\">y", "x\">y"},                     // a quote inside a word quotes nothing
-        {"<img / src=\"a>b\">x", "b\">x"},                    // after "/" the tag ends at the next ">"
-        {"<img src=p.png", ""},                               // never closed
-        {"a<imgx src=p.png>b", "a<imgx src=p.png>b"},         // another name
-        {"a<im&amp;g>b", "a<im&amp;g>b"},
-        {"<!-- <img src=p.png> -->x", "<!-- <img src=p.png> -->x"},
-        {"<!DOCTYPE html><p title=\"<img src=p.png>\">x</p>", "<!DOCTYPE html><p title=\"<img src=p.png>\">x</p>"},
-        {"</img src=p.png>x", "</img src=p.png>x"},
-        {"&lt;img src=p.png&gt; x", "&lt;img src=p.png&gt; x"},
-        {"<p>Faster transfers.</p><table background=\"t.png\"><tr><td>x</td></tr></table>",
-         "<p>Faster transfers.</p><table background=\"t.png\"><tr><td>x</td></tr></table>"},
+        {"headings and inline formats",
+         "<h1>Kestrix 3.5</h1><h3>Fixes</h3><p>Some <b>bold</b>, <strong>strong</strong>, <i>it</i>, <em>em</em>, "
+         "<u>under</u>, <code>code</code> <kbd>F5</kbd> <b><i>both</i></b>.</p>",
+         "h1 {b:Kestrix 3.5}\nh3 {b:Fixes}\nSome {b:bold}, {b:strong}, {i:it}, {i:em}, {u:under}, {m:code} {m:F5} "
+         "{bi:both}."},
+        {"white space collapses, line breaks stay", "<p>  a \n\t b <b> c </b> d<br> e  </p>\n\n<p>f</p>",
+         "a b {b:c }d<br>e\nf"},
+        {"preformatted text keeps its spaces", "<pre>\n a  b\n\tc</pre>x", "{m: a  b<br>\tc}\nx"},
+        {"lists", "<ul><li>a<li>b<ol><li>c</li><li>d</li></ol><li>e</ul>", "*1 a\n*1 b\n#2 c\n#2 d\n*1 e"},
+        {"text after a nested list stays in the item", "<ul><li>a<ul><li>b</ul>more</ul>", "*1 a\n*2 b\n>1 more"},
+        {"lists nested past the cap join the deepest", Repeat("<ul><li>L", 8),
+         "*1 L\n*2 L\n*3 L\n*4 L\n*5 L\n*6 L\n*6 L\n*6 L"},
+        {"links to web pages only",
+         "<p><a href=\"https://www.kestrix.example/n?a=1&amp;b=2\" title=\"<img src=x>\">secure</a> "
+         "<a href=\"http://127.0.0.1:8080/x\">local</a> <a href=\"http://www.kestrix.example/\">plain http</a> "
+         "<a href=\"file:///etc/passwd\">file</a> <a href=\"javascript:alert(1)\">script</a> "
+         "<a href=\"/relative\">relative</a> <a name=\"top\">anchor</a> <a href=\"HTTPS://up.example/%7e\">up</a></p>",
+         "{a=https://www.kestrix.example/n?a=1&b=2:secure} {a=http://127.0.0.1:8080/x:local} plain http file script "
+         "relative anchor {a=https://up.example/~:up}"},
+        {"tables are rows of text",
+         "<table border=1 background=\"t.png\"><caption>Versions</caption><tr><th>A</th><th>B</th></tr>"
+         "<tr><td colspan=20480>1</td><td><b>2</b></td><td></td><td>4</td></tr></table>after",
+         "Versions\nA | B\n1 | {b:2} | 4\nafter"},
+        {"attributes and pictures are dropped",
+         "<p title=\"<img src=p.png>TIP\" style=\"color:red\" class=\"c\" id=\"x\">T<img src=\"p.png\" alt=\"ALT\">"
+         "<span title=\"&lt;img src=&quot;p.png&quot;&gt;\">S</span></p><hr><div style=\"background:url(q.png)\">D</div>",
+         "TS\nD"},
+        {"scripts and styles are not text",
+         "<head><title>Page</title><style>p { color: red } <b>x</b></style></head><body>"
+         "<script>var a = \"<b>x</b>\";</script><p>s</p><noscript>n</noscript></body>",
+         "Page\ns\nn"},
+        {"entities", "<p>&amp;&#103;&lt;img src=&quot;x&quot;&gt;&nbsp;&#x41;&copy;</p>",
+         "&g<img src=\"x\">\u00a0A\u00a9"},
+        {"elements of no kind give their text", "<p><font color=red>f</font><span>s</span><blink>b</blink><x-y>x</x-y></p>",
+         "fsbx"},
+        {"a picture's markup in a quoted attribute after a marker",
+         "<p title='<!--StartFragment-->" + Repeat("<img src=x>", 3000) + "'>FRAG</p>", "FRAG"},
+        // The reader takes "<im&#103" up to ">" for a tag, and reads on after the NUL.
+        {"a NUL byte", QString::fromUtf8("PAGE3 <im&#103") + QChar(0) + QString::fromUtf8(">x<\"img\" src=/tmp/p.png>y"),
+         "PAGE3 x<\"img\" src=/tmp/p.png>y"},
+        {"characters XML cannot hold",
+         QString("a") + QChar(0x01) + "b" + QChar(0xFFFE) + "c" + QChar(0xD800) + "d<p>\fe\u00e9</p>",
+         "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d\ne\xc3\xa9"},
+        {"a prefixed name is its local part", "<p><x:script>a<b>c</b><i>d</i></x:script><x:b>b</x:b>e</p>", "{b:b}e"},
+        {"a zero width no-break space is left out", QString("<p>a") + QChar(0xFEFF) + "b " + QChar(0xFEFF) + "c</p>",
+         "ab c"},
+        {"an empty page", "", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        const QString page = QString::fromUtf8(c.page);
-        const QString shown = WithoutPictures(page);
-        EXPECT_EQ(shown.toStdString(), c.expected);
-        // Qt reads no picture in what is left, and the same text as in the whole page.
-        const Reading before = Read(page), after = Read(shown);
-        EXPECT_EQ(after.pictures, 0);
-        EXPECT_EQ(after.text.toStdString(), before.text.toStdString());
+        SCOPED_TRACE(c.name);
+        const Shown s = Show(c.page);
+        EXPECT_EQ(s.dump, c.expected);
+        EXPECT_FALSE(s.cut);
     }
+}
+
+// No attribute but a link's address reaches the document: no tool tip, picture, table or style.
+TEST(ChangePage, NoFormatButTheBuildersOwn)
+{
+    const QString page =
+        "<html><head><style>p{background-image:url(p.png)}</style><link rel=stylesheet href=s.css></head>"
+        "<body background=b.png><p title=\"<img src=p.png>TIP\" style=\"font-size:90px\" class=c>a</p>"
+        "<table><tr><td title=t><img src=p.png width=300 height=100></td></tr></table>"
+        "<a href=\"https://k.example/\" title=\"TIP\" style=\"color:red\">l</a><ul style=\"list-style:none\"><li>i</ul>"
+        "<object data=o.png></object><iframe src=f.html></iframe><input type=image src=p.png></body></html>";
+    QTextDocument doc;
+    BuildChangePage(doc, page);
+    EXPECT_TRUE(doc.rootFrame()->childFrames().isEmpty());
+    for (const QTextFormat& f : doc.allFormats()) {
+        EXPECT_FALSE(f.isImageFormat());
+        EXPECT_FALSE(f.isTableFormat());
+        EXPECT_FALSE(f.isTableCellFormat());
+        EXPECT_FALSE(f.hasProperty(QTextFormat::TextToolTip));
+        EXPECT_FALSE(f.hasProperty(QTextFormat::BackgroundImageUrl));
+        EXPECT_FALSE(f.hasProperty(QTextFormat::FontPointSize));
+        EXPECT_FALSE(f.hasProperty(QTextFormat::FontPixelSize));
+    }
+    EXPECT_EQ(doc.toPlainText().toStdString(), "a\nl\ni");
+}
+
+// Whatever the page, the text shown and its blocks are capped, and a last line says so.
+TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        int firstBlockChars; // -1: not checked
+    };
+    const Case cases[] = {
+        {"a word of 1 MiB", QString(1024 * 1024 - 16, 'w'), kx::kPageTextCap},
+        {"many words", Repeat("word ", 30000), kx::kPageTextCap},
+        {"many paragraphs", Repeat("<p>a</p>", kx::kPageBlockCap + 10), 1},
+        {"many line breaks", Repeat("<br>", kx::kPageTextCap + 10), kx::kPageTextCap},
+        {"many entities", Repeat("&amp;&#103;", 100000), kx::kPageTextCap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        EXPECT_TRUE(BuildChangePage(doc, c.page));
+        EXPECT_EQ(doc.lastBlock().text(), kx::PageCutText());
+        EXPECT_TRUE(doc.lastBlock().charFormat().fontItalic());
+        EXPECT_LE(doc.characterCount(), kx::kPageTextCap + kx::kPageBlockCap + kx::PageCutText().size() + 1);
+        EXPECT_LE(doc.blockCount(), kx::kPageBlockCap + 1);
+        EXPECT_EQ(doc.firstBlock().length() - 1, c.firstBlockChars);
+    }
+    // Just within the caps, nothing is cut.
+    EXPECT_FALSE(Show(QString(kx::kPageTextCap, 'w')).cut);
+    EXPECT_FALSE(Show(Repeat("<p>a</p>", kx::kPageBlockCap)).cut);
+    // Wide words break rather than widen the page.
+    QTextDocument doc;
+    BuildChangePage(doc, "x");
+    EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// Deep nesting costs neither the text nor the time: elements nested 60,000 deep give their text,
+// and stray end tags under such nesting, which make the reader walk all of it each time, stop the
+// page early instead of holding it for minutes.
+TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
+{
+    EXPECT_EQ(Show(Repeat("<div>", 60000) + "deep" + Repeat("</div>", 60000) + "after").dump, "deep\nafter");
+    EXPECT_EQ(Show(Repeat("<blockquote>", 40000) + "deep").dump, "deep");
+    EXPECT_EQ(Show(Repeat("<table><tr><td>", 30) + "deep").dump, "deep");
+    EXPECT_EQ(Show(Repeat("<b>", 60000) + "deep" + Repeat("</b>", 60000) + "after").dump, "{b:deep}after");
+    const Shown list = Show(Repeat("<ul><li>", 60000) + "deep");
+    EXPECT_EQ(list.dump, "*6 deep");
+    EXPECT_FALSE(list.cut);
+
+    const Shown stray = Show("<p>before</p>" + Repeat("<div>", 60000) + Repeat("</x>", 190000) + "after");
+    EXPECT_TRUE(stray.cut);
+    EXPECT_EQ(stray.dump, "before\n{i:The rest of the page is not shown: it is too long.}");
+    // At an ordinary depth as many stray tags are read to the end.
+    const Shown shallow = Show("<p>before</p>" + Repeat("<div>", 20) + Repeat("</x>", 190000) + "after");
+    EXPECT_FALSE(shallow.cut);
+    EXPECT_EQ(shallow.dump, "before\nafter");
 }
 
 } // namespace

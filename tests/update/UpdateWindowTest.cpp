@@ -20,6 +20,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBrowser>
 #include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QTextCursor>
+#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -286,6 +289,112 @@ TEST_F(UpdateWindowTest, ServicesTextsNameNoLocalFile)
     // Links of the page still open in the browser.
     emit window->Webchangelog->anchorClicked(QUrl("https://www.kestrix.example/notes"));
     EXPECT_EQ(services.shell.opened, std::vector<QString>{"https://www.kestrix.example/notes"});
+}
+
+// Whatever shape the page has, it is shown at once and opens nothing it names: pictures, backgrounds
+// and styles are gone, and the text that carried a title (a tool tip Qt would read as HTML, with
+// pictures that load files) shows no tool tip when one is asked for over it.
+TEST_F(UpdateWindowTest, ChangePageOfAnyShapeOpensNothingItNamesNotEvenByToolTip)
+{
+    QTemporaryDir pipes;
+    const std::vector<std::function<QString(const PipeWatch&)>> forms = {&PipeWatch::Url, &PipeWatch::Path,
+                                                                         &PipeWatch::RelativePath};
+    const auto repeat = [](const QByteArray& b, int n) { return b.repeated(n); };
+    using Names = std::vector<QByteArray>;
+    struct Shape {
+        const char* name;
+        // The page after the texts with titles, naming the pipes where it can.
+        std::function<QByteArray(const Names& names)> page;
+    };
+    const std::vector<Shape> shapes = {
+        {"tool tips only", [](const Names&) { return QByteArray(); }},
+        {"pictures in a marked title",
+         [&](const Names& n) {
+             return "<p title='<!--StartFragment-->" + repeat("<img src=x>", 30000) + "<img src=\"" + n[0] +
+                    "\"><img src=\"" + n[1] + "\"><img src=\"" + n[2] + "\">'>FRAG</p>";
+         }},
+        {"a NUL byte",
+         [](const Names& n) {
+             QByteArray page;
+             for (const QByteArray& name : n)
+                 page += "PAGE3 <im&#103" + QByteArray(1, '\0') + ">x<\"img\" src=" + name + " width=300 height=100>y ";
+             return page;
+         }},
+        {"nested tables",
+         [&](const Names& n) {
+             QByteArray page;
+             for (int i = 0; i < 30; ++i) page += "<table background=\"" + n[i % 3] + "\"><tr><td>";
+             return page + "x";
+         }},
+        {"nested lists", [&](const Names&) { return repeat("<ul><li>", 60000) + "x"; }},
+        {"nested divisions", [&](const Names&) { return repeat("<div>", 60000) + "x"; }},
+        {"nested quotations", [&](const Names&) { return repeat("<blockquote>", 40000) + "x"; }},
+        {"one long word", [&](const Names&) { return QByteArray(1000 * 1000, 'w'); }},
+        {"wide rows",
+         [&](const Names& n) {
+             return "<table background=\"" + n[0] + "\"><tr><td background=\"" + n[1] + "\" style=\"background:url(" +
+                    n[2] + ")\">x</td></tr>" + repeat("<tr><td colspan=20480>x</td></tr>", 30000) + "</table>";
+         }},
+        {"class rules",
+         [&](const Names& n) {
+             QByteArray rules = "<style>", body;
+             for (int i = 0; i < 25000; ++i) {
+                 rules += ".c" + QByteArray::number(i) + (i < 3 ? "{background:url(" + n[i] + ")}" : "{color:red}");
+                 body += "<p class=c" + QByteArray::number(i) + ">t</p>";
+             }
+             return rules + "</style>" + body;
+         }},
+        {"entities", [&](const Names&) { return "<p>" + repeat("&amp;&#67;", 100000) + "</p>"; }},
+        {"stray end tags under deep nesting",
+         [&](const Names&) { return repeat("<div>", 60000) + repeat("</x>", 100000); }},
+    };
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    int round = 0;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<std::unique_ptr<PipeWatch>> named;
+        const QByteArray marker = "HOVER" + QByteArray::number(++round);
+        QByteArray lead;
+        Names names;
+        for (const auto& form : forms) {
+            named.push_back(std::make_unique<PipeWatch>(pipes.filePath(QString("p%1-%2").arg(round).arg(named.size()))));
+            ASSERT_TRUE(named.back()->Made());
+            const QByteArray name = form(*named.back()).toUtf8();
+            QByteArray escaped = name;
+            escaped.replace("&", "&amp;").replace("\"", "&quot;");
+            lead += "<span title=\"<img src=" + name + ">TIP\">" + marker + "</span> <span title=\"&lt;img src=&quot;" +
+                    escaped + "&quot;&gt;TIP\">" + marker + "E</span> <img src=\"" + name +
+                    "\"><span style=\"background-image:url(" + name + ")\">s</span> ";
+            names.push_back(name);
+        }
+        const QByteArray page = "<p>" + lead + "</p>" + shape.page(names);
+        ASSERT_LE(page.size(), kx::kChangePageLimit);
+        server.routes[kChangesPath] = kxtest::Text(page);
+        window->ShowUpdate("1.0.0");
+        ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains(marker); }, 60000));
+        window->grab();
+        window->Webchangelog->document()->documentLayout()->documentSize();
+        // A tool tip asked for over each text that carried a title.
+        for (const QString& text : {QString(marker + " "), QString(marker + "E")}) {
+            int asked = 0;
+            QTextDocument* doc = window->Webchangelog->document();
+            for (QTextCursor at = doc->find(text); !at.isNull(); at = doc->find(text, at), ++asked) {
+                QTextCursor in = at;
+                in.setPosition(at.selectionStart() + 2);
+                const QPoint pos = window->Webchangelog->cursorRect(in).center();
+                QWidget* viewport = window->Webchangelog->viewport();
+                QHelpEvent ask(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+                QApplication::sendEvent(viewport, &ask);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(QToolTip::text().isEmpty()) << QToolTip::text().toStdString();
+            }
+            EXPECT_EQ(asked, 3) << text.toStdString();
+        }
+        for (const auto& pipe : named) EXPECT_FALSE(pipe->Opened()) << pipe->Path().toStdString();
+        // The window still answers.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->lblDownload->isEnabled());
+    }
 }
 
 // A change page of thousands of pictures, up to the page's ceiling, is laid out at once: a picture

@@ -9,7 +9,8 @@ set -euo pipefail
 set_name=${1:-run}
 RUN_PKGS=(build-essential cmake pkg-config
           qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libssl3
-          python-matplotlib-data libjs-leaflet)
+          libxml2-dev python-matplotlib-data libjs-leaflet)
+# libxml2-dev: the HTML reader of the update service's change page;
 # python-matplotlib-data: the PDF core font metrics; libjs-leaflet: the survey map page.
 TEST_PKGS=(libgtest-dev libgmock-dev googletest libbenchmark-dev
            qpdf poppler-utils libxml2-utils locales gpsbabel python3 chromium nodejs
