@@ -369,6 +369,8 @@ TEST_F(UpdateWindowTest, ChangePageOfAnyShapeOpensNothingItNamesNotEvenByToolTip
         }
         const QByteArray page = "<p>" + lead + "</p>" + shape.page(names);
         ASSERT_LE(page.size(), kx::kChangePageLimit);
+        // The page asked for before is told first, or this round's request would join it.
+        ASSERT_TRUE(WaitFor([&] { return !window->ChangePageRequest.Requesting(); }));
         server.routes[kChangesPath] = kxtest::Text(page);
         window->ShowUpdate("1.0.0");
         ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains(marker); }, 60000));
