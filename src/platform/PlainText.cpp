@@ -8,11 +8,11 @@ namespace kx {
 namespace {
 
 const char* const kOwnMarkup = "kxOwnMarkup";
-const QString kGuardName = QStringLiteral("kx_label_guard");
+const char* const kGuardName = "kx_label_guard";
 
 class LabelGuard : public QObject {
 public:
-    explicit LabelGuard(QObject* parent) : QObject(parent) { setObjectName(kGuardName); }
+    explicit LabelGuard(QObject* parent) : QObject(parent) { setObjectName(QLatin1String(kGuardName)); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -40,7 +40,7 @@ void HoldsOwnMarkup(QLabel& label)
 void GuardLabelsAsWritten()
 {
     QCoreApplication* app = QApplication::instance();
-    if (!app || app->findChild<QObject*>(kGuardName, Qt::FindDirectChildrenOnly)) return;
+    if (!app || app->findChild<QObject*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) return;
     app->installEventFilter(new LabelGuard(app));
 }
 
