@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/Startup.h"
 #include "firmware/FirmwareImage.h"
+#include "platform/PlainText.h"
 #include "platform/QtServices.h"
 #include "platform/Services.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kx::GuardLabelsAsWritten(); // before any window, the file dialog's boxes included
     QApplication::setApplicationName("kestrix");
     // Ties the windows to the installed menu entry, so the desktop shows its name and icon.
     QApplication::setDesktopFileName("kestrix-toolkit");

@@ -139,16 +139,14 @@ void frmUsageChart::SaveChartImage()
                               store_ ? store_->User() : QString()};
     const DeviceKind device = store_ ? store_->Header().kind : DeviceKind::Locator;
     const QString name = BuildFileTitle(kind_, device, fields, dates) + ".jpg";
-    // The dialog asks nothing about replacing: the name may still gain ".jpg" here, and the
-    // question is asked once, about the file that is written.
-    const std::optional<QString> chosen =
-        Svc().dialogs->SaveFile(saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", Overwrite::CallerAsks);
-    if (!chosen || chosen->isEmpty()) return;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().isEmpty()) path += ".jpg";
-    if (QFileInfo::exists(path) &&
-        !Svc().prompter->AskYesNo(path + " already exists.\nDo you want to replace it?", "Save Image", Icon::Warning))
-        return;
+    // The name may still gain ".jpg": the question about replacing is asked once, about the file
+    // that is written.
+    const std::optional<QString> target =
+        AskSaveTarget(saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", "Save Image", [](const QString& chosen) {
+            return QFileInfo(chosen).suffix().isEmpty() ? chosen + ".jpg" : chosen;
+        });
+    if (!target) return;
+    const QString& path = *target;
     QString error;
     if (!Pie->SaveToFile(path, &error))
         Svc().prompter->Message("The image could not be saved as " + path + ":\n" + error, "Save Image", Icon::Warning);

@@ -365,14 +365,18 @@ std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request)
     }
 
     const QString dataName = request.dataFileName;
-    const auto chosen = Svc().dialogs->SaveFile(QString(), request.folder, dataName + ".csv", kCsvFilter);
-    if (!chosen) return std::nullopt;
-    // Only the folder of the choice counts: the export is named after the data file.
-    const QString folder = QFileInfo(*chosen).absolutePath() + "/";
+    // Only the folder of the choice counts: the export is named after the data file, and the
+    // question about replacing is about that file.
+    const auto target = AskSaveTarget(QString(), request.folder, dataName + ".csv", kCsvFilter, QString(),
+                                      [&dataName](const QString& chosen) {
+                                          return QFileInfo(chosen).absolutePath() + "/" + dataName + ".csv";
+                                      });
+    if (!target) return std::nullopt;
+    const QString folder = QFileInfo(*target).absolutePath() + "/";
 
     ExportTask task;
     task.caption = QStringLiteral("Exporting the CSV file...");
-    task.target = folder + dataName + ".csv";
+    task.target = *target;
     task.work = [dataFile, target = task.target](const ExportProgress& progress) {
         return WriteLocatorCsv(dataFile, target, progress);
     };

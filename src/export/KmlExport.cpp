@@ -20,14 +20,17 @@ QString KmlTargetPath(const QString& chosenFolder, const QString& dataFileName)
 std::optional<ExportTask> ExportCurrentFileAsKml(const ExportRequest& request)
 {
     const QString dataName = request.dataFileName;
-    const auto chosen =
-        Svc().dialogs->SaveFile(QString(), request.folder, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"));
-    if (!chosen) return std::nullopt;
+    // Only the folder of the choice counts; the question about replacing is about the file written.
+    const auto target = AskSaveTarget(QString(), request.folder, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"),
+                                      QString(), [&dataName](const QString& chosen) {
+                                          return KmlTargetPath(QFileInfo(chosen).absolutePath(), dataName);
+                                      });
+    if (!target) return std::nullopt;
     const QString dataFile = request.dataFile;
 
     ExportTask task;
     task.caption = QStringLiteral("Exporting the KML file...");
-    task.target = KmlTargetPath(QFileInfo(*chosen).absolutePath(), dataName);
+    task.target = *target;
     task.work = [dataFile, target = task.target](const ExportProgress& progress) {
         return LogFileToKmlFile(dataFile, target, progress);
     };

@@ -7,6 +7,8 @@ namespace kx {
 
 // Who asks before an existing file is replaced: the save dialog, or the caller after it (a caller
 // that may still change the name, say by adding an extension, asks about the name it will write).
+// Either way the question is the program's own, in its plain box (MayReplace): the dialog's own box
+// would read the name as HTML, whose pictures name files to load.
 enum class Overwrite { DialogAsks, CallerAsks };
 
 class FileDialogs {

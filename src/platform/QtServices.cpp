@@ -79,7 +79,8 @@ std::optional<QString> QtPrompter::Input(const QString& prompt, const QString& t
 std::optional<QString> QtFileDialogs::OpenFile(const QString& title, const QString& initDir,
                                                const QString& filter)
 {
-    QString f = QFileDialog::getOpenFileName(ActiveParent(), title, initDir, filter);
+    // Opening deletes, renames and makes nothing: the dialog offers none of that.
+    QString f = QFileDialog::getOpenFileName(ActiveParent(), title, initDir, filter, nullptr, QFileDialog::ReadOnly);
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
@@ -88,13 +89,17 @@ std::optional<QString> QtFileDialogs::SaveFile(const QString& title, const QStri
                                                const QString& fileName, const QString& filter,
                                                Overwrite overwrite)
 {
-    // The dialog takes its folder and proposed name as one path.
-    const QString start = fileName.isEmpty() ? initDir : QDir(initDir).filePath(fileName);
-    const QFileDialog::Options options =
-        overwrite == Overwrite::CallerAsks ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options();
-    QString f = QFileDialog::getSaveFileName(ActiveParent(), title, start, filter, nullptr, options);
-    if (f.isEmpty()) return std::nullopt;
-    return f;
+    // The dialog takes its folder and proposed name as one path. It never asks about replacing
+    // itself: its box would read the name as HTML. The program's plain box asks instead, and No
+    // brings the dialog back, as the dialog's own question does.
+    QString start = fileName.isEmpty() ? initDir : QDir(initDir).filePath(fileName);
+    for (;;) {
+        const QString f = QFileDialog::getSaveFileName(ActiveParent(), title, start, filter, nullptr,
+                                                       QFileDialog::DontConfirmOverwrite);
+        if (f.isEmpty()) return std::nullopt;
+        if (overwrite == Overwrite::CallerAsks || MayReplace(f, title)) return f;
+        start = f;
+    }
 }
 
 std::optional<QString> QtFileDialogs::ChooseFolder(const QString& title, const QString& initDir)

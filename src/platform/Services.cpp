@@ -1,5 +1,6 @@
 #include "platform/Services.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kx {
@@ -60,6 +61,27 @@ bool OpenWithDesktop(const QString& pathOrUrl)
                                 "(the desktop's opener, xdg-open, is missing or failed).",
                             {}, Icon::Warning);
     return false;
+}
+
+bool MayReplace(const QString& path, const QString& boxTitle)
+{
+    if (!QFileInfo::exists(path)) return true;
+    return Svc().prompter->AskYesNo(path + " already exists.\nDo you want to replace it?", boxTitle, Icon::Warning);
+}
+
+std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
+                                     const QString& filter, const QString& boxTitle, const SaveTarget& target)
+{
+    QString dir = initDir, name = fileName;
+    for (;;) {
+        const std::optional<QString> chosen = Svc().dialogs->SaveFile(title, dir, name, filter, Overwrite::CallerAsks);
+        if (!chosen || chosen->isEmpty()) return std::nullopt;
+        const QString file = target ? target(*chosen) : *chosen;
+        if (MayReplace(file, boxTitle)) return file;
+        const QFileInfo again(*chosen);
+        dir = again.absolutePath();
+        name = again.fileName();
+    }
 }
 
 } // namespace kx

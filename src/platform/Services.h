@@ -6,6 +6,9 @@
 #include "platform/Shell.h"
 #include "platform/UserFolders.h"
 
+#include <functional>
+#include <optional>
+
 namespace kx {
 
 struct Services {
@@ -26,5 +29,18 @@ Services& Svc();
 // happen (a local path that does not exist, no desktop program available) the user is told why,
 // and false is returned.
 bool OpenWithDesktop(const QString& pathOrUrl);
+
+// True when path may be written: it does not exist, or the user agrees in the program's box to
+// replace it ("<path> already exists. Do you want to replace it?", boxTitle as its title).
+bool MayReplace(const QString& path, const QString& boxTitle = {});
+
+// The file a save writes for the name chosen in the dialog.
+using SaveTarget = std::function<QString(const QString& chosen)>;
+
+// Asks for a name with the save dialog and returns the file that name writes (target, or the name
+// itself); std::nullopt when cancelled. When that file exists the replace question is asked about
+// it, and No shows the dialog again at the chosen name, as a save dialog does.
+std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
+                                     const QString& filter, const QString& boxTitle, const SaveTarget& target = {});
 
 } // namespace kx

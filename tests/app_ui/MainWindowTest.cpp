@@ -10,6 +10,7 @@
 #include "app/frmMain.h"
 #include "platform/ChoiceBox.h"
 #include "platform/LabelButton.h"
+#include "platform/PlainText.h"
 #include "app/ui/LampShape.h"
 #include "platform/QtServices.h"
 #include "common/doubles/TestServices.h"
@@ -50,6 +51,7 @@ public:
         static char name[] = "app_ui_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
+        kx::GuardLabelsAsWritten(); // as the program does at start
     }
     void TearDown() override { app_.reset(); }
 

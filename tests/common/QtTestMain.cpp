@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #ifdef KX_TEST_GUI
+#include "platform/PlainText.h"
+
 #include <QApplication>
 #else
 #include <QCoreApplication>
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
 #ifdef KX_TEST_GUI
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    kx::GuardLabelsAsWritten(); // as the program does at start
 #else
     QCoreApplication app(argc, argv);
 #endif

@@ -148,6 +148,7 @@ TEST_F(AppExport, ClosingDuringAnExportCancelsIt)
     QDir().mkpath(out);
     ASSERT_TRUE(kxtest::WriteAll(out + "/" + kx::CurrentDataFileName() + ".csv", "earlier"));
     services.dialogs.answers.push_back(out + "/x.csv");
+    services.prompter.answers.push_back(kx::Answer::Yes); // to replacing the earlier file
     QTest::mouseClick(program->Window().lblExportCSV, Qt::LeftButton);
     ASSERT_TRUE(program->Export().Running());
     program.reset(); // the program ends while the export runs

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 using kx::App;
 using kxtest::DataFile;
 using kxtest::Rec;
@@ -155,12 +158,60 @@ TEST_F(ExportCommand, KmlFailureIsToldAndKeepsTheEarlierFile)
     ASSERT_TRUE(kxtest::WriteAll(out() + "/kml/x.kml", "earlier"));
     ASSERT_TRUE(QFile::remove(App().DataPath + "/x.kdf")); // gone since it was opened
     services.dialogs.answers.push_back(out() + "/x.kml");
+    services.prompter.answers.push_back(kx::Answer::Yes); // to replacing the earlier file
     const auto task = kx::ExportCurrentFileAsKml(KmlRequest());
     ASSERT_TRUE(task.has_value());
     EXPECT_FALSE(Run(*task).ok);
-    ASSERT_EQ(services.prompter.shown.size(), 1u);
-    EXPECT_TRUE(services.prompter.shown[0].text.startsWith("The KML file was not saved.\r\n"));
+    ASSERT_EQ(services.prompter.shown.size(), 2u);
+    EXPECT_EQ(services.prompter.shown[0].text, out() + "/kml/x.kml already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(services.prompter.shown[1].text.startsWith("The KML file was not saved.\r\n"));
     EXPECT_EQ(kxtest::ReadAll(out() + "/kml/x.kml"), "earlier");
+}
+
+// Each export asks before it replaces a file, about the file it writes (named after the data file,
+// whatever name was typed); No shows the dialog again at the typed name, a cancel there writes nothing.
+TEST_F(ExportCommand, ReplacingTheExportedFileIsAskedFirst)
+{
+    Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line()}));
+    struct Case {
+        const char* what;
+        std::function<std::optional<kx::ExportTask>()> run;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        {"CSV", [] { return kx::ExportCurrentFileAsCsv(CsvRequest()); }, out() + "/x.kdf.csv"},
+        {"KML", [] { return kx::ExportCurrentFileAsKml(KmlRequest()); }, out() + "/kml/x.kml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(QFileInfo(c.written).absolutePath());
+        ASSERT_TRUE(kxtest::WriteAll(c.written, "earlier"));
+        services.dialogs.requests.clear();
+        services.prompter.shown.clear();
+        const QString question = c.written + " already exists.\nDo you want to replace it?";
+
+        // No, then cancelled: the dialog came back at the typed name, and the file is kept.
+        services.dialogs.answers = {out() + "/typed.any"};
+        services.prompter.answers = {kx::Answer::No};
+        EXPECT_FALSE(c.run().has_value());
+        ASSERT_EQ(services.dialogs.requests.size(), 2u);
+        EXPECT_EQ(services.dialogs.requests[1].initDir, out());
+        EXPECT_EQ(services.dialogs.requests[1].fileName, "typed.any");
+        for (const auto& r : services.dialogs.requests) EXPECT_EQ(r.overwrite, kx::Overwrite::CallerAsks);
+        EXPECT_EQ(services.prompter.Texts(), QStringList{question});
+        EXPECT_EQ(kxtest::ReadAll(c.written), "earlier");
+
+        // Yes: replaced.
+        services.prompter.shown.clear();
+        services.dialogs.answers = {out() + "/typed.any"};
+        services.prompter.answers = {kx::Answer::Yes};
+        const auto task = c.run();
+        ASSERT_TRUE(task.has_value());
+        EXPECT_EQ(task->target, c.written);
+        ASSERT_TRUE(Run(*task).ok);
+        EXPECT_NE(kxtest::ReadAll(c.written), "earlier");
+        EXPECT_EQ(services.prompter.shown.at(0).text, question);
+    }
 }
 
 } // namespace
