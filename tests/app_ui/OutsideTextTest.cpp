@@ -24,30 +24,10 @@ namespace {
 
 class OutsideText : public kxtest::AppEndToEndTest {
 protected:
-    // A box's step: notes how the box shows its text, draws it (so that anything its text names
-    // would be loaded by now), then presses button.
-    DialogAnswerer::Step Look(QMessageBox::StandardButton button)
-    {
-        return [this, button](QDialog* d) {
-            if (auto* label = d->findChild<QLabel*>("qt_msgbox_label")) {
-                texts << label->text();
-                formats.push_back(label->textFormat());
-            }
-            d->grab();
-            DialogAnswerer::Press(button)(d);
-        };
-    }
-    void ExpectShownAsWritten(const QStringList& expected)
-    {
-        EXPECT_EQ(texts, expected);
-        for (Qt::TextFormat f : formats) EXPECT_EQ(f, Qt::PlainText);
-    }
-
     QTemporaryDir pipes;
     kx::test::RealDialogServices real;
     DialogAnswerer user;
-    QStringList texts;
-    std::vector<Qt::TextFormat> formats;
+    kx::test::BoxesSeen boxes;
 };
 
 // "&#47;" is a slash to HTML, so a file's name can name any path.
@@ -62,13 +42,13 @@ TEST_F(OutsideText, DataFileNamedLikeHtmlIsNamedAsWritten)
         "The file '" + name + "' is not a Kestrix data file: its first line is not the identity line of a device.";
 
     // Named on the command line, then chosen with Open.
-    user.steps = {Look(QMessageBox::Ok)};
+    user.steps = {boxes.Look(QMessageBox::Ok)};
     StartProgram(file);
     ASSERT_TRUE(WaitFor([this] { return user.Boxes() == 1; }));
-    user.steps = {DialogAnswerer::Choose(file), Look(QMessageBox::Ok)};
+    user.steps = {DialogAnswerer::Choose(file), boxes.Look(QMessageBox::Ok)};
     Click(W().lblOpenExistingFile);
     ASSERT_TRUE(WaitFor([this] { return user.Boxes() == 2; }));
-    ExpectShownAsWritten({refused, refused});
+    boxes.ExpectShownAsWritten({refused, refused});
     EXPECT_FALSE(pipe.Opened());
 }
 
@@ -79,10 +59,10 @@ TEST_F(OutsideText, DeviceIdentityLikeHtmlIsShownAsWritten)
     kxtest::SimConfig c = Device("<b>ARQ4");
     c.serial = "<i>00123";
     AddDevice(c);
-    user.steps = {Look(QMessageBox::Yes)};
+    user.steps = {boxes.Look(QMessageBox::Yes)};
     Scan();
     ASSERT_TRUE(WaitPhase(kxtest::Phase::Connected));
-    ExpectShownAsWritten({"Device type <b>ARQ4, Serial Number <i>00123. Use this connection?"});
+    boxes.ExpectShownAsWritten({"Device type <b>ARQ4, Serial Number <i>00123. Use this connection?"});
     EXPECT_EQ(W().lblModel->text(), "<b>ARQ4");
     EXPECT_EQ(W().lblSerialNo->text(), "<i>00123");
     for (QLabel* l : {W().lblModel, W().lblSerialNo}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
@@ -127,14 +107,14 @@ TEST_F(OutsideText, EverySaveAsksAboutReplacingInThePlainBox)
         {W().lblExportKML, QDir::cleanPath(kx::App().KMLPath) + "/kml/" + base + ".kml"},
     };
     for (const Save& save : exports) {
-        const int boxes = user.Boxes();
-        user.steps = {DialogAnswerer::AcceptProposed(), Look(QMessageBox::Ok)};
+        const int before = user.Boxes();
+        user.steps = {DialogAnswerer::AcceptProposed(), boxes.Look(QMessageBox::Ok)};
         Click(save.button);
-        ASSERT_TRUE(WaitFor([&] { return user.Boxes() == boxes + 1; }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return user.Boxes() == before + 1; }, 30000));
         ASSERT_TRUE(QFileInfo::exists(save.target)) << save.target.toStdString();
-        user.steps = {DialogAnswerer::AcceptProposed(), Look(QMessageBox::Yes), Look(QMessageBox::Ok)};
+        user.steps = {DialogAnswerer::AcceptProposed(), boxes.Look(QMessageBox::Yes), boxes.Look(QMessageBox::Ok)};
         Click(save.button);
-        ASSERT_TRUE(WaitFor([&] { return user.Boxes() == boxes + 3; }, 30000));
+        ASSERT_TRUE(WaitFor([&] { return user.Boxes() == before + 3; }, 30000));
         questions << replace(save.target);
     }
 
@@ -152,15 +132,15 @@ TEST_F(OutsideText, EverySaveAsksAboutReplacingInThePlainBox)
     ASSERT_EQ(images.size(), 1);
     EXPECT_TRUE(images[0].contains("<img src=pipe>")) << images[0].toStdString();
     const QString image = QDir(kx::App().ImagesPath).absoluteFilePath(images[0]);
-    user.steps = {DialogAnswerer::AcceptProposed(), Look(QMessageBox::Yes)};
+    user.steps = {DialogAnswerer::AcceptProposed(), boxes.Look(QMessageBox::Yes)};
     chart->SaveChartImage();
     questions << replace(image);
 
     QStringList asked;
-    for (const QString& t : texts)
+    for (const QString& t : boxes.texts)
         if (t.contains("already exists")) asked << t;
     EXPECT_EQ(asked, questions);
-    for (Qt::TextFormat f : formats) EXPECT_EQ(f, Qt::PlainText);
+    boxes.ExpectAllPlain();
     for (const auto& seen : user.seen) EXPECT_FALSE(seen.confirmsOverwrite);
     EXPECT_FALSE(pipe.Opened());
 }

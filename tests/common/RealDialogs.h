@@ -9,10 +9,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -131,6 +134,35 @@ private:
 
     QTimer timer_;
     QPointer<QDialog> current_;
+};
+
+// The message boxes a script has looked at: each one's text and how its label shows it.
+struct BoxesSeen {
+    QStringList texts;
+    std::vector<Qt::TextFormat> formats;
+
+    // A box's step: notes its text and how it shows it, draws it (anything its text names would
+    // be loaded by now), then presses button.
+    std::function<void(QDialog*)> Look(QMessageBox::StandardButton button)
+    {
+        return [this, button](QDialog* d) {
+            if (auto* label = d->findChild<QLabel*>("qt_msgbox_label")) {
+                texts << label->text();
+                formats.push_back(label->textFormat());
+            }
+            d->grab();
+            DialogAnswerer::Press(button)(d);
+        };
+    }
+    void ExpectAllPlain() const
+    {
+        for (Qt::TextFormat f : formats) EXPECT_EQ(f, Qt::PlainText);
+    }
+    void ExpectShownAsWritten(const QStringList& expected) const
+    {
+        EXPECT_EQ(texts, expected);
+        ExpectAllPlain();
+    }
 };
 
 } // namespace kx::test

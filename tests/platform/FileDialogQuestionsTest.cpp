@@ -35,25 +35,6 @@ protected:
     }
     QString Path() const { return dir.filePath(name); }
 
-    // A box's step: notes its text and how it shows it, draws it (anything its text names would be
-    // loaded by now), then presses button.
-    DialogAnswerer::Step Look(QMessageBox::StandardButton button)
-    {
-        return [this, button](QDialog* d) {
-            if (auto* label = d->findChild<QLabel*>("qt_msgbox_label")) {
-                texts << label->text();
-                formats.push_back(label->textFormat());
-            }
-            d->grab();
-            DialogAnswerer::Press(button)(d);
-        };
-    }
-    void ExpectShownAsWritten(const QStringList& expected)
-    {
-        EXPECT_EQ(texts, expected);
-        for (Qt::TextFormat f : formats) EXPECT_EQ(f, Qt::PlainText);
-        EXPECT_FALSE(pipe.Opened());
-    }
     // A file dialog's step: once its list holds the file, makes it the current one and acts on it.
     DialogAnswerer::Step OnTheFile(std::function<void(QFileDialog*, QListView*, const QModelIndex&)> act)
     {
@@ -91,20 +72,20 @@ protected:
     const QString name = "<img src=" + QString(pipe.Path()).replace('/', "&#47;") + ">.kdf";
     test::RealDialogServices real;
     DialogAnswerer user;
-    QStringList texts;
-    std::vector<Qt::TextFormat> formats;
+    test::BoxesSeen boxes;
 };
 
 // The save dialog asks about replacing in the program's box; No brings the dialog back at the name.
 TEST_F(FileDialogQuestions, ReplacingIsAskedInTheProgramsBox)
 {
-    user.steps = {DialogAnswerer::AcceptProposed(), Look(QMessageBox::No), DialogAnswerer::AcceptProposed(),
-                  Look(QMessageBox::Yes)};
+    user.steps = {DialogAnswerer::AcceptProposed(), boxes.Look(QMessageBox::No), DialogAnswerer::AcceptProposed(),
+                  boxes.Look(QMessageBox::Yes)};
     const std::optional<QString> chosen = Svc().dialogs->SaveFile("Save", dir.path(), name, "kdf (*.kdf)");
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(QFileInfo(*chosen).fileName(), name);
     const QString question = *chosen + " already exists.\nDo you want to replace it?";
-    ExpectShownAsWritten({question, question});
+    boxes.ExpectShownAsWritten({question, question});
+    EXPECT_FALSE(pipe.Opened());
     ASSERT_EQ(user.seen.size(), 4u);
     EXPECT_TRUE(user.seen[2].fileDialog);
     EXPECT_FALSE(user.seen[2].confirmsOverwrite); // never the dialog's own question
@@ -128,23 +109,23 @@ TEST_F(FileDialogQuestions, TheDialogsOwnQuestionsShowNamesAsWritten)
          {OnTheFile([](QFileDialog* f, QListView* list, const QModelIndex& index) {
              FromMenu(f, list, index, "qt_delete_action");
          }),
-          Look(QMessageBox::No)},
+          boxes.Look(QMessageBox::No)},
          "Are you sure you want to delete '" + name + "'?"},
         {"a file not found in the open dialog", [this] { Svc().dialogs->OpenFile("Open", dir.path(), "kdf (*.kdf)"); },
-         {DialogAnswerer::Choose(missing), Look(QMessageBox::Ok)},
+         {DialogAnswerer::Choose(missing), boxes.Look(QMessageBox::Ok)},
          QFileInfo(missing).fileName() + "\nFile not found.\nPlease verify the correct file name was given."},
         {"a folder not found in the folder dialog", [this] { Svc().dialogs->ChooseFolder("Folder", dir.path()); },
-         {DialogAnswerer::Choose(missing), Look(QMessageBox::Ok)},
+         {DialogAnswerer::Choose(missing), boxes.Look(QMessageBox::Ok)},
          QFileInfo(missing).fileName() + "\nDirectory not found.\nPlease verify the correct directory name was given."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        texts.clear();
-        formats.clear();
+        boxes = {};
         user.seen.clear();
         user.steps.assign(c.steps.begin(), c.steps.end()); // then the dialog is cancelled
         c.show();
-        ExpectShownAsWritten({c.expected});
+        boxes.ExpectShownAsWritten({c.expected});
+        EXPECT_FALSE(pipe.Opened());
         EXPECT_EQ(user.Boxes(), 1);
         EXPECT_EQ(test::ReadAll(Path()), "kept");
     }
