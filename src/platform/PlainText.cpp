@@ -7,7 +7,6 @@ namespace kx {
 
 namespace {
 
-const char* const kOwnMarkup = "kxOwnMarkup";
 const char* const kGuardName = "kx_label_guard";
 
 class LabelGuard : public QObject {
@@ -18,24 +17,13 @@ public:
     {
         if (event->type() == QEvent::Polish) {
             auto* label = qobject_cast<QLabel*>(watched);
-            if (label && label->windowType() != Qt::ToolTip) ShowAsWritten(*label);
+            if (label && label->windowType() != Qt::ToolTip) label->setTextFormat(Qt::PlainText);
         }
         return false;
     }
 };
 
 } // namespace
-
-void ShowAsWritten(QLabel& label)
-{
-    if (!label.property(kOwnMarkup).toBool()) label.setTextFormat(Qt::PlainText);
-}
-
-void HoldsOwnMarkup(QLabel& label)
-{
-    label.setProperty(kOwnMarkup, true);
-    label.setTextFormat(Qt::RichText);
-}
 
 void GuardLabelsAsWritten()
 {

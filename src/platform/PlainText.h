@@ -10,17 +10,11 @@
 
 namespace kx {
 
-// Shows label's text as written, unless the program marked the label as holding its own markup.
-void ShowAsWritten(QLabel& label);
-
-// Marks label as holding markup the program wrote itself: ShowAsWritten and the guard leave it be.
-void HoldsOwnMarkup(QLabel& label);
-
 // Every label of window, made when this is called, shows its text as written. Windows call it as
 // they are built, so their labels are plain from the start, the guard installed or not.
 inline void ShowLabelsAsWritten(QWidget& window)
 {
-    for (QLabel* label : window.findChildren<QLabel*>()) ShowAsWritten(*label);
+    for (QLabel* label : window.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
 // Program-wide: every label shows its text as written when it is polished, which comes before it is

@@ -147,9 +147,9 @@ TEST_F(FileDialogQuestions, TheOpenDialogDeletesAndRenamesNothing)
     EXPECT_FALSE(pipe.Opened());
 }
 
-// Every label shows its text as written once polished, before it is sized or drawn, unless the
-// program marked its markup as its own; tool tips keep theirs, which is escaped.
-TEST(LabelGuard, LabelsArePlainUnlessTheProgramWroteTheirMarkup)
+// Every label shows its text as written once polished, before it is sized or drawn; tool tips keep
+// their markup, which is escaped.
+TEST(LabelGuard, LabelsArePlainOnceShown)
 {
     QTemporaryDir pipes;
     PipeWatch pipe(pipes.filePath("pipe"));
@@ -157,18 +157,15 @@ TEST(LabelGuard, LabelsArePlainUnlessTheProgramWroteTheirMarkup)
     const QString outside = "<img src=" + pipe.Path() + ">";
     QWidget window;
     auto* plain = new QLabel(outside, &window);
-    auto* own = new QLabel("<b>bold</b>", &window);
-    HoldsOwnMarkup(*own);
-    ShowLabelsAsWritten(window); // leaves the marked label be
-    EXPECT_EQ(own->textFormat(), Qt::RichText);
-    auto* later = new QLabel(&window); // made after the window's own call
+    ShowLabelsAsWritten(window);
+    auto* later = new QLabel(&window); // made after the window's own call: only the guard reaches it
+    EXPECT_EQ(later->textFormat(), Qt::AutoText);
     later->move(0, 40);
     later->setText(outside);
     window.show();
     window.grab();
     EXPECT_EQ(plain->textFormat(), Qt::PlainText);
     EXPECT_EQ(later->textFormat(), Qt::PlainText);
-    EXPECT_EQ(own->textFormat(), Qt::RichText);
     EXPECT_FALSE(pipe.Opened());
 
     QToolTip::showText(window.mapToGlobal(QPoint(1, 1)), ToolTipAsWritten(outside), &window);
