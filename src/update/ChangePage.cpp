@@ -176,7 +176,7 @@ public:
         case Kind::Row: NewBlock(); break;
         case Kind::Paragraph:
             NewBlock();
-            if (paragraph_ > 0) --paragraph_;
+            Leave(paragraph_);
             break;
         case Kind::Heading:
             NewBlock();
@@ -184,7 +184,7 @@ public:
             break;
         case Kind::Pre:
             NewBlock();
-            if (pre_ > 0) --pre_;
+            Leave(pre_);
             preStart_ = false;
             break;
         case Kind::List:
@@ -195,18 +195,10 @@ public:
                 --listNesting_;
             }
             break;
-        case Kind::Bold:
-            if (bold_ > 0) --bold_;
-            break;
-        case Kind::Italic:
-            if (italic_ > 0) --italic_;
-            break;
-        case Kind::Underline:
-            if (underline_ > 0) --underline_;
-            break;
-        case Kind::Code:
-            if (code_ > 0) --code_;
-            break;
+        case Kind::Bold: Leave(bold_); break;
+        case Kind::Italic: Leave(italic_); break;
+        case Kind::Underline: Leave(underline_); break;
+        case Kind::Code: Leave(code_); break;
         case Kind::Link:
             if (!links_.empty()) links_.pop_back();
             break;
@@ -274,6 +266,12 @@ private:
         QTextList* list;
         bool ordered;
     };
+
+    // One element fewer open; a stray end tag leaves the count at zero.
+    static void Leave(int& open)
+    {
+        if (open > 0) --open;
+    }
 
     static bool ChangesFormat(Kind kind)
     {
