@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "export/CsvExport.h"
 #include "export/KmlExport.h"
+#include "common/FullDisk.h"
 #include "common/doubles/TestServices.h"
 
 #include <QDir>
@@ -290,6 +291,49 @@ TEST_F(ExportCommand, NoExportWritesOverTheOpenDataFile)
         if (c.link == Link::Symbolic) {
             EXPECT_TRUE(QFileInfo(c.at).isSymLink());
         }
+    }
+}
+
+// A disk that fills during an export: the message says the disk is full, and the earlier export
+// stays as it was.
+TEST_F(ExportCommand, AFullDiskIsNamedAndTheEarlierFileKept)
+{
+    Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line(), Rec{}.At("100001").Line()}));
+    struct Case {
+        const char* kind;
+        std::function<std::optional<kx::ExportTask>()> run;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        {"CSV", [] { return kx::ExportCurrentFileAsCsv(CsvRequest()); }, out() + "/x.kdf.csv"},
+        {"KML", [] { return kx::ExportCurrentFileAsKml(KmlRequest()); }, out() + "/kml/x.kml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString folder = QFileInfo(c.written).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(kxtest::WriteAll(c.written, "earlier"));
+        services.prompter.shown.clear();
+        services.dialogs.answers = {out() + "/x.any"};
+        services.prompter.answers = {kx::Answer::Yes}; // to replacing the earlier file
+        const auto task = c.run();
+        ASSERT_TRUE(task.has_value());
+        // The disk fills once the export has its file open.
+        bool filled = false;
+        const kx::ExportOutcome o = task->work([&](int) {
+            if (!filled) filled = kx::test::FillDiskUnder(folder);
+            return true;
+        });
+        ASSERT_TRUE(filled);
+        task->report(o);
+        EXPECT_FALSE(o.ok);
+        ASSERT_EQ(services.prompter.shown.size(), 2u);
+        EXPECT_EQ(services.prompter.shown[1].text, "The " + QString(c.kind) + " file was not saved.\r\nThe " + c.kind +
+                                                       " file " + c.written +
+                                                       " could not be written: the disk is full. Free some space "
+                                                       "and try again.");
+        EXPECT_EQ(kxtest::ReadAll(c.written), "earlier");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(c.written).fileName()});
     }
 }
 

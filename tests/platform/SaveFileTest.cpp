@@ -1,9 +1,12 @@
-// What every save shares: the target compared with the data file as files, not as names.
+// What every save shares: the target compared with the data file as files, not as names, and a
+// write that fails telling why, a full disk by name.
 #include "common/Files.h"
+#include "common/FullDisk.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+const QString kDiskFull = "the disk is full. Free some space and try again.";
 
 TEST(SameFile, ComparesTheFilesNotTheirNames)
 {
@@ -53,6 +58,47 @@ TEST(SameFile, ComparesTheFilesNotTheirNames)
     }
     // A data file that is gone is no file a target can be.
     EXPECT_FALSE(kx::SameFile(dir.filePath("gone.kdf"), dir.filePath("gone.kdf")));
+}
+
+TEST(WriteFailureText, NamesAFullDisk)
+{
+    struct Case {
+        QFileDevice::FileError error;
+        QString reason;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {QFileDevice::ResourceError, "No space left on device", kDiskFull},
+        {QFileDevice::WriteError, "Input/output error", "Input/output error"},
+        {QFileDevice::WriteError, "File too large", "File too large"},
+        {QFileDevice::RenameError, "Permission denied", "Permission denied"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kx::WriteFailureText(c.error, c.reason), c.text) << c.reason.toStdString();
+}
+
+// A save whose disk fills part way: the failing write says so at once, the reason survives to the
+// message, and the earlier file stays. Qt's own buffer would meet the failure only in commit.
+TEST(SaveFile, AFullDiskIsNamedAndTheEarlierFileKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("out.csv");
+    ASSERT_TRUE(kx::test::WriteAll(path, "earlier"));
+    QSaveFile file(path);
+    ASSERT_TRUE(kx::OpenToSave(file));
+    ASSERT_TRUE(kx::WriteAll(file, QByteArray("first part\r\n")));
+    ASSERT_TRUE(kx::test::FillDiskUnder(dir.path()));
+    EXPECT_FALSE(kx::WriteAll(file, QByteArray("the rest\r\n")));
+    EXPECT_EQ(kx::WriteFailureText(file), kDiskFull);
+    file.cancelWriting();
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(kx::test::ReadAll(path), "earlier");
+
+    // Straight to a full device, without a save's own file.
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_FALSE(kx::WriteAll(full, QByteArray(100000, 'x')));
+    EXPECT_EQ(kx::WriteFailureText(full), kDiskFull);
 }
 
 } // namespace
