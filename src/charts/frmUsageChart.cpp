@@ -140,9 +140,9 @@ void frmUsageChart::SaveChartImage()
     const DeviceKind device = store_ ? store_->Header().kind : DeviceKind::Locator;
     const QString name = BuildFileTitle(kind_, device, fields, dates) + ".jpg";
     // The name may still gain ".jpg": the question about replacing is asked once, about the file
-    // that is written.
-    const std::optional<QString> target =
-        AskSaveTarget(saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", "Save Image", [](const QString& chosen) {
+    // that is written. The chart is of the open data file, which the image never replaces.
+    const std::optional<QString> target = AskSaveTarget(
+        saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", "Save Image", CurrentDataFilePath(), [](const QString& chosen) {
             return QFileInfo(chosen).suffix().isEmpty() ? chosen + ".jpg" : chosen;
         });
     if (!target) return;

@@ -6,6 +6,7 @@
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "export/CsvKmlRecord.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 #include "records/LineTest.h"
 #include "records/LocatorRecord.h"
@@ -283,7 +284,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
     const bool generatorModel = IsGeneratorModelBytes(header.model.toLatin1());
 
     QSaveFile out(csvFile);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!OpenToSave(out)) {
         outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be created: " + out.errorString();
         return outcome;
     }
@@ -294,7 +295,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
     head.push_back(',');
     AppendCsvField(head, header.serialNo.toLatin1());
     head.append("\r\n").append(kCsvHeader).append("\r\n");
-    bool failed = out.write(head.data(), qint64(head.size())) != qint64(head.size());
+    bool failed = !WriteAll(out, head);
 
     // The rows are made a round of pieces at a time, one piece per core, and written in file
     // order; while one round is written the next is made.
@@ -318,7 +319,7 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
         for (std::size_t i = 0; i < count && !failed; ++i) {
             ResolvePiece(writing[i], mode);
             const std::string& t = writing[i].text;
-            failed = out.write(t.data(), qint64(t.size())) != qint64(t.size());
+            failed = !WriteAll(out, t);
             outcome.written += writing[i].written;
             outcome.skipped += writing[i].skipped;
         }
@@ -332,9 +333,9 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
             return outcome;
         }
     }
-    if (!failed) failed = out.write("\x1A\r\n", 3) != 3;
+    if (!failed) failed = !WriteAll(out, "\x1A\r\n");
     if (failed || !out.commit()) {
-        outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be written: " + out.errorString();
+        outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be written: " + WriteFailureText(out);
         if (failed) out.cancelWriting();
         return outcome;
     }
@@ -367,7 +368,7 @@ std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request)
     const QString dataName = request.dataFileName;
     // Only the folder of the choice counts: the export is named after the data file, and the
     // question about replacing is about that file.
-    const auto target = AskSaveTarget(QString(), request.folder, dataName + ".csv", kCsvFilter, QString(),
+    const auto target = AskSaveTarget(QString(), request.folder, dataName + ".csv", kCsvFilter, QString(), dataFile,
                                       [&dataName](const QString& chosen) {
                                           return QFileInfo(chosen).absolutePath() + "/" + dataName + ".csv";
                                       });

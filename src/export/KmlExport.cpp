@@ -20,13 +20,13 @@ QString KmlTargetPath(const QString& chosenFolder, const QString& dataFileName)
 std::optional<ExportTask> ExportCurrentFileAsKml(const ExportRequest& request)
 {
     const QString dataName = request.dataFileName;
+    const QString dataFile = request.dataFile;
     // Only the folder of the choice counts; the question about replacing is about the file written.
     const auto target = AskSaveTarget(QString(), request.folder, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"),
-                                      QString(), [&dataName](const QString& chosen) {
+                                      QString(), dataFile, [&dataName](const QString& chosen) {
                                           return KmlTargetPath(QFileInfo(chosen).absolutePath(), dataName);
                                       });
     if (!target) return std::nullopt;
-    const QString dataFile = request.dataFile;
 
     ExportTask task;
     task.caption = QStringLiteral("Exporting the KML file...");

@@ -1,5 +1,8 @@
 #include "export/KmlText.h"
 
+#include "platform/SaveFile.h"
+
+#include <QFileDevice>
 #include <QIODevice>
 
 namespace kx {
@@ -80,9 +83,10 @@ bool KmlSink::Flush()
         return false;
     }
     if (buf_.empty()) return true;
-    if (!dev_ || dev_->write(buf_.data(), qint64(buf_.size())) != qint64(buf_.size())) {
+    if (!dev_ || !WriteAll(*dev_, buf_)) {
         failed_ = true;
-        error_ = dev_ ? dev_->errorString() : QStringLiteral("no output");
+        const auto* file = qobject_cast<const QFileDevice*>(dev_);
+        error_ = file ? WriteFailureText(*file) : dev_ ? dev_->errorString() : QStringLiteral("no output");
     }
     buf_.clear();
     return !failed_;

@@ -4,6 +4,7 @@
 #include "export/CsvKmlRecord.h"
 #include "export/KmlSegments.h"
 #include "export/KmlText.h"
+#include "platform/SaveFile.h"
 #include "records/RecordFields.h"
 
 #include <QBuffer>
@@ -420,7 +421,7 @@ QString SaveKmlFile(const QString& kmlFile, const std::function<bool(KmlSink&)>&
     const QString folder = QFileInfo(kmlFile).absolutePath();
     if (!QDir().mkpath(folder)) return "The folder " + QDir::toNativeSeparators(folder) + " could not be created.";
     QSaveFile file(kmlFile);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (!OpenToSave(file)) return file.errorString();
     KmlSink sink(&file);
     const bool written = write(sink) && sink.Flush();
     if (!written) {

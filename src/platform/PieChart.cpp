@@ -1,5 +1,8 @@
 #include "platform/PieChart.h"
 
+#include "platform/SaveFile.h"
+
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
@@ -189,15 +192,26 @@ void PieChart::SetData(const PieChartData& data)
 bool PieChart::SaveToFile(const QString& path, QString* error) const
 {
     const QImage image = RenderPie(data_, size().isEmpty() ? QSize(417, 337) : size());
+    // Made whole in memory first: the JPEG writer passes over a short write to its device, and a
+    // failed write must be seen with its reason (a full disk).
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(90);
+        if (!writer.write(image)) {
+            if (error) *error = writer.errorString();
+            return false;
+        }
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!OpenToSave(file)) {
         if (error) *error = file.errorString();
         return false;
     }
-    QImageWriter writer(&file, "jpg");
-    writer.setQuality(90);
-    if (!writer.write(image)) {
-        if (error) *error = writer.errorString();
+    if (!WriteAll(file, jpeg)) {
+        if (error) *error = WriteFailureText(file);
         file.cancelWriting();
         return false;
     }

@@ -1,5 +1,7 @@
 #include "platform/Services.h"
 
+#include "platform/SaveFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -70,14 +72,21 @@ bool MayReplace(const QString& path, const QString& boxTitle)
 }
 
 std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
-                                     const QString& filter, const QString& boxTitle, const SaveTarget& target)
+                                     const QString& filter, const QString& boxTitle, const QString& openDataFile,
+                                     const SaveTarget& target)
 {
     QString dir = initDir, name = fileName;
     for (;;) {
         const std::optional<QString> chosen = Svc().dialogs->SaveFile(title, dir, name, filter, Overwrite::CallerAsks);
         if (!chosen || chosen->isEmpty()) return std::nullopt;
+        // The file written in the end: a save writes a file of its own, then renames it to this.
         const QString file = target ? target(*chosen) : *chosen;
-        if (MayReplace(file, boxTitle)) return file;
+        if (SameFile(file, openDataFile)) {
+            Svc().prompter->Message(file + " is the data file that is open. Choose another name for the export.",
+                                    boxTitle, Icon::Warning);
+        } else if (MayReplace(file, boxTitle)) {
+            return file;
+        }
         const QFileInfo again(*chosen);
         dir = again.absolutePath();
         name = again.fileName();

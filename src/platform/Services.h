@@ -38,9 +38,13 @@ bool MayReplace(const QString& path, const QString& boxTitle = {});
 using SaveTarget = std::function<QString(const QString& chosen)>;
 
 // Asks for a name with the save dialog and returns the file that name writes (target, or the name
-// itself); std::nullopt when cancelled. When that file exists the replace question is asked about
-// it, and No shows the dialog again at the chosen name, as a save dialog does.
+// itself); std::nullopt when cancelled. An export never writes over the data file it is made from:
+// when that file is openDataFile, however named (SameFile), the user is told so ("<path> is the
+// data file that is open. Choose another name for the export.") before any other question. When
+// the file exists the replace question is asked about it. After the refusal, or No to the
+// question, the dialog comes back at the chosen name, as a save dialog does.
 std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
-                                     const QString& filter, const QString& boxTitle, const SaveTarget& target = {});
+                                     const QString& filter, const QString& boxTitle, const QString& openDataFile,
+                                     const SaveTarget& target = {});
 
 } // namespace kx

@@ -167,6 +167,54 @@ TEST_F(ChartWindows, OpenImageFolderAndExit)
     EXPECT_TRUE(alive.isNull()); // closed and gone: the next opening draws anew
 }
 
+// The image never replaces the open data file, however the name taken reaches it: the user is
+// told so before any question about replacing, and the dialog comes back.
+TEST_F(ChartWindows, SaveImageNeverWritesOverTheOpenDataFile)
+{
+    gen::GenOptions o;
+    o.records = 3000;
+    const QByteArray bytes = gen::GenerateDataFile(o);
+    records::LoadOptions lo;
+    lo.useDefaultLog = false;
+    const auto store = records::BuildRecordStore(bytes, "open.jpg", lo).store;
+    ASSERT_TRUE(store && store->HasDays());
+    const QString data = dir.path() + "/Data/open.jpg";
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Data"));
+    ASSERT_TRUE(test::WriteAll(data, bytes));
+    SetCurrentDataFile(data);
+    ASSERT_TRUE(QFile::link(data, App().ImagesPath + "linked.jpg"));
+    frmPieByMonthMode2 month(store, 0, 0, nullptr);
+    month.show();
+
+    struct Case {
+        QString chosen;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        {data, data},
+        {dir.path() + "/Data/open", data}, // gains ".jpg"
+        {App().ImagesPath + "../Data/open.jpg", App().ImagesPath + "../Data/open.jpg"},
+        {App().ImagesPath + "linked", App().ImagesPath + "linked.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        services.dialogs.requests.clear();
+        services.prompter.shown.clear();
+        services.dialogs.answers = {c.chosen}; // then cancelled
+        services.prompter.answers = {Answer::Yes, Answer::Yes};
+        month.SaveChartImage();
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text,
+                  c.written + " is the data file that is open. Choose another name for the export.");
+        EXPECT_EQ(services.prompter.shown[0].title, "Save Image");
+        ASSERT_EQ(services.dialogs.requests.size(), 2u);
+        EXPECT_EQ(services.dialogs.requests[1].fileName, QFileInfo(c.chosen).fileName());
+        EXPECT_EQ(test::ReadAll(data), bytes);
+    }
+    EXPECT_TRUE(QFileInfo(App().ImagesPath + "linked.jpg").isSymLink());
+    EXPECT_EQ(QDir(App().ImagesPath).entryList(QDir::Files | QDir::System), QStringList{"linked.jpg"});
+}
+
 // With the real save dialog: it opens in the images folder with the proposed name, and replacing
 // an image asks one question, not the dialog's and the window's both.
 TEST_F(ChartWindows, TheRealSaveDialogOpensInTheImagesFolderAndAsksOnceToReplace)

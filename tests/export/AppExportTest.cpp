@@ -10,6 +10,7 @@
 #include "export/frmMap.h"
 #include "views/frmViewData.h"
 #include "platform/LabelButton.h"
+#include "common/RealDialogs.h"
 #include "common/TempHome.h"
 #include "core/AppState.h"
 #include "core/Startup.h"
@@ -51,9 +52,9 @@ protected:
                          });
     }
     // A generated locator file as the current data file; its export buttons enabled as after Open.
-    void CurrentFile(int records, bool generated = false)
+    void CurrentFile(int records, bool generated = false, const QString& at = {})
     {
-        kx::SetCurrentDataFile(kx::App().DataPath + "/gen [01032023080000].kdf");
+        kx::SetCurrentDataFile(at.isEmpty() ? kx::App().DataPath + "/gen [01032023080000].kdf" : at);
         const QString path = kx::CurrentDataFilePath();
         if (generated) {
             kx::gen::GenOptions o;
@@ -139,6 +140,35 @@ TEST_F(AppExport, KmlButtonExportsIntoTheKmlFolder)
     EXPECT_TRUE(services.prompter.Saw("KML file succesfully saved to:\r\n" + kml));
     EXPECT_GT(last.written, 0);
     kxtest::CheckKmlWithTools(kml, int(kxtest::ReadAll(kml).count("<Point>")));
+}
+
+// A data file named S.kml in a folder named kml, exported as KML into that folder's parent, with
+// the real dialogs: the export would write the data file itself. The program says so in its plain
+// box, before any question about replacing, and writes nothing; the dialog comes back.
+TEST_F(AppExport, KmlOverTheOpenDataFileIsRefused)
+{
+    const QString parent = home.Path() + "/surveys";
+    const QString data = parent + "/kml/S.kml";
+    ASSERT_TRUE(QDir().mkpath(parent + "/kml"));
+    CurrentFile(20, false, data);
+    const QByteArray bytes = kxtest::ReadAll(data);
+    ASSERT_FALSE(bytes.isEmpty());
+
+    kx::test::RealDialogServices real;
+    kx::test::DialogAnswerer user;
+    kx::test::BoxesSeen boxes;
+    user.steps = {kx::test::DialogAnswerer::Choose(parent + "/S.kml"), boxes.Look(QMessageBox::Ok)};
+    QTest::mouseClick(program->Window().lblExportKML, Qt::LeftButton); // the dialog again: cancelled
+    ASSERT_TRUE(QTest::qWaitFor([&] { return user.seen.size() == 3u; }, 30000));
+    boxes.ExpectShownAsWritten({data + " is the data file that is open. Choose another name for the export."});
+    EXPECT_TRUE(user.seen[2].fileDialog);
+    EXPECT_EQ(QFileInfo(user.seen[2].directory).canonicalFilePath(), QFileInfo(parent).canonicalFilePath());
+    QTest::qWait(50);
+    EXPECT_FALSE(program->Export().Running());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(kxtest::ReadAll(data), bytes);
+    EXPECT_EQ(QDir(parent + "/kml").entryList(QDir::Files), QStringList{"S.kml"});
+    EXPECT_EQ(kx::CurrentDataFilePath(), data);
 }
 
 TEST_F(AppExport, ClosingDuringAnExportCancelsIt)

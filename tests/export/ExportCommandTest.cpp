@@ -6,10 +6,13 @@
 #include "core/AppState.h"
 #include "export/CsvExport.h"
 #include "export/KmlExport.h"
+#include "common/FullDisk.h"
 #include "common/doubles/TestServices.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -33,10 +36,13 @@ protected:
     void TearDown() override { kx::ResetAppState(); }
 
     QString out() const { return dir.filePath("out"); }
-    void Current(const QString& name, const QByteArray& bytes)
+    void Current(const QString& name, const QByteArray& bytes) { Open(kx::App().DataPath + "/" + name, bytes); }
+    // A data file anywhere, opened.
+    void Open(const QString& path, const QByteArray& bytes)
     {
-        kx::SetCurrentDataFile(kx::App().DataPath + "/" + name);
-        ASSERT_TRUE(kxtest::WriteAll(App().DataPath + "/" + name, bytes));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(kxtest::WriteAll(path, bytes));
+        kx::SetCurrentDataFile(path);
     }
     // The current data file and the export folder as the main window hands them to a command.
     static kx::ExportRequest Request(const QString& folder)
@@ -211,6 +217,123 @@ TEST_F(ExportCommand, ReplacingTheExportedFileIsAskedFirst)
         ASSERT_TRUE(Run(*task).ok);
         EXPECT_NE(kxtest::ReadAll(c.written), "earlier");
         EXPECT_EQ(services.prompter.shown.at(0).text, question);
+    }
+}
+
+// No export writes over the data file it is made from, however the file it would write is named
+// (a data file may have any name, even the export's). The user is told so before any question
+// about replacing, the dialog comes back at the chosen name, and nothing is written; another
+// choice then exports as usual.
+TEST_F(ExportCommand, NoExportWritesOverTheOpenDataFile)
+{
+    const QByteArray bytes = DataFile("Crew1,ARQ4,SN1", {Rec{}.Line(), Rec{}.At("100001").Line()});
+    enum class Link { None, Symbolic, Hard };
+    struct Case {
+        const char* what;
+        bool kml;
+        QString data;   // where the open data file lies
+        QString chosen; // the name taken in the dialog
+        Link link;      // what is made at `at` for the data file
+        QString at;
+        QString written; // the file the export would write
+    };
+    const QString o = out();
+    const std::vector<Case> cases = {
+        {"KML named as the data file", true, o + "/kml/S.kml", o + "/any.kml", Link::None, {}, o + "/kml/S.kml"},
+        {"KML by another spelling", true, o + "/kml/S.kml", o + "/kml/../x.kml", Link::None, {}, o + "/kml/S.kml"},
+        {"KML through a linked folder", true, o + "/kml/S.kml", o + "/alias/x.kml", Link::Symbolic, o + "/alias/kml",
+         o + "/alias/kml/S.kml"},
+        {"KML over a link to the data file", true, o + "/data/S.kdf", o + "/x.kml", Link::Symbolic, o + "/kml/S.kml",
+         o + "/kml/S.kml"},
+        {"KML over a hard link", true, o + "/data/S.kdf", o + "/x.kml", Link::Hard, o + "/kml/S.kml", o + "/kml/S.kml"},
+        {"CSV over a link to the data file", false, o + "/data/S.kdf", o + "/./x.csv", Link::Symbolic,
+         o + "/S.kdf.csv", o + "/S.kdf.csv"},
+        {"CSV over a hard link", false, o + "/data/S.kdf", o + "/x.csv", Link::Hard, o + "/S.kdf.csv",
+         o + "/S.kdf.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(o).removeRecursively();
+        Open(c.data, bytes);
+        if (c.link != Link::None) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(c.at).absolutePath()));
+            const QString from = c.at.endsWith("/alias/kml") ? QFileInfo(c.data).absolutePath() : c.data;
+            const bool made = c.link == Link::Symbolic
+                                  ? QFile::link(from, c.at)
+                                  : ::link(QFile::encodeName(from).constData(), QFile::encodeName(c.at).constData()) == 0;
+            ASSERT_TRUE(made);
+        }
+        services.dialogs.requests.clear();
+        services.prompter.shown.clear();
+        services.prompter.answers = {kx::Answer::Yes, kx::Answer::Yes}; // whatever were asked
+        const QString elsewhere = dir.filePath("elsewhere");
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        services.dialogs.answers = {c.chosen, elsewhere + "/y.any"};
+
+        const auto task = c.kml ? kx::ExportCurrentFileAsKml(KmlRequest()) : kx::ExportCurrentFileAsCsv(CsvRequest());
+        ASSERT_TRUE(task.has_value());
+        ASSERT_EQ(services.dialogs.requests.size(), 2u);
+        EXPECT_EQ(services.dialogs.requests[1].initDir, QFileInfo(c.chosen).absolutePath());
+        EXPECT_EQ(services.dialogs.requests[1].fileName, QFileInfo(c.chosen).fileName());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        const QString text = services.prompter.shown[0].text;
+        const QString sentence = " is the data file that is open. Choose another name for the export.";
+        ASSERT_TRUE(text.endsWith(sentence)) << text.toStdString();
+        const QString named = text.chopped(sentence.size());
+        EXPECT_EQ(QDir::cleanPath(named), QDir::cleanPath(c.written));
+        EXPECT_EQ(services.prompter.shown[0].buttons, kx::Buttons::Ok);
+
+        EXPECT_EQ(QFileInfo(task->target).absolutePath(), c.kml ? elsewhere + "/kml" : elsewhere);
+        ASSERT_TRUE(Run(*task).ok);
+        EXPECT_EQ(kxtest::ReadAll(c.data), bytes);
+        EXPECT_EQ(kxtest::ReadAll(c.written), bytes);
+        if (c.link == Link::Symbolic) {
+            EXPECT_TRUE(QFileInfo(c.at).isSymLink());
+        }
+    }
+}
+
+// A disk that fills during an export: the message says the disk is full, and the earlier export
+// stays as it was.
+TEST_F(ExportCommand, AFullDiskIsNamedAndTheEarlierFileKept)
+{
+    Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line(), Rec{}.At("100001").Line()}));
+    struct Case {
+        const char* kind;
+        std::function<std::optional<kx::ExportTask>()> run;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        {"CSV", [] { return kx::ExportCurrentFileAsCsv(CsvRequest()); }, out() + "/x.kdf.csv"},
+        {"KML", [] { return kx::ExportCurrentFileAsKml(KmlRequest()); }, out() + "/kml/x.kml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString folder = QFileInfo(c.written).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(kxtest::WriteAll(c.written, "earlier"));
+        services.prompter.shown.clear();
+        services.dialogs.answers = {out() + "/x.any"};
+        services.prompter.answers = {kx::Answer::Yes}; // to replacing the earlier file
+        const auto task = c.run();
+        ASSERT_TRUE(task.has_value());
+        // The disk fills once the export has its file open.
+        bool filled = false;
+        const kx::ExportOutcome o = task->work([&](int) {
+            if (!filled) filled = kx::test::FillDiskUnder(folder);
+            return true;
+        });
+        ASSERT_TRUE(filled);
+        task->report(o);
+        EXPECT_FALSE(o.ok);
+        ASSERT_EQ(services.prompter.shown.size(), 2u);
+        EXPECT_EQ(services.prompter.shown[1].text, "The " + QString(c.kind) + " file was not saved.\r\nThe " + c.kind +
+                                                       " file " + c.written +
+                                                       " could not be written: the disk is full. Free some space "
+                                                       "and try again.");
+        EXPECT_EQ(kxtest::ReadAll(c.written), "earlier");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(c.written).fileName()});
     }
 }
 

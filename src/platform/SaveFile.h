@@ -1,0 +1,31 @@
+#pragma once
+// What every save of a file produced whole shares: the target is never the file that is read,
+// and a write that fails says why, a full disk by name.
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QString>
+
+class QSaveFile;
+
+namespace kx {
+
+// True when both paths name one existing file: the same device and inode, however the paths are
+// spelt ("..", "./", a symbolic link, a hard link). False when either does not exist.
+bool SameFile(const QString& a, const QString& b);
+
+// Opens a save file for writing without Qt's own buffer: every write reaches the file at once, so
+// the one that fails fails there with its reason (a failure met when commit flushes a buffer loses
+// its reason and may go unnoticed).
+bool OpenToSave(QSaveFile& file);
+
+// Writes all the bytes. A short write records no reason, so the rest is written again: that
+// write fails with the system's reason (a full disk among them).
+bool WriteAll(QIODevice& device, QByteArrayView bytes);
+
+// Why writing a file failed, for the user: "the disk is full. Free some space and try again." when
+// the disk ran out of space (ENOSPC: a write fails with QFileDevice::ResourceError), else the
+// system's reason as given.
+QString WriteFailureText(QFileDevice::FileError error, const QString& reason);
+QString WriteFailureText(const QFileDevice& file);
+
+} // namespace kx

@@ -1,0 +1,104 @@
+// What every save shares: the target compared with the data file as files, not as names, and a
+// write that fails telling why, a full disk by name.
+#include "common/Files.h"
+#include "common/FullDisk.h"
+#include "platform/SaveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+const QString kDiskFull = "the disk is full. Free some space and try again.";
+
+TEST(SameFile, ComparesTheFilesNotTheirNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath("kml/S.kml");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("kml")) && QDir().mkpath(dir.filePath("other")));
+    ASSERT_TRUE(kx::test::WriteAll(data, "Crew1,ARQ4,SN1\r\n"));
+    ASSERT_TRUE(kx::test::WriteAll(dir.filePath("kml/T.kml"), "Crew1,ARQ4,SN1\r\n")); // same bytes, other file
+    ASSERT_TRUE(QFile::link(data, dir.filePath("other/link.kml")));
+    ASSERT_TRUE(QFile::link(dir.filePath("kml"), dir.filePath("folder link")));
+    ASSERT_EQ(::link(QFile::encodeName(data).constData(), QFile::encodeName(dir.filePath("other/hard.kml")).constData()),
+              0);
+
+    struct Case {
+        QString target;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {data, true},
+        {dir.filePath("other/../kml/S.kml"), true},
+        {dir.path() + "/./kml/./S.kml", true},
+        {dir.path() + "//kml//S.kml", true},
+        {dir.filePath("other/link.kml"), true},
+        {dir.filePath("folder link/S.kml"), true},
+        {dir.filePath("other/hard.kml"), true},
+        {dir.filePath("kml/T.kml"), false},
+        {dir.filePath("kml/s.kml"), false},
+        {dir.filePath("kml"), false},
+        {dir.filePath("kml/none.kml"), false},
+        {dir.filePath("none/S.kml"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        EXPECT_EQ(kx::SameFile(c.target, data), c.same);
+        EXPECT_EQ(kx::SameFile(data, c.target), c.same);
+    }
+    // A data file that is gone is no file a target can be.
+    EXPECT_FALSE(kx::SameFile(dir.filePath("gone.kdf"), dir.filePath("gone.kdf")));
+}
+
+TEST(WriteFailureText, NamesAFullDisk)
+{
+    struct Case {
+        QFileDevice::FileError error;
+        QString reason;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {QFileDevice::ResourceError, "No space left on device", kDiskFull},
+        {QFileDevice::WriteError, "Input/output error", "Input/output error"},
+        {QFileDevice::WriteError, "File too large", "File too large"},
+        {QFileDevice::RenameError, "Permission denied", "Permission denied"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kx::WriteFailureText(c.error, c.reason), c.text) << c.reason.toStdString();
+}
+
+// A save whose disk fills part way: the failing write says so at once, the reason survives to the
+// message, and the earlier file stays. Qt's own buffer would meet the failure only in commit.
+TEST(SaveFile, AFullDiskIsNamedAndTheEarlierFileKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("out.csv");
+    ASSERT_TRUE(kx::test::WriteAll(path, "earlier"));
+    QSaveFile file(path);
+    ASSERT_TRUE(kx::OpenToSave(file));
+    ASSERT_TRUE(kx::WriteAll(file, QByteArray("first part\r\n")));
+    ASSERT_TRUE(kx::test::FillDiskUnder(dir.path()));
+    EXPECT_FALSE(kx::WriteAll(file, QByteArray("the rest\r\n")));
+    EXPECT_EQ(kx::WriteFailureText(file), kDiskFull);
+    file.cancelWriting();
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(kx::test::ReadAll(path), "earlier");
+
+    // Straight to a full device, without a save's own file.
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    EXPECT_FALSE(kx::WriteAll(full, QByteArray(100000, 'x')));
+    EXPECT_EQ(kx::WriteFailureText(full), kDiskFull);
+}
+
+} // namespace
