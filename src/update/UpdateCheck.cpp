@@ -1,5 +1,6 @@
 #include "update/UpdateCheck.h"
 
+#include "core/AppLog.h"
 #include "update/UpdateService.h"
 #include "platform/Services.h"
 
@@ -34,6 +35,9 @@ void UpdateCheck::RequestUpdateCheck(bool automatic, const QString& serviceAddre
 
 void UpdateCheck::HandleUpdateCheckReply(const QString& id, qint64, const QString& value, bool)
 {
+    // The boxes only say the service could not be reached; the log says why.
+    if (!WebRequest1.LastRequestError().isEmpty())
+        WriteLog("The update check failed: " + WebRequest1.LastRequestError());
     const bool manual = std::exchange(userWaiting_, false) || id == QLatin1String(kManualCheck);
     switch (AnswerToCheck(QString::fromLatin1(manual ? kManualCheck : kAutoCheck), value)) {
     case CheckAnswer::ShowUpdate:

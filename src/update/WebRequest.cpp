@@ -21,6 +21,9 @@ namespace {
 constexpr int kRefusedAddress = int(QNetworkReply::ProtocolUnknownError);
 constexpr int kNoFile = int(QNetworkReply::UnknownContentError);
 const char kFaultProperty[] = "kxFault";
+// A request follows no more redirects than this.
+constexpr int kMostRedirects = 10;
+const QString kRedirectLoop = QStringLiteral("too many redirects (a redirect loop)");
 
 // A download's file, written without Qt's buffer: each piece reaches the system as it comes, so a
 // failed write is known, with the system's reason, at the piece that failed.
@@ -44,14 +47,30 @@ bool WriteWhole(QFileDevice& file, QByteArrayView bytes)
 
 bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
-// The length the server announced for the body, when the received bytes can be compared with it
-// (a compressed body is counted after unpacking); -1 when there is none.
+// The length the server announced for the body; -1 when there is none. Bodies are asked for as
+// they are and Qt expands none it did not ask to be compressed, so the bytes received are the
+// bytes it counts.
 qint64 ComparableLength(QNetworkReply* reply)
 {
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!encoding.isEmpty() && encoding != "identity") return -1;
     return length.isValid() ? length.toLongLong() : -1;
+}
+
+// The coding of a delivered body other than as it is ("gzip"…), cut short for the log; empty when
+// none. An error status or a redirect is not a delivery: its body is never used.
+QString BodyCoding(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) return {};
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed();
+    if (coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0) return {};
+    return QString::fromLatin1(coding.left(40)).simplified();
+}
+
+// Why a body that came coded is refused.
+QString CodedFault(const QString& what, const QString& coding)
+{
+    return "the server sent " + what + " compressed (" + coding + "), which is not accepted";
 }
 } // namespace
 
@@ -90,24 +109,40 @@ QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
     // Over HTTP/2 Qt takes in whatever the server sends, read buffer or not: a download keeps to
     // HTTP/1.1, where the network side waits for the disk.
     if (toDisk) request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // Nor is a download's connection kept for another request: it closes with the download, whatever
-    // becomes of the file.
-    if (toDisk) request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
+    // Nor is a connection kept for another request: it closes with its read, whatever becomes of
+    // it (a download's file, a redirect refused).
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrix Toolkit"));
+    // Left to itself Qt asks for gzip and expands it, and a few megabytes could expand to far more
+    // than any ceiling counts: bodies are asked for as they are, and Qt expands none it did not
+    // ask for. One that comes compressed anyway is refused on its headers.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(transferTimeoutMs_);
     QNetworkReply* reply = manager_->get(request);
     // A redirect is followed only where a first request could have gone, and once on HTTPS a
-    // request never leaves it.
+    // request never leaves it; nor back to an address already asked, or past a few.
     auto onHttps = std::make_shared<bool>(IsHttps(url));
-    connect(reply, &QNetworkReply::redirected, reply, [reply, onHttps](const QUrl& to) {
-        if (IsAllowedUrl(to) && (IsHttps(to) || !*onHttps)) {
-            *onHttps = *onHttps || IsHttps(to);
-            emit reply->redirectAllowed();
+    auto asked = std::make_shared<QList<QUrl>>(QList<QUrl>{url});
+    connect(reply, &QNetworkReply::redirected, reply, [reply, onHttps, asked](const QUrl& to) {
+        if (!IsAllowedUrl(to) || (!IsHttps(to) && *onHttps)) {
+            reply->setProperty(kFaultProperty, "redirected to an address that is not HTTPS: " + to.toString());
+            reply->abort();
             return;
         }
-        reply->setProperty(kFaultProperty, "redirected to an address that is not HTTPS: " + to.toString());
-        reply->abort();
+        if (asked->contains(to) || asked->size() > kMostRedirects) {
+            reply->setProperty(kFaultProperty, kRedirectLoop);
+            reply->abort();
+            return;
+        }
+        asked->append(to);
+        *onHttps = *onHttps || IsHttps(to);
+        // Qt 6.4 ties this signal to its follow-up once more at every redirect, so the n-th
+        // redirect would be sent n times over: the copies trample the reply (it ends with no error
+        // and status 100) and keep connections open. Tied once, it is sent once.
+        if (QObject::disconnect(reply, SIGNAL(redirectAllowed()), reply, SLOT(followRedirect())))
+            QObject::connect(reply, SIGNAL(redirectAllowed()), reply, SLOT(followRedirect()));
+        emit reply->redirectAllowed();
     });
     // The idle timeout never fires while bytes keep trickling in; this ends the read regardless.
     auto* limit = new QTimer(reply);
@@ -147,6 +182,7 @@ QString WebRequest::ReplyFault(QNetworkReply* reply, qint64 received)
 {
     const QString own = reply->property(kFaultProperty).toString();
     if (!own.isEmpty()) return own;
+    if (reply->error() == QNetworkReply::TooManyRedirectsError) return kRedirectLoop;
     if (reply->error() != QNetworkReply::NoError) return reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) return QStringLiteral("no HTTP status in the answer");
@@ -185,6 +221,7 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     moveTo_ = moveTo;
     downloadError_.clear();
     downloadDiskFull_ = false;
+    downloadCompressed_ = false;
     downloadSha256_.clear();
     downloadHash_.reset();
     downloadReceived_ = 0;
@@ -208,6 +245,12 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
 void WebRequest::OnDownloadHeaders()
 {
     if (!downloadReply_ || downloadStopped_) return;
+    const QString coding = BodyCoding(downloadReply_);
+    if (!coding.isEmpty()) {
+        downloadCompressed_ = true;
+        StopDownload(CodedFault("the file", coding));
+        return;
+    }
     const QVariant length = downloadReply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kLargestDownload)
         StopDownload("the server announced " + QString::number(length.toLongLong()) + " bytes, more than the " +
@@ -271,6 +314,7 @@ void WebRequest::OnDownloadFinished()
     downloadReply_ = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
+    CloseConnections();
 
     if (fault.isEmpty() && !moveTo_.isEmpty()) {
         if (QFile::exists(moveTo_)) QFile::remove(moveTo_);
@@ -295,6 +339,14 @@ void WebRequest::CancelDownload()
     if (!downloading_) return;
     DropDownload();
     downloading_ = false;
+    CloseConnections();
+}
+
+void WebRequest::CloseConnections()
+{
+    // Qt keeps a connection that carried a redirect open past its reply, whatever its expiry says.
+    // Only this instance's own requests use its manager, and none is in flight.
+    if (!downloadReply_ && !getReply_) manager_->clearConnectionCache();
 }
 
 void WebRequest::DropDownload()
@@ -334,6 +386,13 @@ void WebRequest::GetRequest(const QString& url, const QString& id)
 void WebRequest::OnGetData()
 {
     if (!getReply_ || !getReply_->isOpen()) return;
+    const QString coding = BodyCoding(getReply_);
+    if (!coding.isEmpty()) {
+        getBody_.clear();
+        getReply_->setProperty(kFaultProperty, CodedFault("the answer", coding));
+        getReply_->abort();
+        return;
+    }
     getBody_ += getReply_->readAll();
     // The body is held in memory: one larger than its owner expects is not waited for.
     const qint64 announced = ComparableLength(getReply_);
@@ -354,6 +413,7 @@ void WebRequest::OnGetFinished()
     const QByteArray body = std::exchange(getBody_, QByteArray());
     reply->disconnect(this);
     reply->deleteLater();
+    CloseConnections();
     requestError_ = ReplyFault(reply, body.size());
     const bool delivered = requestError_.isEmpty() && !body.isEmpty();
     responseText_ = delivered ? QString::fromUtf8(body) : QString();

@@ -4,9 +4,10 @@
 //
 // Only HTTPS addresses are fetched, plain HTTP only on a loopback address; redirects are held to
 // the same rule, and a request once on HTTPS stays on it. A read counts as delivered only with a
-// 2xx status and the whole body (as many bytes as the server announced), no larger than its
-// ceiling and within its time limit; anything else is a failure: a download raises DownloadError
-// and then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
+// 2xx status and the whole body as it is (as many bytes as the server announced; a body sent
+// compressed is refused on its headers), no larger than its ceiling and within its time limit;
+// anything else is a failure: a download raises DownloadError and then
+// DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
 // A download is written to its file as it arrives, with little of it in memory at any time, and its
 // SHA-256 is taken from the same bytes as they are written. A download that ends without being
 // delivered closes its connection at once. Instances share nothing.
@@ -67,6 +68,8 @@ public:
     QString LastRequestError() const { return requestError_; }
     // Whether the last download failed because its disk is full.
     bool LastDownloadDiskFull() const { return downloadDiskFull_; }
+    // Whether the last download was refused because the server sent it compressed.
+    bool LastDownloadCompressed() const { return downloadCompressed_; }
     // The lower-case hex SHA-256 of the last delivered download, taken as its bytes were written;
     // empty after a failure.
     QString DownloadSha256() const { return downloadSha256_; }
@@ -109,6 +112,8 @@ private:
     void OnGetData();
     void OnGetFinished();
     void DropDownload();
+    // Closes every connection this instance holds open, when it has nothing in flight.
+    void CloseConnections();
     // Empty when the reply delivered its whole body with a 2xx status, else why not.
     static QString ReplyFault(QNetworkReply* reply, qint64 received);
 
@@ -121,6 +126,7 @@ private:
     QString responseText_;
     QString downloadError_;
     bool downloadDiskFull_ = false;
+    bool downloadCompressed_ = false;
     QString downloadSha256_;
     QString requestError_;
     QString downloadFolder_;

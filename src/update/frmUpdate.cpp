@@ -50,6 +50,9 @@ const QString kDownloadErrorText =
     QStringLiteral("Error occured while downloading the update file, Please try again later.");
 const QString kDiskFullText =
     QStringLiteral("The update file could not be saved: the disk is full. Free some space and try again.");
+const QString kCompressedText =
+    QStringLiteral("The update file could not be downloaded: the server sent it compressed, which is not accepted. "
+                   "Please try again later.");
 const QString kNoChecksumText =
     QStringLiteral("The update service gave no checksum for the setup program, so it cannot be checked and is not "
                    "offered for download.");
@@ -157,6 +160,14 @@ frmUpdate::~frmUpdate() = default;
 
 void frmUpdate::ShowUpdate(const QString& currVersion, bool manual)
 {
+    if (WebRequest1.Downloading()) {
+        // The download runs on with its progress in view; a fresh reply could change the version
+        // and checksum it is checked against, so nothing is asked meanwhile.
+        show();
+        raise();
+        activateWindow();
+        return;
+    }
     currVersion_ = currVersion;
     manual_ = manual;
     if (!isVisible()) CenterForm(this);
@@ -260,8 +271,10 @@ void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const Q
     if (maxBytes == 0 || filePath.isEmpty()) {
         if (!WebRequest1.LastDownloadError().isEmpty())
             WriteLog("The update download failed: " + WebRequest1.LastDownloadError());
-        Svc().prompter->Ask(WebRequest1.LastDownloadDiskFull() ? kDiskFullText : kDownloadErrorText,
-                            QStringLiteral("Download Error!"), Buttons::Ok, Icon::Warning);
+        const QString& text = WebRequest1.LastDownloadDiskFull()     ? kDiskFullText
+                              : WebRequest1.LastDownloadCompressed() ? kCompressedText
+                                                                     : kDownloadErrorText;
+        Svc().prompter->Ask(text, QStringLiteral("Download Error!"), Buttons::Ok, Icon::Warning);
         SetDownloadProgressVisible(false);
         return;
     }

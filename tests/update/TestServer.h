@@ -3,7 +3,8 @@
 // at once, in slow pieces or streamed as fast as the connection goes, with an error status, a body
 // shorter than announced, a body without end, or not at all until released; over plain HTTP or
 // over TLS with a test certificate; in the test's thread or in one of its own. Every request
-// target is recorded in arrival order, and every connection the client closed early is counted.
+// target and head is recorded in arrival order, a kept-alive connection takes one request after
+// another, and the connections open and those the client closed early are counted.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -140,11 +141,14 @@ public:
     QList<QByteArray> Negotiated() const { return Tls()->negotiated; }
     QHash<QString, Route> routes;    // by path, without the query
     QStringList requests;            // request targets (path and query) as they arrived
+    QList<QByteArray> heads;         // each request's head (request line and header lines)
     std::function<void(const QString&)> onRequest;
     int Answered() const { return answered_; } // answers sent to their end (or cut short)
     int Held() const { return int(held_.size()); }
     // Connections the client closed before the server had ended them.
     int ClosedByClient() const { return closedByClient_; }
+    // Connections open now, from either side.
+    int OpenConnections() const { return open_; }
 
     // Answers every held request with its route's answer, the hold lifted.
     void Release()
@@ -177,8 +181,14 @@ private:
     void Accept(QTcpSocket* s)
     {
         s->setParent(this);
+        ++open_;
         auto buffer = std::make_shared<QByteArray>();
         connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
+            // A kept-alive connection takes its next request once the answer before is over.
+            if (s->property("kxIdle").toBool()) {
+                s->setProperty("kxIdle", false);
+                buffer->clear();
+            }
             if (buffer->contains("\r\n\r\n")) {
                 s->readAll();
                 return;
@@ -186,6 +196,7 @@ private:
             *buffer += s->readAll();
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0) return;
+            heads << buffer->left(end);
             const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const QString target = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
             const QString path = QUrl(target).path();
@@ -196,6 +207,7 @@ private:
             else Answer(s, r);
         });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            --open_;
             if (!s->property("kxEnded").toBool()) ++closedByClient_;
         });
         connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -260,7 +272,10 @@ private:
     {
         ++answered_;
         // Kept alive, the connection stays open for the client to reuse or close.
-        if (s->property("kxKeepAlive").toBool()) return;
+        if (s->property("kxKeepAlive").toBool()) {
+            s->setProperty("kxIdle", true);
+            return;
+        }
         s->setProperty("kxEnded", true);
         s->disconnectFromHost();
     }
@@ -270,6 +285,7 @@ private:
     std::vector<std::pair<QPointer<QTcpSocket>, QString>> held_;
     int answered_ = 0;
     int closedByClient_ = 0;
+    int open_ = 0;
 };
 
 // A TestServer in a thread of its own, as a real service is: it answers however busy the test's

@@ -3,6 +3,8 @@
 #include "update/UpdateTestSupport.h"
 #include "common/Files.h"
 #include "update/UpdateCheck.h"
+#include "core/AppLog.h"
+#include "core/AppState.h"
 #include "update/UpdateService.h"
 #include "common/doubles/TestServices.h"
 
@@ -209,6 +211,38 @@ TEST_F(UpdateCheckTest, AnswerLongerThanAFewKilobytesIsNotTaken)
         << check.WebRequest1.LastRequestError().toStdString();
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
+}
+
+// An answer refused for the way it came (compressed, or redirected round in a loop) is, to the
+// user, the service being unavailable; the log names the reason.
+TEST_F(UpdateCheckTest, AnswerRefusedForHowItCameIsLoggedWithTheReason)
+{
+    QTemporaryDir logFolder;
+    kx::App().LogFilePath = logFolder.filePath("KXTLog.log");
+    const struct {
+        const char* name;
+        Route route;
+        const char* logged;
+    } cases[] = {
+        {"compressed", Route{.body = "true", .extraHeaders = "Content-Encoding: gzip\r\n"},
+         "The update check failed: the server sent the answer compressed (gzip), which is not accepted"},
+        {"redirected in a loop",
+         Route{.status = 301, .extraHeaders = ("Location: " + server.Base() + kCheckPath + "\r\n").toLatin1()},
+         "The update check failed: too many redirects (a redirect loop)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        server.routes[kCheckPath] = c.route;
+        Check(false);
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
+        const QString log = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath));
+        EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+    }
+    EXPECT_TRUE(shown.isEmpty());
+    kx::CloseLog();
+    kx::App().LogFilePath.clear();
 }
 
 TEST(UpdateCheckAnswers, OnlyExactlyTrueOpensTheWindow)

@@ -692,20 +692,84 @@ TEST_F(UpdateWindowTest, ButtonsWorkFromTheKeyboardAndForScreenReaders)
     EXPECT_TRUE(services.shell.started.empty());
 }
 
-TEST_F(UpdateWindowTest, ShownAgainDuringADownloadTheButtonOnlyBeeps)
+// Shown again while a download runs ("Check for updates" meanwhile), the window comes forward as it
+// is: its progress stays in view, "Download & Install" stays off, and nothing is asked that could
+// change what the download is checked against.
+TEST_F(UpdateWindowTest, ShownAgainDuringADownloadKeepsItsProgress)
 {
-    const QByteArray setup = kxtest::Payload(1000);
+    const QByteArray setup = kxtest::Payload(64 * 1024);
     Open(LatestJson("run", kxtest::Sha256Hex(setup)));
-    server.routes[kDownloadPath] = Route{.body = setup, .hold = true};
+    server.routes[kDownloadPath] = Route{.body = setup, .pieceSize = 16 * 1024, .pieceDelayMs = 50};
     ClickDownload();
-    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
-    window->ShowUpdate("1.0.0");
-    EXPECT_TRUE(window->lblDownload->isEnabled());
-    ClickDownload();
-    EXPECT_EQ(beeps, 1);
-    server.Release();
+    ASSERT_TRUE(WaitFor([&] { return !progressTexts.isEmpty(); }));
+    const int value = window->ProgressBar1->value();
+    const qsizetype asked = server.requests.size();
+    server.routes[kLatestPath] = kxtest::Text(R"({"ver":"9.0.0","file_ext":"run","sha256":"other"})");
+    window->ShowUpdate("1.0.0", true);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->ProgressBar1->isVisible());
+    EXPECT_TRUE(window->lblProgress->isVisible());
+    EXPECT_FALSE(window->lblDownload->isEnabled());
+    EXPECT_GE(window->ProgressBar1->value(), value);
+    EXPECT_FALSE(window->lblProgress->text().isEmpty());
     ASSERT_TRUE(WaitFor([&] { return !services.shell.started.empty(); }));
+    // Checked against the checksum it was offered with, and started.
+    EXPECT_EQ(server.requests.size(), asked) << server.requests.join(" ").toStdString();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(services.prompter.shown.empty());
     EXPECT_EQ(server.requests.filter(kDownloadPath).size(), 1);
+}
+
+// A download refused for the way it came (compressed, or redirected round in a loop) names the
+// reason in the log and, where the user can act on it, in the box; its connections are all closed
+// while the box is up and nothing is left.
+TEST_F(UpdateWindowTest, DownloadRefusedForHowItCameSaysWhy)
+{
+    QTemporaryDir logFolder;
+    kx::App().LogFilePath = logFolder.filePath("KXTLog.log");
+    Open(LatestJson("run", QByteArray(64, 'a')));
+    const struct {
+        const char* name;
+        Route route;
+        const char* box;
+        const char* logged;
+    } cases[] = {
+        {"compressed",
+         Route{.body = kxtest::Payload(4096), .contentLength = qint64(1) << 30,
+               .extraHeaders = "Content-Encoding: gzip\r\n", .pieceSize = 4096, .endless = true},
+         "The update file could not be downloaded: the server sent it compressed, which is not accepted. Please try "
+         "again later.",
+         "The update download failed: the server sent the file compressed (gzip), which is not accepted"},
+        {"redirected in a loop",
+         Route{.status = 302, .body = "moved",
+               .extraHeaders = ("Location: " + server.Base() + kDownloadPath + "?again\r\n").toLatin1(),
+               .keepAlive = true},
+         "Error occured while downloading the update file, Please try again later.",
+         "The update download failed: too many redirects (a redirect loop)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        server.routes[kDownloadPath] = c.route;
+        bool closedWhileShown = false;
+        services.prompter.whileShown = [&](const auto&) {
+            closedWhileShown = WaitFor([&] { return server.OpenConnections() == 0; }, 10000);
+        };
+        ClickDownload();
+        ASSERT_TRUE(WaitDownloadEnd());
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text, c.box);
+        EXPECT_EQ(services.prompter.shown[0].title, "Download Error!");
+        EXPECT_TRUE(closedWhileShown);
+        const QString log = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath));
+        EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        EXPECT_TRUE(services.shell.started.empty());
+        ExpectIdle();
+    }
+    services.prompter.whileShown = nullptr;
+    kx::CloseLog();
+    kx::App().LogFilePath.clear();
 }
 
 TEST_F(UpdateWindowTest, InstallerHookDecidesWhetherTheProgramEnds)

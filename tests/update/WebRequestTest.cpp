@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QSslSocket>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -645,3 +648,170 @@ TEST_F(WebRequestTest, ProgressOfAGetBesideADownloadIsNotDownloadProgress)
 
 } // namespace
 
+
+namespace {
+
+// "expanded " eight times, gzip-compressed.
+const QByteArray kGzipped("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\xad\x28\x48\xcc\x4b\x49\x4d\x51\x48\xa5\x8c"
+                          "\x01\x00\x1b\x2a\xee\x22\x48\x00\x00\x00",
+                          32);
+
+// Every request asks for its body as it is; Qt, asked so, hands over what comes untouched, where
+// left to itself it would ask for gzip and expand it.
+TEST_F(WebRequestTest, BodiesAreAskedForAsTheyAre)
+{
+    server.routes["/text"] = kxtest::Text("plain");
+    web.GetRequest(Url("/text"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    web.Download(Url("/text"), "dl");
+    ASSERT_TRUE(WaitKind("complete"));
+    ASSERT_EQ(server.heads.size(), 2);
+    for (const QByteArray& head : server.heads) {
+        EXPECT_TRUE(head.contains("\r\nAccept-Encoding: identity\r\n")) << head.toStdString();
+        EXPECT_FALSE(head.contains("gzip")) << head.toStdString();
+    }
+
+    server.routes["/packed"] = Route{.body = kGzipped, .extraHeaders = "Content-Encoding: gzip\r\n"};
+    QNetworkAccessManager qt;
+    for (const bool asItIs : {true, false}) {
+        QNetworkRequest request(QUrl(Url("/packed")));
+        if (asItIs) request.setRawHeader("Accept-Encoding", "identity");
+        std::unique_ptr<QNetworkReply> reply(qt.get(request));
+        ASSERT_TRUE(WaitFor([&] { return reply->isFinished(); }));
+        EXPECT_EQ(reply->readAll(), asItIs ? kGzipped : QByteArray("expanded ").repeated(8)) << asItIs;
+    }
+}
+
+// A body that comes compressed all the same is refused on its headers, before a byte is kept, while
+// the server goes on sending: its connection is closed and nothing is left. Only a delivered body
+// counts: a redirect's is never used.
+TEST_F(WebRequestTest, BodySentCompressedIsRefusedAtOnce)
+{
+    int closedBefore = 0;
+    bool closedWhenTold = false;
+    QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
+        closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+    });
+    const struct {
+        const char* coding;
+        const char* named; // as the reason names it; none: delivered
+    } cases[] = {
+        {"gzip", "gzip"}, {"deflate", "deflate"}, {"br", "br"}, {"GZIP", "GZIP"}, {"gzip, identity", "gzip, identity"},
+        {"identity", nullptr}, {"Identity", nullptr},
+    };
+    const QByteArray piece = kxtest::Payload(16 * 1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coding);
+        const QByteArray header = "Content-Encoding: " + QByteArray(c.coding) + "\r\n";
+        server.routes["/packed"] = c.named ? Route{.body = kGzipped + piece, .contentLength = qint64(1) << 30,
+                                                   .extraHeaders = header, .pieceSize = 4096, .endless = true}
+                                           : Route{.body = piece, .extraHeaders = header};
+        events.clear();
+        closedBefore = server.ClosedByClient();
+        closedWhenTold = false;
+        web.Download(Url("/packed"), "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        if (c.named) {
+            EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+            EXPECT_EQ(web.LastDownloadError(),
+                      "the server sent the file compressed (" + QString(c.named) + "), which is not accepted");
+            EXPECT_TRUE(web.LastDownloadCompressed());
+            EXPECT_EQ(web.MostBufferedBytes(), 0);
+            EXPECT_TRUE(closedWhenTold);
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        } else {
+            EXPECT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
+            EXPECT_FALSE(web.LastDownloadCompressed());
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), piece);
+            QFile::remove(events.back().text);
+        }
+
+        events.clear();
+        const int closed = server.ClosedByClient();
+        web.GetRequest(Url("/packed"), "id");
+        ASSERT_TRUE(WaitKind("get"));
+        if (c.named) {
+            EXPECT_EQ(events[0].a, 0);
+            EXPECT_TRUE(events[0].text.isEmpty());
+            EXPECT_EQ(web.LastRequestError(),
+                      "the server sent the answer compressed (" + QString(c.named) + "), which is not accepted");
+            EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
+        } else {
+            EXPECT_EQ(events[0].a, piece.size()) << web.LastRequestError().toStdString();
+        }
+    }
+
+    // A redirect that comes compressed is followed.
+    server.routes["/moved"] = Route{.status = 302, .body = kGzipped,
+                                    .extraHeaders = ("Content-Encoding: gzip\r\nLocation: " + Url("/text") + "\r\n")
+                                                        .toLatin1()};
+    server.routes["/text"] = kxtest::Text("plain");
+    events.clear();
+    web.GetRequest(Url("/moved"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events[0].text, "plain") << web.LastRequestError().toStdString();
+}
+
+// A redirect loop, back to one address or through several, or a chain of redirects without end,
+// ends as soon as it shows, named as such, and no connection is left open by the time the owner is
+// told; the address that would repeat is not asked again. A chain of a few redirects is followed,
+// each redirect sent once.
+TEST_F(WebRequestTest, RedirectLoopIsNamedAndLeavesNoConnectionOpen)
+{
+    auto redirect = [&](const QString& to, bool keepAlive) {
+        return Route{.status = 302, .body = "moved", .extraHeaders = ("Location: " + Url(to) + "\r\n").toLatin1(),
+                     .keepAlive = keepAlive};
+    };
+    for (int i = 0; i < 30; ++i)
+        server.routes["/c" + QString::number(i)] = redirect("/c" + QString::number(i + 1), false);
+    server.routes["/c30"] = kxtest::Text("end");
+    server.routes["/self"] = redirect("/self", false);
+    server.routes["/self-kept"] = redirect("/self-kept", true);
+    server.routes["/a"] = redirect("/b", true);
+    server.routes["/b"] = redirect("/a", true);
+    bool closedWhenTold = false;
+    auto told = [&] { closedWhenTold = WaitFor([&] { return server.OpenConnections() == 0; }, 10000); };
+    QObject::connect(&web, &WebRequest::DownloadComplete, &web, told);
+    QObject::connect(&web, &WebRequest::GetRequestComplete, &web, told);
+    const struct {
+        const char* name;
+        QString start;
+        int asked; // addresses the server is asked for
+        bool loop;
+    } cases[] = {
+        {"back to itself", "/self", 1, true},
+        {"back to itself, kept alive", "/self-kept", 1, true},
+        {"through two addresses, kept alive", "/a", 2, true},
+        {"a chain without end", "/c0", 11, true},
+        {"a chain of five", "/c25", 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool download : {false, true}) {
+            SCOPED_TRACE(download ? "download" : "GET");
+            events.clear();
+            closedWhenTold = false;
+            const qsizetype before = server.requests.size();
+            if (download) web.Download(Url(c.start), "dl");
+            else web.GetRequest(Url(c.start), "id");
+            ASSERT_TRUE(WaitKind(download ? "complete" : "get"));
+            // Each once, but that Qt sends a request again when the server closes a connection it
+            // was about to use.
+            const QStringList asked = server.requests.mid(before);
+            EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), c.asked) << asked.join(" ").toStdString();
+            for (const QString& target : asked) EXPECT_LE(asked.count(target), 2) << asked.join(" ").toStdString();
+            const QString error = download ? web.LastDownloadError() : web.LastRequestError();
+            if (c.loop) {
+                EXPECT_EQ(error, "too many redirects (a redirect loop)");
+                EXPECT_EQ(events.back().a, 0);
+            } else {
+                EXPECT_EQ(events.back().a, 3) << error.toStdString();
+                if (download) QFile::remove(events.back().text);
+            }
+            EXPECT_TRUE(closedWhenTold);
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        }
+    }
+}
+
+} // namespace
