@@ -17,6 +17,8 @@ namespace kx {
 inline constexpr int kPageTextCap = 100000;
 // Blocks (paragraphs, list items, table rows, headings) shown at most.
 inline constexpr int kPageBlockCap = 5000;
+// Runs of text in one format (a link, a bold word, the plain text between them) shown at most.
+inline constexpr int kPageRunCap = 20000;
 // Lists nested deeper than this join the deepest one shown.
 inline constexpr int kPageListDepthCap = 6;
 
