@@ -103,6 +103,9 @@ bool IsHtmlSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 constexpr int kWordChars = 2000;
 constexpr int kWordRuns = 64;
 
+// Items of one list in the document (see Builder::OpenBlock).
+constexpr int kListItems = 500;
+
 // Builds the document from the reader's events. Inline formats are counts, not stacks, so their
 // nesting costs nothing; lists keep one entry per level up to the cap.
 class Builder {
@@ -152,7 +155,7 @@ public:
             Blockish();
             // A list in a cell is a run of text on its row.
             if (cells_ > 0) ++cellLists_;
-            else if (++listNesting_ <= kPageListDepthCap) levels_.push_back({nullptr, kind == Kind::OrderedList});
+            else if (++listNesting_ <= kPageListDepthCap) levels_.push_back({nullptr, kind == Kind::OrderedList, 0});
             break;
         case Kind::Item:
             Blockish();
@@ -305,6 +308,7 @@ private:
     struct Level {
         QTextList* list;
         bool ordered;
+        int items;
     };
 
     struct Name {
@@ -449,9 +453,13 @@ private:
         ++blocks_;
         if (item) {
             Level& level = levels_.back();
-            if (level.list) {
+            // Qt marks every item of a list changed each time it adds one: a long list goes on as
+            // another list of the same kind.
+            if (level.list && level.items < kListItems) {
                 level.list->add(cursor_.block());
+                ++level.items;
             } else {
+                level.items = 1;
                 QTextListFormat list;
                 const int depth = int(levels_.size());
                 list.setIndent(depth);
