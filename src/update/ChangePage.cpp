@@ -184,8 +184,6 @@ public:
     {
         if (cut_) return;
         const Kind kind = NameOf(name).kind;
-        // A line break just before </pre> ends no line.
-        if (kind == Kind::Pre && skip_ == 0) breakOwed_ = false;
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0) {
             --skip_;
@@ -371,7 +369,8 @@ private:
     }
 
     // An element that stands on lines of its own, except in a table's cell: there it is parted from
-    // the rest of the row by a space, so that the row stays one line.
+    // the rest of the row by a space, so that the row stays one line. A line break still owed (one
+    // just before </pre>) ends no line.
     void Blockish()
     {
         breakOwed_ = false;
