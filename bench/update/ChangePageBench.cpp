@@ -1,5 +1,5 @@
 // The update service's change page, built and laid out at the width of the update window's view,
-// for pages of every shape that once held the window: each is to show well within 2 s.
+// for pages of every shape that once held the window: each is to show well within 0.2 s.
 //
 // Peak memory of one shape: /usr/bin/time -v change_page_bench --benchmark_filter=NAME
 #include "update/ChangePage.h"
@@ -51,6 +51,39 @@ QByteArray ClassRules()
     return rules + "</style>" + body;
 }
 
+// A git log in one preformatted block: a link to each commit, then its subject.
+QByteArray GitLog()
+{
+    QByteArray page = "<pre>";
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray hash = QByteArray::number(0x9e3779b97f4a7c15ULL * unsigned(i + 1), 16).rightJustified(16, '0');
+        page += "<a href=\"https://git.kestrix.example/c/" + hash + "\">" + hash.left(7) + "</a> Fix transfer resume\n";
+    }
+    return page + "</pre>";
+}
+
+// One tag with as many attributes as fit the page ceiling, each given value when there is one.
+QByteArray Attributes(const QByteArray& value)
+{
+    QByteArray page = "<p";
+    for (int i = 0; page.size() < kCeiling - 32; ++i)
+        page += " a" + QByteArray::number(i) + (value.isEmpty() ? QByteArray() : "=" + value);
+    return page + ">x</p>";
+}
+
+// Tags of n attributes each, up to the ceiling.
+QByteArray TagsOfAttributes(int n)
+{
+    QByteArray tag = "<b";
+    for (int i = 0; i < n; ++i)
+        tag += " a" + QByteArray::number(i);
+    return UpToCeiling("<p>", tag + ">x</b>");
+}
+
+constexpr char kParagraphMark[] = "\xe2\x80\xa9"; // U+2029
+constexpr char kFrameStart[] = "\xef\xb7\x90";    // U+FDD0
+constexpr char kFrameEnd[] = "\xef\xb7\x91";      // U+FDD1
+
 void BM_ShowChangePage(benchmark::State& state, const std::function<QByteArray()>& make)
 {
     const QString page = QString::fromUtf8(make());
@@ -84,6 +117,29 @@ void Register()
         {"stray_end_tags_60000_deep", [] { return UpToCeiling(Repeat("<div>", 60000), "</x>"); }},
         {"stray_body_tags_60000_deep", [] { return UpToCeiling(Repeat("<div>", 60000), "<body>"); }},
         {"stray_end_tags_2000_deep", [] { return UpToCeiling(Repeat("<div>", 2000), "</x>"); }},
+        {"bold_runs_20000", [] { return "<p>" + Repeat("<b>x</b>y", 20000); }},
+        {"bold_italic_runs_1MiB", [] { return UpToCeiling("<p>", "<b>x</b><i>y</i>"); }},
+        {"links_in_paragraph_1MiB", [] { return UpToCeiling("<p>", "<a href=\"https://k.example/n\">x</a> "); }},
+        {"breaks_1MiB", [] { return UpToCeiling("<p>", "x<br>"); }},
+        {"runs_in_pre_1MiB", [] { return UpToCeiling("<pre>", "<b>x</b>\ny"); }},
+        {"git_log_pre_5000_links", GitLog},
+        {"paragraph_marks_in_list_49000",
+         [] { return "<ol><li>a" + Repeat(QByteArray(kParagraphMark) + "a", 49000); }},
+        {"paragraph_marks_1MiB", [] { return UpToCeiling("<p>", QByteArray(kParagraphMark) + "a"); }},
+        {"paragraph_mark_entities_1MiB", [] { return UpToCeiling("<p>", "&#x2029;a"); }},
+        {"frame_marks_1MiB", [] { return UpToCeiling("<p>", QByteArray(kFrameStart) + "a" + kFrameEnd + "b"); }},
+        {"frame_marks_in_pre_1MiB",
+         [] { return UpToCeiling("<pre>", QByteArray(kFrameStart) + "a" + kFrameEnd + kParagraphMark); }},
+        {"bodies_under_150000_bold",
+         [] { return UpToCeiling("<html><head><title>" + Repeat("<b>", 150000), "<body/>"); }},
+        {"bodies_under_60000_divs", [] { return UpToCeiling("<html><head>" + Repeat("<div>", 60000), "<body>"); }},
+        {"html_head_under_60000_divs", [] { return UpToCeiling(Repeat("<div>", 60000), "<html><head>"); }},
+        {"attributes_1MiB", [] { return Attributes(QByteArray()); }},
+        {"attributes_with_values_1MiB", [] { return Attributes("\"v\""); }},
+        {"tags_of_1000_attributes", [] { return TagsOfAttributes(1000); }},
+        {"tags_of_100_attributes", [] { return TagsOfAttributes(100); }},
+        {"list_items_1MiB", [] { return UpToCeiling("<ul>", "<li>Faster transfers"); }},
+        {"numbered_items_in_table_cells_1MiB", [] { return UpToCeiling("<table><tr><td><ol>", "<li>x"); }},
     };
     for (const auto& [name, make] : shapes)
         benchmark::RegisterBenchmark(name, BM_ShowChangePage, make)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kx {
@@ -51,7 +52,7 @@ struct Tag {
 
 // libxml2 gives HTML names in lower case.
 constexpr Tag kTags[] = {
-    {"script", Kind::Skip},     {"style", Kind::Skip},
+    {"script", Kind::Skip},     {"style", Kind::Skip},      {"title", Kind::Skip},
 
     {"p", Kind::Paragraph},     {"h1", Kind::Heading},      {"h2", Kind::Heading},    {"h3", Kind::Heading},
     {"h4", Kind::Heading},      {"h5", Kind::Heading},      {"h6", Kind::Heading},    {"pre", Kind::Pre},
@@ -70,7 +71,7 @@ constexpr Tag kTags[] = {
     {"form", Kind::Block},      {"fieldset", Kind::Block},  {"figure", Kind::Block},  {"figcaption", Kind::Block},
     {"hr", Kind::Block},        {"table", Kind::Block},     {"caption", Kind::Block}, {"thead", Kind::Block},
     {"tbody", Kind::Block},     {"tfoot", Kind::Block},     {"details", Kind::Block}, {"summary", Kind::Block},
-    {"legend", Kind::Block},    {"noscript", Kind::Block},  {"title", Kind::Block},   {"option", Kind::Block},
+    {"legend", Kind::Block},    {"noscript", Kind::Block},  {"option", Kind::Block},
 };
 
 Kind KindOf(const xmlChar* name)
@@ -83,9 +84,9 @@ Kind KindOf(const xmlChar* name)
     return Kind::Other;
 }
 
-// What the reader may spend walking its stack for stray tags (see Builder::Complaint): about a
-// tenth of a second.
-constexpr qint64 kComplaintWork = 64 * 1000 * 1000;
+// What the reader may spend walking its stack for stray tags (see Builder::Complaint): a few
+// hundredths of a second.
+constexpr qint64 kComplaintWork = 32 * 1000 * 1000;
 
 // h1 to h6, prefixed or not.
 int HeadingLevel(const xmlChar* name)
@@ -96,16 +97,34 @@ int HeadingLevel(const xmlChar* name)
 
 bool IsHtmlSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// Qt measures all the rest of a word again for each line it breaks the word across, and a change
+// of format within the word costs it much more than a letter: a page with a word of more letters
+// or formats than these breaks its lines anywhere.
+constexpr int kWordChars = 2000;
+constexpr int kWordRuns = 64;
+
+// Items of one list in the document (see Builder::OpenBlock).
+constexpr int kListItems = 500;
+
 // Builds the document from the reader's events. Inline formats are counts, not stacks, so their
 // nesting costs nothing; lists keep one entry per level up to the cap.
 class Builder {
 public:
-    Builder(QTextDocument& doc, xmlParserCtxtPtr ctxt) : cursor_(&doc), ctxt_(ctxt) {}
+    // The whole page is one edit: outside one, Qt places the cursor after each run of text by
+    // laying out its block so far, which costs the square of a block's runs.
+    Builder(QTextDocument& doc, xmlParserCtxtPtr ctxt) : cursor_(&doc), ctxt_(ctxt) { cursor_.beginEditBlock(); }
 
     void Start(const xmlChar* name, const xmlChar** atts)
     {
         if (cut_) return;
-        const Kind kind = KindOf(name);
+        const Name& n = NameOf(name);
+        // Before it starts a body the reader looks for one among all open elements, and says
+        // nothing when it finds none: that walk is charged as a complaint is.
+        if (n.body) {
+            Complaint();
+            if (cut_) return;
+        }
+        const Kind kind = n.kind;
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0 || kind == Kind::Skip) {
             // Nothing inside script or style is page text, not even what reads as elements there
@@ -117,28 +136,30 @@ public:
         switch (kind) {
         case Kind::Other:
         case Kind::Skip: break;
-        case Kind::Block: NewBlock(); break;
+        case Kind::Block: Blockish(); break;
         case Kind::Paragraph:
-            NewBlock();
+            Blockish();
             ++paragraph_;
             break;
         case Kind::Heading:
-            NewBlock();
+            Blockish();
             if (heading_ == 0) heading_ = HeadingLevel(name);
             ++headingDepth_;
             break;
         case Kind::Pre:
-            NewBlock();
+            Blockish();
             if (pre_++ == 0) preStart_ = true;
             break;
         case Kind::List:
         case Kind::OrderedList:
-            NewBlock();
-            if (++listNesting_ <= kPageListDepthCap) levels_.push_back({nullptr, kind == Kind::OrderedList});
+            Blockish();
+            // A list in a cell is a run of text on its row.
+            if (cells_ > 0) ++cellLists_;
+            else if (++listNesting_ <= kPageListDepthCap) levels_.push_back({nullptr, kind == Kind::OrderedList, 0});
             break;
         case Kind::Item:
-            NewBlock();
-            itemPending_ = true;
+            Blockish();
+            if (cells_ == 0) itemPending_ = true;
             break;
         case Kind::Break: Break(); break;
         case Kind::Bold: ++bold_; break;
@@ -147,12 +168,14 @@ public:
         case Kind::Code: ++code_; break;
         case Kind::Link: links_.push_back(LinkAddress(atts)); break;
         case Kind::Row:
-            NewBlock();
+            Blockish();
             cellInRow_ = false;
             break;
         case Kind::Cell:
-            if (cellInRow_) separatorPending_ = true;
+            // An empty cell keeps its place: each cell after the row's first owes a separator.
+            if (cellInRow_) ++separatorsOwed_;
             cellInRow_ = true;
+            ++cells_;
             break;
         }
     }
@@ -160,7 +183,7 @@ public:
     void End(const xmlChar* name)
     {
         if (cut_) return;
-        const Kind kind = KindOf(name);
+        const Kind kind = NameOf(name).kind;
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0) {
             --skip_;
@@ -169,28 +192,30 @@ public:
         switch (kind) {
         case Kind::Other:
         case Kind::Skip:
-        case Kind::Break:
-        case Kind::Cell: break;
+        case Kind::Break: break;
+        case Kind::Cell: Leave(cells_); break;
         case Kind::Block:
         case Kind::Item:
-        case Kind::Row: NewBlock(); break;
+        case Kind::Row: Blockish(); break;
         case Kind::Paragraph:
-            NewBlock();
+            Blockish();
             Leave(paragraph_);
             break;
         case Kind::Heading:
-            NewBlock();
+            Blockish();
             if (headingDepth_ > 0 && --headingDepth_ == 0) heading_ = 0;
             break;
         case Kind::Pre:
-            NewBlock();
+            Blockish();
             Leave(pre_);
             preStart_ = false;
             break;
         case Kind::List:
         case Kind::OrderedList:
-            NewBlock();
-            if (listNesting_ > 0) {
+            Blockish();
+            if (cellLists_ > 0) {
+                --cellLists_;
+            } else if (listNesting_ > 0) {
                 if (listNesting_ <= kPageListDepthCap) levels_.pop_back();
                 --listNesting_;
             }
@@ -210,15 +235,20 @@ public:
         if (cut_ || skip_ > 0 || len <= 0) return;
         const QString s = QString::fromUtf8(reinterpret_cast<const char*>(text), len);
         for (QChar c : s) {
+            // HTML drops the line break that directly follows <pre>.
+            if (pre_ > 0 && preStart_) {
+                preStart_ = false;
+                if (c == '\n') continue;
+            }
+            // Qt would start a block or frame at each of these, past the cap on blocks.
+            if (c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
+                if (!Break()) return;
+                continue;
+            }
             if (pre_ > 0) {
-                // HTML drops the line break that directly follows <pre>.
-                if (preStart_) {
-                    preStart_ = false;
-                    if (c == '\n') continue;
-                }
                 if (c == '\r') continue;
                 if (c == '\n') {
-                    if (!Put(QChar::LineSeparator)) return;
+                    if (!Break()) return;
                     continue;
                 }
                 if (!Put(c)) return;
@@ -237,15 +267,26 @@ public:
     void Finish()
     {
         Flush();
-        if (!cut_) return;
-        QTextCharFormat italic;
-        italic.setFontItalic(true);
-        if (blocks_ == 0) cursor_.setBlockFormat(QTextBlockFormat());
-        else cursor_.insertBlock(QTextBlockFormat(), italic);
-        cursor_.insertText(PageCutText(), italic);
+        if (cut_) {
+            QTextCharFormat italic;
+            italic.setFontItalic(true);
+            if (blocks_ == 0) cursor_.setBlockFormat(QTextBlockFormat());
+            else cursor_.insertBlock(QTextBlockFormat(), italic);
+            cursor_.insertText(PageCutText(), italic);
+        }
+        if (longWord_) {
+            QTextDocument& doc = *cursor_.document();
+            QTextOption wrap = doc.defaultTextOption();
+            wrap.setWrapMode(QTextOption::WrapAnywhere);
+            doc.setDefaultTextOption(wrap);
+        }
+        cursor_.endEditBlock();
     }
 
     bool Cut() const { return cut_; }
+
+    // The reader was given only the start of the page.
+    void CutBefore() { cut_ = true; }
 
     // The reader keeps its own stack of open elements and, for each end tag that matches none of
     // them (and a few misplaced start tags), walks all of it before saying so: under 60,000 open
@@ -265,6 +306,27 @@ private:
     struct Level {
         QTextList* list;
         bool ordered;
+        int items;
+    };
+
+    struct Name {
+        Kind kind;
+        bool body;
+    };
+
+    // The reader gives each name as one string it keeps for the whole page, so its kind is looked
+    // up once.
+    const Name& NameOf(const xmlChar* name)
+    {
+        auto [it, added] = names_.try_emplace(name);
+        if (added) it->second = {KindOf(name), std::strcmp(reinterpret_cast<const char*>(name), "body") == 0};
+        return it->second;
+    }
+
+    struct CachedFormat {
+        int key;
+        QString link;
+        QTextCharFormat format;
     };
 
     // One element fewer open; a stray end tag leaves the count at zero.
@@ -301,27 +363,45 @@ private:
     void NewBlock()
     {
         blockPending_ = true;
-        separatorPending_ = false;
+        separatorsOwed_ = 0;
         spacePending_ = false;
+        spaceRedundant_ = true;
     }
 
-    void Break()
+    // An element that stands on lines of its own, except in a table's cell: there it is parted from
+    // the rest of the row by a space, so that the row stays one line. A line break still owed (one
+    // just before </pre>) ends no line.
+    void Blockish()
+    {
+        breakOwed_ = false;
+        if (cells_ == 0) NewBlock();
+        else if (!spaceRedundant_) spacePending_ = true;
+    }
+
+    // A line break; in preformatted text it waits for the text after it.
+    bool Break()
     {
         spacePending_ = false;
-        Put(QChar::LineSeparator);
+        if (pre_ == 0) return Put(QChar::LineSeparator);
+        if (breakOwed_) {
+            breakOwed_ = false;
+            if (!Put(QChar::LineSeparator)) return false;
+        }
+        breakOwed_ = true;
+        return true;
     }
 
     // Adds one character of text, opening its block first when one is due; false once the page is
     // cut.
     bool Put(QChar c)
     {
-        if (blockPending_ || blocks_ == 0) {
-            if (!OpenBlock()) return false;
-        } else if (!PayOwed()) {
-            return false;
+        if ((blockPending_ || blocks_ == 0) && !OpenBlock()) return false;
+        if (breakOwed_) {
+            breakOwed_ = false;
+            if (!Append(QString(QChar::LineSeparator))) return false;
         }
-        separatorPending_ = false;
-        spacePending_ = false;
+        if (!PayOwed()) return false;
+        if (c != QChar::LineSeparator && !IsHtmlSpace(c) && wordChars_ > 0 && pending_.isEmpty()) ++wordRuns_;
         if (!Append(QString(c))) return false;
         spaceRedundant_ = c == QChar::LineSeparator || IsHtmlSpace(c);
         return true;
@@ -330,8 +410,17 @@ private:
     bool Append(const QString& s)
     {
         if (chars_ + s.size() > kPageTextCap) return Stop();
+        // Each run costs Qt far more than a letter, in the document and in its layout.
+        if (pending_.isEmpty() && ++runs_ > kPageRunCap) return Stop();
         chars_ += int(s.size());
         pending_ += s;
+        blockEmpty_ = false;
+        afterSeparator_ = false;
+        for (const QChar c : s) {
+            if (c == QChar::LineSeparator || IsHtmlSpace(c)) wordChars_ = wordRuns_ = 0;
+            else ++wordChars_;
+        }
+        if (wordChars_ > kWordChars || wordRuns_ > kWordRuns) longWord_ = true;
         return true;
     }
 
@@ -356,14 +445,20 @@ private:
         }
         const bool item = itemPending_ && !levels_.empty();
         if (!item && !levels_.empty()) block.setIndent(int(levels_.size()));
+        // The block's own character format is plain: Qt draws a list's marker in it, and would
+        // otherwise take the format of the text before (a heading's size, a link's colour).
         if (blocks_ == 0) cursor_.setBlockFormat(block);
-        else cursor_.insertBlock(block);
+        else cursor_.insertBlock(block, QTextCharFormat());
         ++blocks_;
         if (item) {
             Level& level = levels_.back();
-            if (level.list) {
+            // Qt marks every item of a list changed each time it adds one: a long list goes on as
+            // another list of the same kind.
+            if (level.list && level.items < kListItems) {
                 level.list->add(cursor_.block());
+                ++level.items;
             } else {
+                level.items = 1;
                 QTextListFormat list;
                 const int depth = int(levels_.size());
                 list.setIndent(depth);
@@ -377,8 +472,23 @@ private:
         }
         itemPending_ = false;
         blockPending_ = false;
+        blockEmpty_ = true;
+        wordChars_ = wordRuns_ = 0;
         spaceRedundant_ = true;
         return true;
+    }
+
+    // The format of the text so far, made once for the few formats used last.
+    const QTextCharFormat& CurrentFormat()
+    {
+        const int key = (bold_ > 0) | (italic_ > 0) << 1 | (underline_ > 0) << 2 | (code_ > 0 || pre_ > 0) << 3 |
+                        heading_ << 4;
+        const QString link = links_.empty() ? QString() : links_.back();
+        for (const CachedFormat& c : formats_)
+            if (c.key == key && c.link == link) return c.format;
+        if (formats_.size() >= 8) formats_.erase(formats_.begin());
+        formats_.push_back({key, link, Format()});
+        return formats_.back().format;
     }
 
     QTextCharFormat Format() const
@@ -410,15 +520,23 @@ private:
         Flush();
     }
 
-    // The cell separator or space that the text so far is owed.
+    // The cell separators or space that the text so far is owed; a row whose first cells are empty
+    // starts with their separators.
     bool PayOwed()
     {
-        const QString owed = separatorPending_ ? QStringLiteral(" | ") : spacePending_ ? QStringLiteral(" ") : QString();
-        separatorPending_ = false;
+        QString owed;
+        if (separatorsOwed_ > 0)
+            owed = (blockEmpty_ || afterSeparator_ ? QStringLiteral("| ") : QStringLiteral(" | ")) +
+                   QStringLiteral("| ").repeated(separatorsOwed_ - 1);
+        else if (spacePending_) owed = QStringLiteral(" ");
+        const bool separators = separatorsOwed_ > 0;
+        separatorsOwed_ = 0;
         spacePending_ = false;
         if (owed.isEmpty()) return true;
         spaceRedundant_ = true;
-        return Append(owed);
+        if (!Append(owed)) return false;
+        afterSeparator_ = separators;
+        return true;
     }
 
     // Text waits until its format may change, so that a page of many small pieces costs one
@@ -426,7 +544,7 @@ private:
     void Flush()
     {
         if (pending_.isEmpty()) return;
-        cursor_.insertText(pending_, Format());
+        cursor_.insertText(pending_, CurrentFormat());
         pending_.clear();
     }
 
@@ -435,13 +553,26 @@ private:
     QString pending_;
     int chars_ = 0;
     int blocks_ = 0;
+    int runs_ = 0;
     bool cut_ = false;
     bool blockPending_ = true;
     // At the start of a line or after a space: another space would add nothing.
     bool spaceRedundant_ = true;
     bool spacePending_ = false;
-    bool separatorPending_ = false;
+    // Nothing shown in the block yet.
+    bool blockEmpty_ = true;
+    // The text so far ends with a cell separator.
+    bool afterSeparator_ = false;
+    // A line break in preformatted text, put when more text follows.
+    bool breakOwed_ = false;
+    int separatorsOwed_ = 0;
     bool cellInRow_ = false;
+    int cells_ = 0;
+    int cellLists_ = 0;
+    // The letters and formats of the word shown last.
+    int wordChars_ = 0;
+    int wordRuns_ = 0;
+    bool longWord_ = false;
     bool itemPending_ = false;
     bool preStart_ = false;
     int skip_ = 0;
@@ -458,6 +589,8 @@ private:
     std::vector<Level> levels_;
     // The address of each open link, empty for one that is shown as plain text.
     std::vector<QString> links_;
+    std::unordered_map<const xmlChar*, Name> names_;
+    std::vector<CachedFormat> formats_;
 };
 
 Builder& Of(void* ctx) { return *static_cast<Builder*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
@@ -494,6 +627,121 @@ QByteArray ReadableUtf8(const QString& page)
     return s.toUtf8();
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsNameStart(char c) { return IsLetter(c) || c == '_' || c == ':' || c == '.'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+// What the reader may spend comparing attribute names (see CrowdedTag): a few hundredths of a
+// second.
+constexpr qint64 kAttributeWork = 8 * 1000 * 1000;
+
+// Where the page is to be cut so that the reader does not spend long on attributes, or -1. The
+// reader checks each attribute of a tag against all before it, with no callback until the tag
+// ends: one tag of 100,000 attributes would hold it for half a minute. So the page is read ahead
+// as the reader reads it (text, comments, script and style, declarations, end tags, and start tags
+// with their attributes) and cut before the tag at which those checks would pass what a page of
+// ordinary tags costs.
+qsizetype CrowdedTag(const QByteArray& page)
+{
+    const char* p = page.constData();
+    const qsizetype n = page.size();
+    const auto at = [&](qsizetype i) { return i < n ? p[i] : '\0'; };
+    const auto startsWith = [&](qsizetype i, std::string_view s, bool anyCase) {
+        if (n - i < qsizetype(s.size())) return false;
+        for (size_t k = 0; k < s.size(); ++k) {
+            const char c = p[i + qsizetype(k)];
+            if (anyCase ? (c | 0x20) != s[k] : c != s[k]) return false;
+        }
+        return true;
+    };
+    const auto find = [&](qsizetype from, std::string_view s) {
+        const qsizetype i = page.indexOf(QByteArrayView(s.data(), qsizetype(s.size())), from);
+        return i < 0 ? n : i;
+    };
+    const auto skipBlanks = [&](qsizetype i) {
+        while (i < n && IsBlank(p[i]))
+            ++i;
+        return i;
+    };
+    // The reader takes a name 100 characters at a time: a longer one is several attributes.
+    const auto nameRun = [&](qsizetype& i) {
+        const qsizetype start = i;
+        while (i < n && IsNameChar(p[i]))
+            ++i;
+        return qint64(i - start + 99) / 100;
+    };
+    // A quoted value or literal, or what follows unquoted up to a blank or ">".
+    const auto value = [&](qsizetype i) {
+        if (at(i) == '"' || at(i) == '\'') return std::min(find(i + 1, std::string_view(p + i, 1)) + 1, n);
+        while (i < n && !IsBlank(p[i]) && p[i] != '>')
+            ++i;
+        return i;
+    };
+
+    qint64 work = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        if (p[i] != '<') {
+            ++i;
+            continue;
+        }
+        const qsizetype tag = i;
+        if (startsWith(i, "<!--", false)) {
+            // A comment ends at "-->" or "--!>" after its opening.
+            const qsizetype a = find(i + 4, "-->"), b = find(i + 4, "--!>");
+            i = std::min(n, a <= b ? a + 3 : b + 4);
+        } else if (startsWith(i, "<!doctype", true)) {
+            i = skipBlanks(i + 9);
+            while (i < n && !IsBlank(p[i]) && p[i] != '>' && p[i] != '"' && p[i] != '\'')
+                ++i;
+            i = skipBlanks(i);
+            const bool system = startsWith(i, "system", true), isPublic = startsWith(i, "public", true);
+            if (system || isPublic) {
+                i = skipBlanks(i + 6);
+                if (at(i) == '"' || at(i) == '\'') i = skipBlanks(value(i));
+                if (isPublic && (at(i) == '"' || at(i) == '\'')) i = value(i);
+            }
+            i = std::min(n, find(i, ">") + 1);
+        } else if (startsWith(i, "<?", false)) {
+            i = IsNameStart(at(i + 2)) || uchar(at(i + 2)) >= 0x80 ? std::min(n, find(i + 2, ">") + 1) : i + 2;
+        } else if (startsWith(i, "</", false)) {
+            i = IsNameStart(at(i + 2)) ? std::min(n, find(i + 2, ">") + 1) : i + 2;
+        } else if (IsLetter(at(i + 1))) {
+            const qsizetype name = ++i;
+            qint64 attributes = nameRun(i) - 1;
+            const char* raw = i - name == 6 && startsWith(name, "script", true)  ? "script"
+                              : i - name == 5 && startsWith(name, "style", true) ? "style"
+                                                                                 : nullptr;
+            i = skipBlanks(i);
+            while (i < n && p[i] != '>' && !(p[i] == '/' && at(i + 1) == '>')) {
+                if (IsNameStart(p[i])) {
+                    attributes += nameRun(i);
+                    i = skipBlanks(i);
+                    if (at(i) == '=') i = value(skipBlanks(i + 1));
+                } else {
+                    // Not an attribute: skipped up to a blank or the tag's end.
+                    while (i < n && !IsBlank(p[i]) && p[i] != '>' && !(p[i] == '/' && at(i + 1) == '>'))
+                        ++i;
+                }
+                i = skipBlanks(i);
+            }
+            work += attributes * (attributes - 1) / 2;
+            if (work > kAttributeWork) return tag;
+            const bool closed = at(i) == '/';
+            i = std::min(n, i + (closed ? 2 : 1));
+            // Script and style are read as they stand up to their end tag.
+            if (!closed && raw) {
+                while (i < n && !(startsWith(i, "</", false) && startsWith(i + 2, raw, true)))
+                    i = find(i + 1, "</");
+            }
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QString PageCutText() { return QStringLiteral("The rest of the page is not shown: it is too long."); }
@@ -507,7 +755,9 @@ bool BuildChangePage(QTextDocument& doc, const QString& page)
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(wrap);
 
-    const QByteArray utf8 = ReadableUtf8(page);
+    QByteArray utf8 = ReadableUtf8(page);
+    const qsizetype crowded = CrowdedTag(utf8);
+    if (crowded >= 0) utf8.truncate(crowded);
     htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
     if (!ctxt) return false;
     Builder builder(doc, ctxt);
@@ -531,6 +781,7 @@ bool BuildChangePage(QTextDocument& doc, const QString& page)
     htmlParseDocument(ctxt);
     // No tree was built (the handler has no document events), so nothing else is left to free.
     htmlFreeParserCtxt(ctxt);
+    if (crowded >= 0) builder.CutBefore();
     builder.Finish();
     return builder.Cut();
 }

@@ -5,8 +5,8 @@
 //
 // What a change log needs is kept: headings, paragraphs, line breaks, lists, bold, italic,
 // underline, code and preformatted text, and links to web pages. A table's rows become lines of
-// plain text, its cells parted by " | ". Every other element gives only its text (script and
-// style give none), and no attribute but a link's address is read.
+// plain text, its cells parted by " | ". Every other element gives only its text (script, style
+// and title give none), and no attribute but a link's address is read.
 #include <QString>
 
 class QTextDocument;
@@ -15,8 +15,11 @@ namespace kx {
 
 // Characters shown at most (the last line saying the page was cut not counted).
 inline constexpr int kPageTextCap = 100000;
-// Blocks (paragraphs, list items, table rows, headings) shown at most.
+// Blocks (paragraphs, list items, table rows, headings) shown at most: characters that Qt would
+// take for a block's or frame's start are line breaks.
 inline constexpr int kPageBlockCap = 5000;
+// Runs of text in one format (a link, a bold word, the plain text between them) shown at most.
+inline constexpr int kPageRunCap = 20000;
 // Lists nested deeper than this join the deepest one shown.
 inline constexpr int kPageListDepthCap = 6;
 

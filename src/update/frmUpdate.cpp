@@ -119,6 +119,8 @@ frmUpdate::frmUpdate(Host& host)
     Webchangelog->setGeometry(Twips(120, 1440, 7215, 2175));
     // Links leave for the user's own browser; the page itself is only shown.
     Webchangelog->setOpenLinks(false);
+    // A scroll bar that came with a long page would have the browser lay the page out again.
+    Webchangelog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(Webchangelog, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
         if (WebRequest::IsAllowedUrl(url)) Svc().shell->Open(url.toString());
     });
@@ -191,6 +193,12 @@ void frmUpdate::ShowChangePage(const QString& page)
     // The document is the browser's child, so that the browser's loader answers for it.
     auto* doc = new QTextDocument(Webchangelog);
     BuildChangePage(*doc, page);
+    // The browser lays the page out once, at its own width (a document's first layout is at no
+    // width at all), and wraps it as the page asks (the browser would give it its own wrap mode);
+    // the earlier page is emptied first, so that it is not laid out again.
+    doc->setPageSize(QSizeF(0, 0));
+    Webchangelog->document()->clear();
+    Webchangelog->setWordWrapMode(doc->defaultTextOption().wrapMode());
     // The browser's first document goes with the browser's setDocument; an earlier page is ours.
     QTextDocument* earlier = Webchangelog->document()->parent() == Webchangelog ? Webchangelog->document() : nullptr;
     Webchangelog->setDocument(doc);

@@ -2,7 +2,7 @@
 // document has only the formats the builder sets (no picture, table, frame, tool tip or other
 // attribute of the page), lists nested within the cap, links only to web pages, the text within
 // its caps, and the page's text in it: the same letters as libxml2's tree of the page gives
-// outside script and style, or the start of them when the page was cut.
+// outside script, style and title, or the start of them when the page was cut.
 //
 // The input is the page as UTF-8.
 #include "FuzzCheck.h"
@@ -44,14 +44,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 namespace {
 
 // Letters only: white space and the "|" that parts table cells (or stood in the page) left out,
-// as the builder places both where the page's layout asks.
+// as the builder places both where the page's layout asks; paragraph and frame marks are line
+// breaks.
 QString Letters(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (const QChar c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != QChar::LineSeparator &&
-            c != QChar::ParagraphSeparator && c != '|')
+            c != QChar::ParagraphSeparator && c != QChar(0xFDD0) && c != QChar(0xFDD1) && c != '|')
             out += c;
     return out;
 }
@@ -79,7 +80,8 @@ void TextOf(xmlNodePtr node, QString& out)
             out += QString::fromUtf8(reinterpret_cast<const char*>(n->content));
         } else if (n->type == XML_ELEMENT_NODE) {
             const char* name = reinterpret_cast<const char*>(n->name);
-            if (std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0) TextOf(n->children, out);
+            if (std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0 && std::strcmp(name, "title") != 0)
+                TextOf(n->children, out);
         }
     }
 }

@@ -94,7 +94,7 @@ TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
         {"tables are rows of text",
          "<table border=1 background=\"t.png\"><caption>Versions</caption><tr><th>A</th><th>B</th></tr>"
          "<tr><td colspan=20480>1</td><td><b>2</b></td><td></td><td>4</td></tr></table>after",
-         "Versions\nA | B\n1 | {b:2} | 4\nafter"},
+         "Versions\nA | B\n1 | {b:2} | | 4\nafter"},
         {"attributes and pictures are dropped",
          "<p title=\"<img src=p.png>TIP\" style=\"color:red\" class=\"c\" id=\"x\">T<img src=\"p.png\" alt=\"ALT\">"
          "<span title=\"&lt;img src=&quot;p.png&quot;&gt;\">S</span></p><hr><div style=\"background:url(q.png)\">D</div>",
@@ -102,7 +102,7 @@ TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
         {"scripts and styles are not text",
          "<head><title>Page</title><style>p { color: red } <b>x</b></style></head><body>"
          "<script>var a = \"<b>x</b>\";</script><p>s</p><noscript>n</noscript></body>",
-         "Page\ns\nn"},
+         "s\nn"},
         {"entities", "<p>&amp;&#103;&lt;img src=&quot;x&quot;&gt;&nbsp;&#x41;&copy;</p>",
          "&g<img src=\"x\">\u00a0A\u00a9"},
         {"elements of no kind give their text", "<p><font color=red>f</font><span>s</span><blink>b</blink><x-y>x</x-y></p>",
@@ -119,12 +119,75 @@ TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
         {"a zero width no-break space is left out", QString("<p>a") + QChar(0xFEFF) + "b " + QChar(0xFEFF) + "c</p>",
          "ab c"},
         {"an empty page", "", ""},
+        {"the title is not shown", "<html><head><title>Kestrix <b>3.5</b></title></head><body><p>a</p></body>", "a"},
+        {"a line break just before the end of preformatted text",
+         "<pre>a\nb\n</pre><pre>c<br></pre><pre><b>d\n</b></pre><pre>e\n\n</pre><pre>\n\nf</pre>",
+         "{m:a<br>b}\n{m:c}\n{bm:d}\n{m:e<br>}\n{m:<br>f}"},
+        {"paragraph and frame marks are line breaks",
+         QString("<p>a") + QChar(0x2029) + "b" + QChar(0xFDD0) + "c" + QChar(0xFDD1) + "d&#x2029;e&#xfdd0;f</p><ol><li>g" +
+             QChar(0x2029) + "h</ol><pre>i" + QChar(0x2029) + "j</pre>",
+         "a<br>b<br>c<br>d<br>e<br>f\n#1 g<br>h\n{m:i<br>j}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Shown s = Show(c.page);
         EXPECT_EQ(s.dump, c.expected);
         EXPECT_FALSE(s.cut);
+    }
+}
+
+// A table's row is one line, each cell in its place: an empty one keeps its separator, and what
+// stands on lines of its own elsewhere (paragraphs, lists, headings) stays on the row.
+TEST(ChangePage, TableRowsKeepEachCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an empty cell", "<table><tr><td>RQ4</td><td></td><td>2.1</td></tr></table>", "RQ4 | | 2.1"},
+        {"empty cells first", "<table><tr><th></th><th>A</th><th>B</th></tr><tr><td></td><td></td><td>c</td></tr></table>",
+         "| A | B\n| | c"},
+        {"an empty cell with only markup", "<table><tr><td>a</td><td><b></b></td><td><i> </i></td><td>d</td></tr></table>",
+         "a | | | d"},
+        {"blocks in cells",
+         "<table><tr><td><p>a</p></td><td><div>b</div><ul><li>c<li>d</ul></td><td><h3>e</h3></td></tr>"
+         "<tr><td><p>f</p><p>g</p></td><td><blockquote>h</blockquote></td></tr></table><p>after</p>",
+         "a | b c d | {b:e}\nf g | h\nafter"},
+        {"a table in a cell", "<table><tr><td>a<table><tr><td>b</td><td>c</td></tr></table></td><td>d</td></tr></table>",
+         "a b | c | d"},
+        {"a list after a table in an item", "<ul><li><table><tr><td><ul><li>a</ul></td></tr></table><li>b</ul>",
+         "*1 a\n*1 b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Show(c.page).dump, c.expected);
+    }
+}
+
+// Qt draws a list's marker in its block's own character format: that is plain, whatever came
+// before the list.
+TEST(ChangePage, ListMarkersArePlain)
+{
+    const QString pages[] = {
+        "<h2>Fixes</h2><ol><li>one<li>two</ol>",
+        "<p><a href=\"https://k.example/\">notes</a></p><ul><li>one</ul>",
+        "<p><b>bold</b></p><ol><li>one</ol>",
+        "<ul><li><i><u>it</u></i><li><code>two</code><li>three</ul>",
+        "<pre>x</pre><ul><li>one</ul>",
+    };
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        QTextDocument doc;
+        BuildChangePage(doc, page);
+        int items = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (!b.textList()) continue;
+            ++items;
+            EXPECT_TRUE(b.charFormat().properties().isEmpty());
+        }
+        EXPECT_GE(items, 1);
     }
 }
 
@@ -166,6 +229,9 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
         {"many paragraphs", Repeat("<p>a</p>", kx::kPageBlockCap + 10), 1},
         {"many line breaks", Repeat("<br>", kx::kPageTextCap + 10), kx::kPageTextCap},
         {"many entities", Repeat("&amp;&#103;", 100000), kx::kPageTextCap},
+        {"many paragraph marks", Repeat(QString("a") + QChar(0x2029), 60000), kx::kPageTextCap},
+        {"many frame marks", Repeat(QString("a") + QChar(0xFDD0) + "b" + QChar(0xFDD1), 30000), kx::kPageTextCap},
+        {"many runs", Repeat("<b>x</b>y", kx::kPageRunCap), kx::kPageRunCap},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,9 +246,19 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
     // Just within the caps, nothing is cut.
     EXPECT_FALSE(Show(QString(kx::kPageTextCap, 'w')).cut);
     EXPECT_FALSE(Show(Repeat("<p>a</p>", kx::kPageBlockCap)).cut);
+    EXPECT_FALSE(Show(Repeat("<b>x</b>y", kx::kPageRunCap / 2)).cut);
     // Wide words break rather than widen the page.
     QTextDocument doc;
     BuildChangePage(doc, "x");
+    EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Qt measures a word again for each line it breaks it across: a page with a very long word,
+    // or one of many formats, breaks its lines anywhere.
+    for (const QString& page : {QString(3000, 'w'), Repeat("<b>x</b>y", 100), "<pre>" + Repeat("<i>x</i>y", 100)}) {
+        QTextDocument wide;
+        BuildChangePage(wide, page);
+        EXPECT_EQ(wide.defaultTextOption().wrapMode(), QTextOption::WrapAnywhere);
+    }
+    BuildChangePage(doc, Repeat(QString(1500, 'w') + " ", 60));
     EXPECT_EQ(doc.defaultTextOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
@@ -206,6 +282,53 @@ TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
     const Shown shallow = Show("<p>before</p>" + Repeat("<div>", 20) + Repeat("</x>", 190000) + "after");
     EXPECT_FALSE(shallow.cut);
     EXPECT_EQ(shallow.dump, "before\nafter");
+
+    // Before it starts a body the reader looks for one among all open elements, without a
+    // complaint; a title holds its elements open, so no body is among them.
+    const Shown bodies = Show("<html><head><title>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
+    EXPECT_TRUE(bodies.cut);
+    EXPECT_EQ(bodies.dump, "{i:The rest of the page is not shown: it is too long.}");
+}
+
+// " a0 a1 ...", each given value when there is one.
+QString Attributes(int n, const QString& value = {})
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += " a" + QString::number(i) + (value.isEmpty() ? QString() : "=" + value);
+    return s;
+}
+
+// The reader checks each attribute of a tag against all before it: a page is cut before a tag of
+// thousands of attributes, where the reader reads tags. Ordinary tags, and what only looks like
+// tags in comments, scripts and quoted values, are read to the end.
+TEST(ChangePage, TagsOfManyAttributesAreBounded)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        std::string expected;
+        bool cut;
+    };
+    const QString many = Attributes(10000);
+    const std::string cutLine = "{i:The rest of the page is not shown: it is too long.}";
+    const Case cases[] = {
+        {"one tag", "<p>before</p><p" + many + ">x</p>", "before\n" + cutLine, true},
+        {"with values", "<p>before</p><p title=\"a > b\"" + Attributes(10000, "'<v>'") + ">x</p>",
+         "before\n" + cutLine, true},
+        {"in a quoted value", "<p>before</p><p title='<b" + Attributes(10000) + "'>x</p>", "before\nx", false},
+        {"in a comment", "<p>before</p><!-- <b" + Attributes(10000) + "> -->x", "before\nx", false},
+        {"in a script", "<p>before</p><script>'<b" + Attributes(10000) + ">'</script>x", "before\nx", false},
+        {"in an end tag", "<p>before</p></b" + Attributes(10000) + ">x", "before\nx", false},
+        {"many ordinary tags", Repeat("<b" + Attributes(10) + ">x</b>", 3000), "{b:" + std::string(3000, 'x') + "}",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown s = Show(c.page);
+        EXPECT_EQ(s.dump, c.expected);
+        EXPECT_EQ(s.cut, c.cut);
+    }
 }
 
 } // namespace
