@@ -139,6 +139,7 @@ void Register()
         {"tags_of_1000_attributes", [] { return TagsOfAttributes(1000); }},
         {"tags_of_100_attributes", [] { return TagsOfAttributes(100); }},
         {"list_items_1MiB", [] { return UpToCeiling("<ul>", "<li>Faster transfers"); }},
+        {"numbered_items_1MiB", [] { return UpToCeiling("<ol>", "<li>Faster transfers"); }},
         {"numbered_items_in_table_cells_1MiB", [] { return UpToCeiling("<table><tr><td><ol>", "<li>x"); }},
     };
     for (const auto& [name, make] : shapes)

@@ -155,7 +155,7 @@ public:
             Blockish();
             // A list in a cell is a run of text on its row.
             if (cells_ > 0) ++cellLists_;
-            else if (++listNesting_ <= kPageListDepthCap) levels_.push_back({nullptr, kind == Kind::OrderedList, 0});
+            else if (++listNesting_ <= kPageListDepthCap) levels_.push_back({nullptr, kind == Kind::OrderedList, 0, 0});
             break;
         case Kind::Item:
             Blockish();
@@ -306,7 +306,8 @@ private:
     struct Level {
         QTextList* list;
         bool ordered;
-        int items;
+        int items;  // in its list
+        int number; // of the level, in every list it went on in
     };
 
     struct Name {
@@ -452,11 +453,15 @@ private:
         ++blocks_;
         if (item) {
             Level& level = levels_.back();
+            ++level.number;
             // Qt marks every item of a list changed each time it adds one: a long list goes on as
             // another list of the same kind.
             if (level.list && level.items < kListItems) {
                 level.list->add(cursor_.block());
                 ++level.items;
+            } else if (level.list && level.ordered) {
+                // Qt numbers every list from 1, so a numbered list goes on with its numbers as text.
+                if (!NumberAsText(level.number, int(levels_.size()))) return false;
             } else {
                 level.items = 1;
                 QTextListFormat list;
@@ -475,6 +480,21 @@ private:
         blockEmpty_ = true;
         wordChars_ = wordRuns_ = 0;
         spaceRedundant_ = true;
+        return true;
+    }
+
+    // Starts the item numbered as text, at the indent of its list's items.
+    bool NumberAsText(int number, int depth)
+    {
+        QTextBlockFormat block = cursor_.blockFormat();
+        block.setIndent(depth);
+        cursor_.setBlockFormat(block);
+        const QString text = QString::number(number) + QStringLiteral(". ");
+        if (chars_ + text.size() > kPageTextCap || ++runs_ > kPageRunCap) return Stop();
+        chars_ += int(text.size());
+        QTextCharFormat plain;
+        plain.setProperty(kItemNumberProperty, true);
+        cursor_.insertText(text, plain);
         return true;
     }
 

@@ -8,6 +8,7 @@
 // plain text, its cells parted by " | ". Every other element gives only its text (script, style
 // and title give none), and no attribute but a link's address is read.
 #include <QString>
+#include <QTextFormat>
 
 class QTextDocument;
 
@@ -22,6 +23,10 @@ inline constexpr int kPageBlockCap = 5000;
 inline constexpr int kPageRunCap = 20000;
 // Lists nested deeper than this join the deepest one shown.
 inline constexpr int kPageListDepthCap = 6;
+
+// Marks the number of a numbered list's item written as text: Qt numbers each list from 1, and a
+// long list goes on in further lists (see ChangePage.cpp). The number is not the page's text.
+inline constexpr int kItemNumberProperty = QTextFormat::UserProperty + 1;
 
 // The last line of a page that was cut at one of the caps.
 QString PageCutText();

@@ -108,7 +108,7 @@ const std::set<int> kCharProperties = {QTextFormat::FontWeight,     QTextFormat:
                                        QTextFormat::TextUnderlineStyle, QTextFormat::FontFamilies,
                                        QTextFormat::FontFixedPitch, QTextFormat::FontSizeAdjustment,
                                        QTextFormat::IsAnchor,       QTextFormat::AnchorHref,
-                                       QTextFormat::ForegroundBrush};
+                                       QTextFormat::ForegroundBrush,   kItemNumberProperty};
 const std::set<int> kBlockProperties = {QTextFormat::HeadingLevel, QTextFormat::BlockTopMargin,
                                         QTextFormat::BlockBottomMargin, QTextFormat::BlockIndent,
                                         QTextFormat::ObjectIndex};
@@ -155,8 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             KX_FUZZ_CHECK(list->format().indent() >= 1 && list->format().indent() <= kPageListDepthCap);
         }
         KX_FUZZ_CHECK(b.blockFormat().indent() <= kPageListDepthCap);
+        QString text;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
+            // A list item's number written as text is the builder's, not the page's.
+            if (f.property(kItemNumberProperty).toBool()) {
+                KX_FUZZ_CHECK(it == b.begin() && !b.textList());
+                continue;
+            }
+            text += it.fragment().text();
             KX_FUZZ_CHECK(f.isAnchor() == f.hasProperty(QTextFormat::AnchorHref));
             if (f.isAnchor()) {
                 const QUrl url(f.anchorHref(), QUrl::StrictMode);
@@ -165,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         // The line saying the page was cut is not the page's.
-        if (!(cut && !b.next().isValid())) shown += b.text() + '\n';
+        if (!(cut && !b.next().isValid())) shown += text + '\n';
     }
     KX_FUZZ_CHECK(blocks <= kPageBlockCap + 1);
     KX_FUZZ_CHECK(shown.size() <= kPageTextCap + kPageBlockCap);

@@ -331,4 +331,40 @@ TEST(ChangePage, TagsOfManyAttributesAreBounded)
     }
 }
 
+// A long list goes on in further lists of Qt's (see the builder); a numbered one keeps counting,
+// its numbers past the first list written before each item's text.
+TEST(ChangePage, LongListsKeepTheirMarkersAndNumbers)
+{
+    constexpr int kItems = 1200;
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "numbered" : "bulleted");
+        QTextDocument doc;
+        const QString tag = numbered ? "ol" : "ul";
+        EXPECT_FALSE(BuildChangePage(doc, "<" + tag + ">" + Repeat("<li>item</li>", kItems) + "</" + tag + ">"));
+        ASSERT_EQ(doc.blockCount(), kItems);
+        int n = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            ++n;
+            SCOPED_TRACE(n);
+            QString marker;
+            QString text = b.text();
+            if (QTextList* list = b.textList()) {
+                EXPECT_EQ(list->format().indent(), 1);
+                marker = list->itemText(b);
+                if (numbered) EXPECT_EQ(list->format().style(), QTextListFormat::ListDecimal);
+                else EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
+            } else {
+                EXPECT_EQ(b.blockFormat().indent(), 1);
+                const auto number = b.begin().fragment();
+                ASSERT_TRUE(number.charFormat().property(kx::kItemNumberProperty).toBool());
+                marker = number.text().trimmed();
+                text = text.mid(number.length());
+            }
+            if (numbered) EXPECT_EQ(marker, QString::number(n) + ".");
+            else EXPECT_TRUE(b.textList());
+            EXPECT_EQ(text, "item");
+        }
+    }
+}
+
 } // namespace
