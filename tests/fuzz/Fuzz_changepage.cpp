@@ -72,28 +72,38 @@ QByteArray Readable(const QString& page)
     return s.toUtf8();
 }
 
-void TextOf(xmlNodePtr node, QString& out)
+// Walked without recursion: a page may nest tens of thousands of elements.
+void TextOf(xmlNodePtr first, QString& out)
 {
-    for (xmlNodePtr n = node; n; n = n->next) {
+    const xmlNodePtr top = first ? first->parent : nullptr;
+    for (xmlNodePtr n = first; n;) {
+        bool descend = false;
         if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
             out += QString::fromUtf8(reinterpret_cast<const char*>(n->content));
         } else if (n->type == XML_ELEMENT_NODE) {
             const char* name = reinterpret_cast<const char*>(n->name);
-            if (std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0) TextOf(n->children, out);
+            descend = std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0 && n->children;
         }
+        if (descend) {
+            n = n->children;
+            continue;
+        }
+        while (n && !n->next) n = n->parent == top ? nullptr : n->parent;
+        if (n) n = n->next;
     }
 }
 
 // The page's text as libxml2's own tree of it holds it. The tree drops text that comes before any
 // element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
 // goes inside an html element, which the reader implies first anyway (a body would not be: text
-// at its top would then miss the paragraph it implies, and the page's structure change).
+// at its top would then miss the paragraph it implies, and the page's structure change). Without
+// XML_PARSE_HUGE the tree stops at 256 levels, where the program's reader goes on.
 QString TreeText(const QString& page)
 {
     const QByteArray utf8 = "<html>" + Readable(page);
     htmlDocPtr tree = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
                                      HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                         HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+                                         HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
     QString text;
     if (tree) {
         TextOf(tree->children, text);

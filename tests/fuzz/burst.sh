@@ -19,4 +19,7 @@ files=("$corpus"/*)
 [ ${#files[@]} -gt 0 ] || { echo "no inputs in $corpus" >&2; exit 2; }
 "$target" "${files[@]}"
 cp "${files[@]}" "$work"/
-"$target" "$work" -runs="$runs" -seed=1 -print_final_stats=1
+# The target's dictionary of tokens (TARGET.dict beside this script), when it has one.
+dict=()
+if [ -f "$(dirname "$0")/$(basename "$corpus").dict" ]; then dict=(-dict="$(dirname "$0")/$(basename "$corpus").dict"); fi
+"$target" "$work" -runs="$runs" -seed=1 ${dict[@]+"${dict[@]}"} -print_final_stats=1
