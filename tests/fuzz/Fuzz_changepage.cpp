@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cstdlib>
@@ -44,14 +46,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 namespace {
 
 // Letters only: white space and the "|" that parts table cells (or stood in the page) left out,
-// as the builder places both where the page's layout asks.
+// as the builder places both where the page's layout asks. A zero width no-break space is left out
+// too: it shows nothing, and QString::fromUtf8 drops one that starts a piece of text, so whether a
+// page's "&#xFEFF;" stays depends only on where the reader cut its text.
 QString Letters(const QString& s)
 {
     QString out;
     out.reserve(s.size());
     for (const QChar c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != QChar::LineSeparator &&
-            c != QChar::ParagraphSeparator && c != '|')
+            c != QChar::ParagraphSeparator && c != '|' && c != QChar(0xFEFF))
             out += c;
     return out;
 }
@@ -93,17 +97,68 @@ void TextOf(xmlNodePtr first, QString& out)
     }
 }
 
+// How much of the page the tree is built for: all of it, or (for a page the builder cut) until it
+// holds as many letters as the builder showed.
+struct TreeReading {
+    qsizetype lettersWanted = -1; // all
+    qsizetype letters = 0;
+};
+
+bool InScriptOrStyle(xmlNodePtr node)
+{
+    return node && node->type == XML_ELEMENT_NODE &&
+           (std::strcmp(reinterpret_cast<const char*>(node->name), "script") == 0 ||
+            std::strcmp(reinterpret_cast<const char*>(node->name), "style") == 0);
+}
+
+void CountText(htmlParserCtxtPtr ctxt, const xmlChar* ch, int len)
+{
+    auto* reading = static_cast<TreeReading*>(ctxt->_private);
+    if (reading->lettersWanted < 0 || InScriptOrStyle(ctxt->node)) return;
+    reading->letters += Letters(QString::fromUtf8(reinterpret_cast<const char*>(ch), len)).size();
+    if (reading->letters >= reading->lettersWanted) xmlStopParser(ctxt);
+}
+
+void OnTreeText(void* ctx, const xmlChar* ch, int len)
+{
+    xmlSAX2Characters(ctx, ch, len);
+    CountText(static_cast<htmlParserCtxtPtr>(ctx), ch, len);
+}
+
+void OnTreeCData(void* ctx, const xmlChar* ch, int len)
+{
+    xmlSAX2CDataBlock(ctx, ch, len);
+    CountText(static_cast<htmlParserCtxtPtr>(ctx), ch, len);
+}
+
+// Attributes hold no text, and libxml2 appends each to the end of its element's list: a tag of
+// 100,000 attributes would take the tree minutes.
+void OnTreeStart(void* ctx, const xmlChar* name, const xmlChar**) { xmlSAX2StartElement(ctx, name, nullptr); }
+
 // The page's text as libxml2's own tree of it holds it. The tree drops text that comes before any
 // element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
 // goes inside an html element, which the reader implies first anyway (a body would not be: text
 // at its top would then miss the paragraph it implies, and the page's structure change). Without
-// XML_PARSE_HUGE the tree stops at 256 levels, where the program's reader goes on.
-QString TreeText(const QString& page)
+// XML_PARSE_HUGE the tree stops at 256 levels, where the program's reader goes on. lettersWanted:
+// the tree is built only until it holds that many letters (its text so far is the start of the
+// whole page's), so that the stray tags past a cut are not read at the tree's own cost.
+QString TreeText(const QString& page, qsizetype lettersWanted)
 {
     const QByteArray utf8 = "<html>" + Readable(page);
-    htmlDocPtr tree = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8",
-                                     HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                         HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+    if (!ctxt) return {};
+    TreeReading reading{lettersWanted};
+    ctxt->_private = &reading;
+    ctxt->sax->startElement = OnTreeStart;
+    ctxt->sax->characters = OnTreeText;
+    ctxt->sax->cdataBlock = OnTreeCData;
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                 HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+    if (lettersWanted != 0) htmlParseDocument(ctxt);
+    htmlDocPtr tree = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    htmlFreeParserCtxt(ctxt);
     QString text;
     if (tree) {
         TextOf(tree->children, text);
@@ -179,8 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KX_FUZZ_CHECK(shown.size() <= kPageTextCap + kPageBlockCap);
     if (cut) KX_FUZZ_CHECK(doc.lastBlock().text() == PageCutText());
 
-    const QString expected = Letters(TreeText(page));
     const QString got = Letters(shown);
+    const QString expected = Letters(TreeText(page, cut ? got.size() : -1));
     const bool same = cut ? expected.startsWith(got) : got == expected;
     if (!same)
         std::fprintf(stderr, "shown:    %s\nthe page: %s\n", got.toUtf8().constData(), expected.toUtf8().constData());
