@@ -104,17 +104,21 @@ struct TreeReading {
     qsizetype letters = 0;
 };
 
-bool InScriptOrStyle(xmlNodePtr node)
+// Marks an element inside a script or style (the reader may put elements there), whose text the
+// tree's letters leave out.
+char kHidden;
+
+bool Hidden(xmlNodePtr node)
 {
     return node && node->type == XML_ELEMENT_NODE &&
-           (std::strcmp(reinterpret_cast<const char*>(node->name), "script") == 0 ||
+           (node->_private == &kHidden || std::strcmp(reinterpret_cast<const char*>(node->name), "script") == 0 ||
             std::strcmp(reinterpret_cast<const char*>(node->name), "style") == 0);
 }
 
 void CountText(htmlParserCtxtPtr ctxt, const xmlChar* ch, int len)
 {
     auto* reading = static_cast<TreeReading*>(ctxt->_private);
-    if (reading->lettersWanted < 0 || InScriptOrStyle(ctxt->node)) return;
+    if (reading->lettersWanted < 0 || !ctxt->node || Hidden(ctxt->node)) return;
     reading->letters += Letters(QString::fromUtf8(reinterpret_cast<const char*>(ch), len)).size();
     if (reading->letters >= reading->lettersWanted) xmlStopParser(ctxt);
 }
@@ -133,7 +137,12 @@ void OnTreeCData(void* ctx, const xmlChar* ch, int len)
 
 // Attributes hold no text, and libxml2 appends each to the end of its element's list: a tag of
 // 100,000 attributes would take the tree minutes.
-void OnTreeStart(void* ctx, const xmlChar* name, const xmlChar**) { xmlSAX2StartElement(ctx, name, nullptr); }
+void OnTreeStart(void* ctx, const xmlChar* name, const xmlChar**)
+{
+    xmlSAX2StartElement(ctx, name, nullptr);
+    const xmlNodePtr node = static_cast<htmlParserCtxtPtr>(ctx)->node;
+    if (node && Hidden(node->parent)) node->_private = &kHidden;
+}
 
 // The page's text as libxml2's own tree of it holds it. The tree drops text that comes before any
 // element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
