@@ -417,6 +417,8 @@ void WebRequest::OnGetFinished()
     requestError_ = ReplyFault(reply, body.size());
     const bool delivered = requestError_.isEmpty() && !body.isEmpty();
     responseText_ = delivered ? QString::fromUtf8(body) : QString();
+    responseBody_ = delivered ? body : QByteArray();
+    responseContentType_ = delivered ? reply->rawHeader("Content-Type") : QByteArray();
     emit GetRequestComplete(requestId_, delivered ? body.size() : 0, responseText_, true);
 }
 

@@ -63,6 +63,10 @@ public:
     QString MoveTo() const { return moveTo_; }
     // The body of the last finished GET, decoded as UTF-8; empty after a failure.
     QString ResponseText() const { return responseText_; }
+    // The same body as its bytes, and the reply's Content-Type header, for an owner that reads the
+    // body in its own character set; empty after a failure.
+    QByteArray ResponseBody() const { return responseBody_; }
+    QByteArray ResponseContentType() const { return responseContentType_; }
     // Why the last download or GET failed, for the log; empty after a success.
     QString LastDownloadError() const { return downloadError_; }
     QString LastRequestError() const { return requestError_; }
@@ -124,6 +128,8 @@ private:
     bool requesting_ = false;
     QString requestId_;
     QString responseText_;
+    QByteArray responseBody_;
+    QByteArray responseContentType_;
     QString downloadError_;
     bool downloadDiskFull_ = false;
     bool downloadCompressed_ = false;

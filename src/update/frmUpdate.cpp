@@ -2,6 +2,7 @@
 
 #include "platform/CenterForm.h"
 #include "update/ChangePage.h"
+#include "update/PageCharset.h"
 
 #include "core/AppLog.h"
 #include "platform/Services.h"
@@ -153,8 +154,10 @@ frmUpdate::frmUpdate(Host& host)
     connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &frmUpdate::ShowLatestVersion);
     connect(&WebRequest1, &WebRequest::DownloadProgress, this, &frmUpdate::ShowDownloadProgress);
     connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
-    connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this,
-            [this](const QString&, qint64, const QString& value, bool) { ShowChangePage(value); });
+    // The page is read in its own character set, not as the UTF-8 the service's other replies are.
+    connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this, [this] {
+        ShowChangePage(DecodePage(ChangePageRequest.ResponseBody(), ChangePageRequest.ResponseContentType()));
+    });
     ShowLabelsAsWritten(*this);
 }
 

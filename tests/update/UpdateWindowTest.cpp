@@ -417,6 +417,39 @@ TEST_F(UpdateWindowTest, ChangePageOfThousandsOfPicturesShowsAtOnce)
     EXPECT_LT(shown.elapsed(), 20000);
 }
 
+// A windows-1252 page shows its letters, whether the service's header or the page itself names
+// its character set, and a UTF-16 page with a byte order mark reads as it should.
+TEST_F(UpdateWindowTest, ChangePageIsReadInItsOwnCharacterSet)
+{
+    const QString letters = QString::fromUtf8("Größe – “Café” geändert.");
+    struct Case {
+        const char* what;
+        Route route;
+    };
+    QByteArray utf16 = "\xFF\xFE";
+    for (const QChar c : "<p>" + letters + "</p>") {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    const Case cases[] = {
+        {"header", Route{.body = "<p>Gr\xF6\xDF" "e \x96 \x93" "Caf\xE9\x94 ge\xE4ndert.</p>",
+                         .extraHeaders = "Content-Type: text/html; charset=ISO-8859-1\r\n"}},
+        {"meta", Route{.body = "<html><head><meta http-equiv=\"Content-Type\" "
+                               "content=\"text/html; charset=windows-1252\"></head><body>"
+                               "<p>Gr\xF6\xDF" "e \x96 \x93" "Caf\xE9\x94 ge\xE4ndert.</p></body></html>"}},
+        {"UTF-16", Route{.body = utf16, .extraHeaders = "Content-Type: text/html\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.routes[kChangesPath] = c.route;
+        Open(LatestJson("run", QByteArray(64, 'a')));
+        ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText().contains(letters); }))
+            << window->Webchangelog->toPlainText().toStdString();
+        EXPECT_FALSE(window->Webchangelog->toPlainText().contains(QChar::ReplacementCharacter));
+        window->Webchangelog->clear();
+    }
+}
+
 // The change page is a page: one larger than 1 MiB is not held in memory and shows nothing, and
 // the window goes on working.
 TEST_F(UpdateWindowTest, ChangePageLargerThanItsCeilingIsNotShown)

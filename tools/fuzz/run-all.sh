@@ -3,7 +3,8 @@
 # count of executions or a time each, a few at a time, and prints one line per target: executions,
 # executions per second, time, result. A crash, leak, timeout or failed check leaves its input and
 # the log in the output folder. The exit status is 1 when any target failed. The files the
-# targets write go to a memory-backed folder (/dev/shm) where there is one.
+# targets write go to a memory-backed folder (/dev/shm) where there is one. A target's dictionary
+# (tests/fuzz/TARGET.dict) and its own settings (target_options below) are passed along.
 #
 #   tools/fuzz/run-all.sh [-n RUNS | -t SECONDS] [-p PARALLEL] [-b BUILD_DIR] [-o OUT_DIR] [TARGET...]
 #   tools/fuzz/run-all.sh -n 5000000 -p 4            # five million executions each, four at once
@@ -21,7 +22,7 @@ while getopts "n:t:p:b:o:h" opt; do
     p) parallel=$OPTARG ;;
     b) build=$(cd "$OPTARG" && pwd) ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -45,8 +46,20 @@ shm=""
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then shm=$(mktemp -d /dev/shm/kx-fuzz.XXXXXX); fi
 trap 'rm -rf ${shm:+"$shm"}' EXIT
 
+# A target's own settings. The change page may be as large as the 1 MiB the program takes: its
+# inputs may grow to that from the start rather than creeping up from the seeds' size, and a page
+# that takes more than two seconds fails as a timeout.
+target_options() {
+  case $1 in
+    changepage) echo "-max_len=1048576 -len_control=0 -timeout=2" ;;
+  esac
+}
+
 run_one() {
-  local t=$1 corpus="$out/$1.corpus" log="$out/$1.log" tmp start end rc execs rate result
+  local t=$1 corpus="$out/$1.corpus" log="$out/$1.log" tmp start end rc execs rate result opts
+  # A target's dictionary of tokens, when it has one.
+  read -r -a opts <<<"$(target_options "$t")"
+  if [ -f "$root/tests/fuzz/$t.dict" ]; then opts+=(-dict="$root/tests/fuzz/$t.dict"); fi
   rm -rf "$corpus" && mkdir -p "$corpus"
   cp "$root"/tests/fuzz/corpus/"$t"/* "$corpus"/
   tmp=${shm:+$shm/$t}
@@ -54,7 +67,7 @@ run_one() {
   mkdir -p "$tmp"
   start=$(date +%s)
   set +e
-  TMPDIR=$tmp "$build/tests/fuzz/fuzz_$t" "$corpus" "${limit[@]}" -print_final_stats=1 \
+  TMPDIR=$tmp "$build/tests/fuzz/fuzz_$t" "$corpus" "${limit[@]}" ${opts[@]+"${opts[@]}"} -print_final_stats=1 \
     -artifact_prefix="$out/$t-" >"$log" 2>&1
   rc=$?
   set -e
