@@ -762,25 +762,10 @@ qsizetype CrowdedTag(const QByteArray& page)
     return -1;
 }
 
-} // namespace
 
-QString PageCutText() { return QStringLiteral("The rest of the page is not shown: it is too long."); }
-
-bool BuildChangePage(QTextDocument& doc, const QString& page)
+// Reads the page into the builder, event by event.
+void Read(htmlParserCtxtPtr ctxt, Builder& builder)
 {
-    doc.clear();
-    doc.setUndoRedoEnabled(false);
-    QTextOption wrap = doc.defaultTextOption();
-    // A word wider than the view breaks rather than widening the page.
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    doc.setDefaultTextOption(wrap);
-
-    QByteArray utf8 = ReadableUtf8(page);
-    const qsizetype crowded = CrowdedTag(utf8);
-    if (crowded >= 0) utf8.truncate(crowded);
-    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
-    if (!ctxt) return false;
-    Builder builder(doc, ctxt);
     htmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
@@ -801,6 +786,29 @@ bool BuildChangePage(QTextDocument& doc, const QString& page)
     htmlParseDocument(ctxt);
     // No tree was built (the handler has no document events), so nothing else is left to free.
     htmlFreeParserCtxt(ctxt);
+}
+
+} // namespace
+
+QString PageCutText() { return QStringLiteral("The rest of the page is not shown: it is too long."); }
+
+bool BuildChangePage(QTextDocument& doc, const QString& page)
+{
+    doc.clear();
+    doc.setUndoRedoEnabled(false);
+    QTextOption wrap = doc.defaultTextOption();
+    // A word wider than the view breaks rather than widening the page.
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(wrap);
+
+    QByteArray utf8 = ReadableUtf8(page);
+    const qsizetype crowded = CrowdedTag(utf8);
+    if (crowded >= 0) utf8.truncate(crowded);
+    // A page cut before its first tag leaves the reader nothing to read: only the cut line shows.
+    htmlParserCtxtPtr ctxt = utf8.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+    if (!ctxt && !utf8.isEmpty()) return false;
+    Builder builder(doc, ctxt);
+    if (ctxt) Read(ctxt, builder);
     if (crowded >= 0) builder.CutBefore();
     builder.Finish();
     return builder.Cut();

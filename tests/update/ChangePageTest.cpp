@@ -314,6 +314,7 @@ TEST(ChangePage, TagsOfManyAttributesAreBounded)
     const std::string cutLine = "{i:The rest of the page is not shown: it is too long.}";
     const Case cases[] = {
         {"one tag", "<p>before</p><p" + many + ">x</p>", "before\n" + cutLine, true},
+        {"the page's first tag", "<p" + many + ">x</p>", cutLine, true},
         {"with values", "<p>before</p><p title=\"a > b\"" + Attributes(10000, "'<v>'") + ">x</p>",
          "before\n" + cutLine, true},
         {"in a quoted value", "<p>before</p><p title='<b" + Attributes(10000) + "'>x</p>", "before\nx", false},
