@@ -1,5 +1,6 @@
 #include "update/WebRequest.h"
 
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 
 #include <QDir>
@@ -32,18 +33,6 @@ public:
     using QTemporaryFile::QTemporaryFile;
     bool OpenUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 };
-
-// Writes the whole piece. A short write records no reason, so the rest is written again: that
-// write fails with the system's reason (a full disk among them).
-bool WriteWhole(QFileDevice& file, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 n = file.write(bytes.data(), bytes.size());
-        if (n <= 0) return false;
-        bytes = bytes.sliced(n);
-    }
-    return true;
-}
 
 bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
@@ -274,7 +263,7 @@ void WebRequest::OnDownloadData()
                      (announced >= 0 ? "announced" : "a download may have"));
         return;
     }
-    if (!WriteWhole(*downloadFile_, chunk)) {
+    if (!WriteAll(*downloadFile_, chunk)) {
         downloadDiskFull_ = downloadFile_->error() == QFileDevice::ResourceError; // ENOSPC
         // Not the file's name: asking for it could give the nameless file one.
         StopDownload("could not write the download in " + downloadFolder_ + ": " +

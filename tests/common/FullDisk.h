@@ -12,8 +12,8 @@
 
 namespace kx::test {
 
-// The descriptor under which this process has a file of the folder open (found through /proc);
-// -1 when none.
+// The descriptor under which this process has a file of the folder open, found through /proc (a
+// temporary file may have no name in the folder yet); -1 when none.
 inline int OpenDescriptorIn(const QString& folder)
 {
     const std::string inside = QFileInfo(folder).canonicalFilePath().toStdString() + "/";
@@ -26,16 +26,22 @@ inline int OpenDescriptorIn(const QString& folder)
     return -1;
 }
 
+// Opens the device in the place of the file open under the descriptor: the program writes on
+// into it through the file it opened ("/dev/full": the disk is full from then on).
+inline bool PutInPlaceOf(int descriptor, const char* device, int flags)
+{
+    const int other = ::open(device, flags | O_CLOEXEC);
+    if (other < 0) return false;
+    const bool done = ::dup2(other, descriptor) == descriptor;
+    ::close(other);
+    return done;
+}
+
 // Puts /dev/full in the place of the file open in the folder; false when none is open.
 inline bool FillDiskUnder(const QString& folder)
 {
     const int descriptor = OpenDescriptorIn(folder);
-    if (descriptor < 0) return false;
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    if (full < 0) return false;
-    const bool done = ::dup2(full, descriptor) == descriptor;
-    ::close(full);
-    return done;
+    return descriptor >= 0 && PutInPlaceOf(descriptor, "/dev/full", O_WRONLY);
 }
 
 } // namespace kx::test

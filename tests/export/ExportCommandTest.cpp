@@ -51,6 +51,20 @@ protected:
     }
     static kx::ExportRequest CsvRequest() { return Request(App().CSVPath); }
     static kx::ExportRequest KmlRequest() { return Request(App().KMLPath); }
+    // Both exports of the current data file "x.kdf", each with the file it writes for a choice in
+    // out().
+    struct Export {
+        const char* kind;
+        std::function<std::optional<kx::ExportTask>()> run;
+        QString written;
+    };
+    std::vector<Export> BothExports() const
+    {
+        return {
+            {"CSV", [] { return kx::ExportCurrentFileAsCsv(CsvRequest()); }, out() + "/x.kdf.csv"},
+            {"KML", [] { return kx::ExportCurrentFileAsKml(KmlRequest()); }, out() + "/kml/x.kml"},
+        };
+    }
     // Runs a prepared task to its end, as the window does, and tells the outcome.
     kx::ExportOutcome Run(const kx::ExportTask& task)
     {
@@ -179,17 +193,8 @@ TEST_F(ExportCommand, KmlFailureIsToldAndKeepsTheEarlierFile)
 TEST_F(ExportCommand, ReplacingTheExportedFileIsAskedFirst)
 {
     Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line()}));
-    struct Case {
-        const char* what;
-        std::function<std::optional<kx::ExportTask>()> run;
-        QString written;
-    };
-    const std::vector<Case> cases = {
-        {"CSV", [] { return kx::ExportCurrentFileAsCsv(CsvRequest()); }, out() + "/x.kdf.csv"},
-        {"KML", [] { return kx::ExportCurrentFileAsKml(KmlRequest()); }, out() + "/kml/x.kml"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Export& c : BothExports()) {
+        SCOPED_TRACE(c.kind);
         QDir().mkpath(QFileInfo(c.written).absolutePath());
         ASSERT_TRUE(kxtest::WriteAll(c.written, "earlier"));
         services.dialogs.requests.clear();
@@ -299,16 +304,7 @@ TEST_F(ExportCommand, NoExportWritesOverTheOpenDataFile)
 TEST_F(ExportCommand, AFullDiskIsNamedAndTheEarlierFileKept)
 {
     Current("x.kdf", DataFile("Crew1,ARQ4,SN1", {Rec{}.Line(), Rec{}.At("100001").Line()}));
-    struct Case {
-        const char* kind;
-        std::function<std::optional<kx::ExportTask>()> run;
-        QString written;
-    };
-    const std::vector<Case> cases = {
-        {"CSV", [] { return kx::ExportCurrentFileAsCsv(CsvRequest()); }, out() + "/x.kdf.csv"},
-        {"KML", [] { return kx::ExportCurrentFileAsKml(KmlRequest()); }, out() + "/kml/x.kml"},
-    };
-    for (const Case& c : cases) {
+    for (const Export& c : BothExports()) {
         SCOPED_TRACE(c.kind);
         const QString folder = QFileInfo(c.written).absolutePath();
         ASSERT_TRUE(QDir().mkpath(folder));

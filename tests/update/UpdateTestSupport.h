@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the update tests: the local server, scripted platform services and waiting.
+#include "common/FullDisk.h"
 #include "common/TempHome.h"
 #include "link/LinkTestSupport.h"
 #include "platform/Services.h"
@@ -45,36 +46,14 @@ inline QStringList FilesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
 }
 
-// The descriptor under which this process has a file of the folder open, found through /proc (a
-// temporary file may have no name in the folder yet); -1 when none.
-inline int OpenDescriptorIn(const QString& folder)
-{
-    const std::string inside = QFileInfo(folder).canonicalFilePath().toStdString() + "/";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError).string().starts_with(inside))
-            return std::stoi(entry.path().filename().string());
-    }
-    return -1;
-}
+using kx::test::OpenDescriptorIn;
+using kx::test::PutInPlaceOf;
 
 // How many bytes the file open under the descriptor holds.
 inline qint64 OpenFileSize(int descriptor)
 {
     struct stat st {};
     return ::fstat(descriptor, &st) == 0 ? qint64(st.st_size) : -1;
-}
-
-// Opens the device in the place of the file open under the descriptor: the program writes on
-// into it through the file it opened ("/dev/full": the disk is full from then on).
-inline bool PutInPlaceOf(int descriptor, const char* device, int flags)
-{
-    const int other = ::open(device, flags | O_CLOEXEC);
-    if (other < 0) return false;
-    const bool done = ::dup2(other, descriptor) == descriptor;
-    ::close(other);
-    return done;
 }
 
 // While it lives, no file of this process may grow past the limit: a write across it is cut
