@@ -139,9 +139,10 @@ public:
         const Kind kind = n.kind;
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0 || kind == Kind::Skip) {
-            // Nothing inside script or style is page text, not even what reads as elements there
-            // (a prefixed "x:script" is not read raw). The reader ends every element it starts, so
-            // counting both ways finds the script's end.
+            // Nothing inside script or style is page text, not even what reads as elements there.
+            // Only a prefixed one ("x:script") comes here: the page's own are read raw and not
+            // written for the reader. The reader ends every element it starts, so counting both
+            // ways finds the script's end.
             ++skip_;
             return;
         }
