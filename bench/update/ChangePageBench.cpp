@@ -219,6 +219,14 @@ void Register()
         {"combining_marks_runs_of_100_1MiB", [] { return UpToCeiling("<p>", "a" + Repeat(kCombiningAcute, 100) + " "); }},
         {"combining_marks_beyond_bmp_1MiB", [] { return UpToCeiling("<p>a", kMusicalCombiningStem); }},
         {"combining_mark_entities_1MiB", [] { return UpToCeiling("<p>a", "&#x301;"); }},
+        // Probes: what the program does not cap, a reference name or number of 1 MiB, and
+        // characters that join one letter without being marks.
+        {"reference_name_1MiB", [] { return UpToCeiling("<p>&", "a"); }},
+        {"reference_number_1MiB", [] { return UpToCeiling("<p>&#", "1"); }},
+        {"zero_width_joiners_1MiB", [] { return UpToCeiling("<p>a", "\xe2\x80\x8d"); }},
+        {"hangul_leading_jamo_1MiB", [] { return UpToCeiling("<p>", "\xe1\x84\x80"); }},
+        {"variation_selectors_1MiB", [] { return UpToCeiling("<p>a", "\xef\xb8\x8f"); }},
+        {"emoji_modifiers_1MiB", [] { return UpToCeiling("<p>\xf0\x9f\x91\x8b", "\xf0\x9f\x8f\xbb"); }},
     };
     for (const auto& [name, make] : shapes)
         benchmark::RegisterBenchmark(name, BM_ShowChangePage, make)->Unit(benchmark::kMillisecond);
