@@ -3,6 +3,7 @@
 //
 // Peak memory of one shape: /usr/bin/time -v change_page_bench --benchmark_filter=NAME
 #include "update/ChangePage.h"
+#include "update/PageCharset.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -80,6 +82,44 @@ QByteArray TagsOfAttributes(int n)
     return UpToCeiling("<p>", tag + ">x</b>");
 }
 
+// A change log with a comment before each entry.
+QByteArray ChangeLogWithComments()
+{
+    QByteArray page;
+    for (int v = 0; page.size() < kCeiling - 4096; ++v) {
+        page += "<h3>Version 3." + QByteArray::number(v) + "</h3><ul>";
+        for (int i = 0; i < 8; ++i)
+            page += "<!-- entry " + QByteArray::number(i) + " --><li>Faster <b>transfers</b> from the locator.</li>";
+        page += "</ul>";
+    }
+    return page;
+}
+
+// A markup declaration that the standard reads as a comment up to the next ">", that of a tag of
+// as many attributes as fit the page ceiling.
+QByteArray DeclarationBeforeCrowdedTag(const QByteArray& declaration)
+{
+    QByteArray page = "<p>Before</p>" + declaration + "<p";
+    for (int i = 0; page.size() < kCeiling - 32; ++i)
+        page += " a" + QByteArray::number(i).rightJustified(5, '0');
+    return page + ">After</p>";
+}
+
+QByteArray Utf16Le(const QString& s)
+{
+    QByteArray out;
+    out.reserve(s.size() * 2);
+    for (const QChar c : s) {
+        out += char(c.unicode() & 0xff);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+constexpr char kZeroWidthNoBreakSpace[] = "\xef\xbb\xbf"; // U+FEFF
+constexpr char kCombiningAcute[] = "\xcc\x81";            // U+0301
+constexpr char kMusicalCombiningStem[] = "\xf0\x9d\x85\xa5"; // U+1D165, a mark beyond the BMP
+
 constexpr char kParagraphMark[] = "\xe2\x80\xa9"; // U+2029
 constexpr char kFrameStart[] = "\xef\xb7\x90";    // U+FDD0
 constexpr char kFrameEnd[] = "\xef\xb7\x91";      // U+FDD1
@@ -94,6 +134,19 @@ void BM_ShowChangePage(benchmark::State& state, const std::function<QByteArray()
         benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
     }
     state.counters["bytes"] = double(page.toUtf8().size());
+}
+
+// From the bytes that arrive to the laid-out page, as the update window reads them.
+void BM_ShowArrivedPage(benchmark::State& state, const std::function<QByteArray()>& make, const QByteArray& contentType)
+{
+    const QByteArray body = make();
+    for (auto _ : state) {
+        QTextDocument doc;
+        kx::BuildChangePage(doc, kx::DecodePage(body, contentType));
+        doc.setTextWidth(kViewWidth);
+        benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
+    }
+    state.counters["bytes"] = double(body.size());
 }
 
 void Register()
@@ -141,9 +194,54 @@ void Register()
         {"list_items_1MiB", [] { return UpToCeiling("<ul>", "<li>Faster transfers"); }},
         {"numbered_items_1MiB", [] { return UpToCeiling("<ol>", "<li>Faster transfers"); }},
         {"numbered_items_in_table_cells_1MiB", [] { return UpToCeiling("<table><tr><td><ol>", "<li>x"); }},
+        {"trailing_empty_cells_1MiB", [] { return UpToCeiling("<table>", "<tr><td>TX10</td><td>1.6</td><td></td>"); }},
+        {"less_than_signs_1MiB", [] { return UpToCeiling("<p>", "<"); }},
+        // Comments of every form, each closed or not.
+        {"comments_empty_1MiB", [] { return UpToCeiling("<p>a</p>", "<!---->"); }},
+        {"comments_512KiB", [] { return "<p>a</p>" + Repeat("<!---->", 512 * 1024 / 7); }},
+        {"comments_text_1MiB", [] { return UpToCeiling("<p>a</p>", "<!-- x -->"); }},
+        {"comments_bang_end_1MiB", [] { return UpToCeiling("<p>a</p>", "<!-- --!>"); }},
+        {"comments_abrupt_1MiB", [] { return UpToCeiling("<p>a</p>", "<!--->"); }},
+        {"comments_abrupt_short_1MiB", [] { return UpToCeiling("<p>a</p>", "<!-->"); }},
+        {"comment_unterminated_1MiB", [] { return UpToCeiling("<p>a</p><!--", "<p>x</p>--"); }},
+        {"comment_openings_1MiB", [] { return UpToCeiling("<p>a</p>", "<!--<p>"); }},
+        {"change_log_comment_per_entry_1MiB", ChangeLogWithComments},
+        // Markup declarations the standard reads as comments, before a tag of 149,000 attributes.
+        {"instruction_before_crowded_tag", [] { return DeclarationBeforeCrowdedTag("<?."); }},
+        {"declaration_before_crowded_tag", [] { return DeclarationBeforeCrowdedTag("<!x"); }},
+        {"end_tag_digit_before_crowded_tag", [] { return DeclarationBeforeCrowdedTag("</1"); }},
+        {"doctype_before_crowded_tag", [] { return DeclarationBeforeCrowdedTag("<!DOCTYPE html PUBLIC \"x"); }},
+        {"instructions_1MiB", [] { return UpToCeiling("<p>a</p>", "<?x?>"); }},
+        {"scripts_unterminated_1MiB", [] { return UpToCeiling("<p>a</p><script>", "<!--<script></script>"); }},
+        {"titles_1MiB", [] { return UpToCeiling("<p>a</p>", "<title>t</title>x"); }},
+        // Marks: one letter with 500,000, and runs of 100.
+        {"combining_marks_500000", [] { return "<p>a" + Repeat(kCombiningAcute, 500000) + "</p>"; }},
+        {"combining_marks_runs_of_100_1MiB", [] { return UpToCeiling("<p>", "a" + Repeat(kCombiningAcute, 100) + " "); }},
+        {"combining_marks_beyond_bmp_1MiB", [] { return UpToCeiling("<p>a", kMusicalCombiningStem); }},
+        {"combining_mark_entities_1MiB", [] { return UpToCeiling("<p>a", "&#x301;"); }},
+        // Probes: what the program does not cap, a reference name or number of 1 MiB, and
+        // characters that join one letter without being marks.
+        {"reference_name_1MiB", [] { return UpToCeiling("<p>&", "a"); }},
+        {"reference_number_1MiB", [] { return UpToCeiling("<p>&#", "1"); }},
+        {"zero_width_joiners_1MiB", [] { return UpToCeiling("<p>a", "\xe2\x80\x8d"); }},
+        {"hangul_leading_jamo_1MiB", [] { return UpToCeiling("<p>", "\xe1\x84\x80"); }},
+        {"variation_selectors_1MiB", [] { return UpToCeiling("<p>a", "\xef\xb8\x8f"); }},
+        {"emoji_modifiers_1MiB", [] { return UpToCeiling("<p>\xf0\x9f\x91\x8b", "\xf0\x9f\x8f\xbb"); }},
     };
     for (const auto& [name, make] : shapes)
         benchmark::RegisterBenchmark(name, BM_ShowChangePage, make)->Unit(benchmark::kMillisecond);
+    // Zero width no-break spaces, as many as fit the ceiling, in UTF-8 and in UTF-16 (524,287).
+    const std::tuple<const char*, std::function<QByteArray()>, QByteArray> arrived[] = {
+        {"zero_width_no_break_spaces_utf8_1MiB", [] { return UpToCeiling("<p>a", kZeroWidthNoBreakSpace); },
+         "text/html; charset=utf-8"},
+        {"zero_width_no_break_spaces_utf16_1MiB",
+         [] { return "\xff\xfe" + Utf16Le("<p>a" + QString(kCeiling / 2 - 5, QChar(0xFEFF))); }, "text/html"},
+        {"zero_width_no_break_spaces_in_text_utf16_1MiB",
+         [] { return "\xff\xfe" + Utf16Le("<p>" + QString("a" + QString(QChar(0xFEFF))).repeated(kCeiling / 4 - 2)); },
+         "text/html"},
+    };
+    for (const auto& [name, make, contentType] : arrived)
+        benchmark::RegisterBenchmark(name, BM_ShowArrivedPage, make, contentType)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

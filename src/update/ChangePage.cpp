@@ -1,5 +1,6 @@
 #include "update/ChangePage.h"
 
+#include "update/PageTokens.h"
 #include "update/WebRequest.h"
 
 #include <QBrush>
@@ -74,15 +75,23 @@ constexpr Tag kTags[] = {
     {"legend", Kind::Block},    {"noscript", Kind::Block},  {"option", Kind::Block},
 };
 
+Kind KindOfLocal(std::string_view n)
+{
+    for (const Tag& t : kTags)
+        if (t.name == n) return t.kind;
+    return Kind::Other;
+}
+
 Kind KindOf(const xmlChar* name)
 {
     std::string_view n(reinterpret_cast<const char*>(name));
     // A name with a prefix ("x:script") is its local part, as libxml2's own tree names it.
     if (const auto colon = n.find(':'); colon != std::string_view::npos && colon > 0) n.remove_prefix(colon + 1);
-    for (const Tag& t : kTags)
-        if (t.name == n) return t.kind;
-    return Kind::Other;
+    return KindOfLocal(n);
 }
+
+// The page libxml2 reads has the tags the builder uses and no others.
+bool Kept(std::string_view local) { return KindOfLocal(local) != Kind::Other; }
 
 // What the reader may spend walking its stack for stray tags (see Builder::Complaint): a few
 // hundredths of a second.
@@ -102,6 +111,9 @@ bool IsHtmlSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // or formats than these breaks its lines anywhere.
 constexpr int kWordChars = 2000;
 constexpr int kWordRuns = 64;
+
+// Combining marks shown on one letter at most: the stream-safe limit of Unicode's normalization.
+constexpr int kMarksOnALetter = 30;
 
 // Items of one list in the document (see Builder::OpenBlock).
 constexpr int kListItems = 500;
@@ -127,9 +139,10 @@ public:
         const Kind kind = n.kind;
         if (ChangesFormat(kind)) EndRun();
         if (skip_ > 0 || kind == Kind::Skip) {
-            // Nothing inside script or style is page text, not even what reads as elements there
-            // (a prefixed "x:script" is not read raw). The reader ends every element it starts, so
-            // counting both ways finds the script's end.
+            // Nothing inside script or style is page text, not even what reads as elements there.
+            // Only a prefixed one ("x:script") comes here: the page's own are read raw and not
+            // written for the reader. The reader ends every element it starts, so counting both
+            // ways finds the script's end.
             ++skip_;
             return;
         }
@@ -194,9 +207,13 @@ public:
         case Kind::Skip:
         case Kind::Break: break;
         case Kind::Cell: Leave(cells_); break;
+        case Kind::Row:
+            // Empty cells at the row's end keep their places too.
+            if (separatorsOwed_ > 0 && cells_ == 0 && !PayTrailing()) return;
+            Blockish();
+            break;
         case Kind::Block:
-        case Kind::Item:
-        case Kind::Row: Blockish(); break;
+        case Kind::Item: Blockish(); break;
         case Kind::Paragraph:
             Blockish();
             Leave(paragraph_);
@@ -234,7 +251,26 @@ public:
     {
         if (cut_ || skip_ > 0 || len <= 0) return;
         const QString s = QString::fromUtf8(reinterpret_cast<const char*>(text), len);
-        for (QChar c : s) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            QChar c = s[i];
+            // Shows nothing (the page's own ones are not written for the reader; these came from
+            // character references).
+            if (c == QChar(0xFEFF)) continue;
+            // Qt lays out a letter and all the marks on it as one piece, whose cost grows with the
+            // square of their number: past the stream-safe limit of 30 the marks are left out.
+            const bool pair = c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+            if (QChar::isMark(pair ? QChar::surrogateToUcs4(c, s[i + 1]) : c.unicode())) {
+                if (++marks_ > kMarksOnALetter) {
+                    if (pair) ++i;
+                    continue;
+                }
+                if (pair) {
+                    if (!Put(c)) return;
+                    c = s[++i];
+                }
+            } else {
+                marks_ = 0;
+            }
             // HTML drops the line break that directly follows <pre>.
             if (pre_ > 0 && preStart_) {
                 preStart_ = false;
@@ -284,9 +320,6 @@ public:
     }
 
     bool Cut() const { return cut_; }
-
-    // The reader was given only the start of the page.
-    void CutBefore() { cut_ = true; }
 
     // The reader keeps its own stack of open elements and, for each end tag that matches none of
     // them (and a few misplaced start tags), walks all of it before saying so: under 60,000 open
@@ -559,6 +592,15 @@ private:
         return true;
     }
 
+    // The separators of empty cells that end a row, with nothing after them.
+    bool PayTrailing()
+    {
+        if ((blockPending_ || blocks_ == 0) && !OpenBlock()) return false;
+        breakOwed_ = false;
+        spacePending_ = false;
+        return PayOwed();
+    }
+
     // Text waits until its format may change, so that a page of many small pieces costs one
     // insertion per run.
     void Flush()
@@ -605,6 +647,8 @@ private:
     int underline_ = 0;
     int code_ = 0;
     int listNesting_ = 0;
+    // Combining marks since the last other character of the page's text.
+    int marks_ = 0;
     qint64 work_ = 0;
     std::vector<Level> levels_;
     // The address of each open link, empty for one that is shown as plain text.
@@ -622,146 +666,6 @@ void OnText(void* ctx, const xmlChar* text, int len) { Of(ctx).Text(text, len); 
 // it reads. They are only counted (the structured handler takes every one of them).
 void Quiet(void*, const char*, ...) {}
 void OnComplaint(void* ctx, xmlErrorPtr) { Of(ctx).Complaint(); }
-
-// The page as UTF-8 the reader takes whole: a NUL would end it and characters XML cannot hold
-// (other control characters, U+FFFE, U+FFFF, a lone surrogate) stop it, so all read as U+FFFD; a
-// form feed is white space; a zero width no-break space is left out.
-QByteArray ReadableUtf8(const QString& page)
-{
-    QString s = page;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (c == '\f') {
-            s[i] = u' ';
-        } else if (c == 0xFEFF) {
-            // Invisible, and libxml2 reads it differently by the way it is given the page (it may
-            // take the letter after it along): gone.
-            s.remove(i--, 1);
-        } else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
-                   QChar::isSurrogate(c)) {
-            s[i] = QChar::ReplacementCharacter;
-        }
-    }
-    return s.toUtf8();
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNameStart(char c) { return IsLetter(c) || c == '_' || c == ':' || c == '.'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
-
-// What the reader may spend comparing attribute names (see CrowdedTag): a few hundredths of a
-// second.
-constexpr qint64 kAttributeWork = 8 * 1000 * 1000;
-
-// Where the page is to be cut so that the reader does not spend long on attributes, or -1. The
-// reader checks each attribute of a tag against all before it, with no callback until the tag
-// ends: one tag of 100,000 attributes would hold it for half a minute. So the page is read ahead
-// as the reader reads it (text, comments, script and style, declarations, end tags, and start tags
-// with their attributes) and cut before the tag at which those checks would pass what a page of
-// ordinary tags costs.
-qsizetype CrowdedTag(const QByteArray& page)
-{
-    const char* p = page.constData();
-    const qsizetype n = page.size();
-    const auto at = [&](qsizetype i) { return i < n ? p[i] : '\0'; };
-    const auto startsWith = [&](qsizetype i, std::string_view s, bool anyCase) {
-        if (n - i < qsizetype(s.size())) return false;
-        for (size_t k = 0; k < s.size(); ++k) {
-            const char c = p[i + qsizetype(k)];
-            if (anyCase ? (c | 0x20) != s[k] : c != s[k]) return false;
-        }
-        return true;
-    };
-    const auto find = [&](qsizetype from, std::string_view s) {
-        const qsizetype i = page.indexOf(QByteArrayView(s.data(), qsizetype(s.size())), from);
-        return i < 0 ? n : i;
-    };
-    const auto skipBlanks = [&](qsizetype i) {
-        while (i < n && IsBlank(p[i]))
-            ++i;
-        return i;
-    };
-    // The reader takes a name 100 characters at a time: a longer one is several attributes.
-    const auto nameRun = [&](qsizetype& i) {
-        const qsizetype start = i;
-        while (i < n && IsNameChar(p[i]))
-            ++i;
-        return qint64(i - start + 99) / 100;
-    };
-    // A quoted value or literal, or what follows unquoted up to a blank or ">".
-    const auto value = [&](qsizetype i) {
-        if (at(i) == '"' || at(i) == '\'') return std::min(find(i + 1, std::string_view(p + i, 1)) + 1, n);
-        while (i < n && !IsBlank(p[i]) && p[i] != '>')
-            ++i;
-        return i;
-    };
-
-    qint64 work = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        if (p[i] != '<') {
-            ++i;
-            continue;
-        }
-        const qsizetype tag = i;
-        if (startsWith(i, "<!--", false)) {
-            // A comment ends at "-->" or "--!>" after its opening.
-            const qsizetype a = find(i + 4, "-->"), b = find(i + 4, "--!>");
-            i = std::min(n, a <= b ? a + 3 : b + 4);
-        } else if (startsWith(i, "<!doctype", true)) {
-            i = skipBlanks(i + 9);
-            while (i < n && !IsBlank(p[i]) && p[i] != '>' && p[i] != '"' && p[i] != '\'')
-                ++i;
-            i = skipBlanks(i);
-            const bool system = startsWith(i, "system", true), isPublic = startsWith(i, "public", true);
-            if (system || isPublic) {
-                i = skipBlanks(i + 6);
-                if (at(i) == '"' || at(i) == '\'') i = skipBlanks(value(i));
-                if (isPublic && (at(i) == '"' || at(i) == '\'')) i = value(i);
-            }
-            i = std::min(n, find(i, ">") + 1);
-        } else if (startsWith(i, "<?", false)) {
-            i = IsNameStart(at(i + 2)) || uchar(at(i + 2)) >= 0x80 ? std::min(n, find(i + 2, ">") + 1) : i + 2;
-        } else if (startsWith(i, "</", false)) {
-            i = IsNameStart(at(i + 2)) ? std::min(n, find(i + 2, ">") + 1) : i + 2;
-        } else if (IsLetter(at(i + 1))) {
-            const qsizetype name = ++i;
-            qint64 attributes = nameRun(i) - 1;
-            const char* raw = i - name == 6 && startsWith(name, "script", true)  ? "script"
-                              : i - name == 5 && startsWith(name, "style", true) ? "style"
-                                                                                 : nullptr;
-            i = skipBlanks(i);
-            while (i < n && p[i] != '>' && !(p[i] == '/' && at(i + 1) == '>')) {
-                if (IsNameStart(p[i])) {
-                    attributes += nameRun(i);
-                    i = skipBlanks(i);
-                    if (at(i) == '=') i = value(skipBlanks(i + 1));
-                } else {
-                    // Not an attribute: skipped up to a blank or the tag's end.
-                    while (i < n && !IsBlank(p[i]) && p[i] != '>' && !(p[i] == '/' && at(i + 1) == '>'))
-                        ++i;
-                }
-                i = skipBlanks(i);
-            }
-            work += attributes * (attributes - 1) / 2;
-            if (work > kAttributeWork) return tag;
-            const bool closed = at(i) == '/';
-            i = std::min(n, i + (closed ? 2 : 1));
-            // Script and style are read as they stand up to their end tag.
-            if (!closed && raw) {
-                while (i < n && !(startsWith(i, "</", false) && startsWith(i + 2, raw, true)))
-                    i = find(i + 1, "</");
-            }
-        } else {
-            ++i;
-        }
-    }
-    return -1;
-}
-
 
 // Reads the page into the builder, event by event.
 void Read(htmlParserCtxtPtr ctxt, Builder& builder)
@@ -801,15 +705,14 @@ bool BuildChangePage(QTextDocument& doc, const QString& page)
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(wrap);
 
-    QByteArray utf8 = ReadableUtf8(page);
-    const qsizetype crowded = CrowdedTag(utf8);
-    if (crowded >= 0) utf8.truncate(crowded);
-    // A page cut before its first tag leaves the reader nothing to read: only the cut line shows.
-    htmlParserCtxtPtr ctxt = utf8.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
-    if (!ctxt && !utf8.isEmpty()) return false;
+    // libxml2 reads only the page written here, never the original.
+    const QByteArray written = WritePageForReader(page, Kept);
+    // A page of nothing written (only comments, say) leaves the reader nothing to read.
+    htmlParserCtxtPtr ctxt =
+        written.isEmpty() ? nullptr : htmlCreateMemoryParserCtxt(written.constData(), int(written.size()));
+    if (!ctxt && !written.isEmpty()) return false;
     Builder builder(doc, ctxt);
     if (ctxt) Read(ctxt, builder);
-    if (crowded >= 0) builder.CutBefore();
     builder.Finish();
     return builder.Cut();
 }

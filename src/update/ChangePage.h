@@ -1,12 +1,15 @@
 #pragma once
-// The update service's change page, read by libxml2's HTML reader and shown as a document the
-// program builds itself. Qt's own HTML reader never sees the page: it has no bounds (a few nested
-// tables hold it for hours) and turns attributes into tool tips and pictures that load files.
+// The update service's change page, shown as a document the program builds itself. One pass by
+// the HTML standard's tokenizer (PageTokens.h) writes the page again with only the tags the
+// builder uses, and libxml2's HTML reader reads that page, never the original. Qt's own HTML
+// reader never sees the page: it has no bounds (a few nested tables hold it for hours) and turns
+// attributes into tool tips and pictures that load files.
 //
 // What a change log needs is kept: headings, paragraphs, line breaks, lists, bold, italic,
 // underline, code and preformatted text, and links to web pages. A table's rows become lines of
 // plain text, its cells parted by " | ". Every other element gives only its text (script, style
-// and title give none), and no attribute but a link's address is read.
+// and title give none), no attribute but a link's address is read, and at most 30 combining marks
+// follow one letter.
 #include <QString>
 #include <QTextFormat>
 

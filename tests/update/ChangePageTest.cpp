@@ -159,6 +159,10 @@ TEST(ChangePage, TableRowsKeepEachCellInItsPlace)
          "a b | c | d"},
         {"a list after a table in an item", "<ul><li><table><tr><td><ul><li>a</ul></td></tr></table><li>b</ul>",
          "*1 a\n*1 b"},
+        {"an empty cell last", "<table><tr><td>TX10</td><td>1.6</td><td></td></tr></table>", "TX10 | 1.6 | "},
+        {"empty cells last, rows unclosed", "<table><tr><td>a<td><td><tr><td>b<td></table>after",
+         "a | | \nb | \nafter"},
+        {"a row of empty cells", "<table><tr><td></td><td></td></tr><tr><td></td></tr></table>", "| "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,19 +279,27 @@ TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
     EXPECT_EQ(list.dump, "*6 deep");
     EXPECT_FALSE(list.cut);
 
-    const Shown stray = Show("<p>before</p>" + Repeat("<div>", 60000) + Repeat("</x>", 190000) + "after");
+    // Tags the builder does not use are not written for the reader at all.
+    const Shown unused = Show("<p>before</p>" + Repeat("<div>", 60000) + Repeat("</x>", 190000) + "after");
+    EXPECT_FALSE(unused.cut);
+    EXPECT_EQ(unused.dump, "before\nafter");
+    const Shown stray = Show("<p>before</p>" + Repeat("<div>", 60000) + Repeat("</u>", 190000) + "after");
     EXPECT_TRUE(stray.cut);
     EXPECT_EQ(stray.dump, "before\n{i:The rest of the page is not shown: it is too long.}");
     // At an ordinary depth as many stray tags are read to the end.
-    const Shown shallow = Show("<p>before</p>" + Repeat("<div>", 20) + Repeat("</x>", 190000) + "after");
+    const Shown shallow = Show("<p>before</p>" + Repeat("<div>", 20) + Repeat("</u>", 190000) + "after");
     EXPECT_FALSE(shallow.cut);
     EXPECT_EQ(shallow.dump, "before\nafter");
 
     // Before it starts a body the reader looks for one among all open elements, without a
-    // complaint; a title holds its elements open, so no body is among them.
-    const Shown bodies = Show("<html><head><title>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
+    // complaint.
+    const Shown bodies = Show("<html><head>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
     EXPECT_TRUE(bodies.cut);
     EXPECT_EQ(bodies.dump, "{i:The rest of the page is not shown: it is too long.}");
+    // In a title all of that is the title's text, up to its own end tag.
+    const Shown title = Show("<html><head><title>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
+    EXPECT_FALSE(title.cut);
+    EXPECT_EQ(title.dump, "");
 }
 
 // " a0 a1 ...", each given value when there is one.
@@ -299,37 +311,123 @@ QString Attributes(int n, const QString& value = {})
     return s;
 }
 
-// The reader checks each attribute of a tag against all before it: a page is cut before a tag of
-// thousands of attributes, where the reader reads tags. Ordinary tags, and what only looks like
-// tags in comments, scripts and quoted values, are read to the end.
-TEST(ChangePage, TagsOfManyAttributesAreBounded)
+// The reader is given no attribute but a link's address: a tag of any number of attributes,
+// wherever it stands, costs it nothing, and nothing of the page is cut for it.
+TEST(ChangePage, TagsOfManyAttributesShowTheirText)
 {
     struct Case {
         const char* name;
         QString page;
         std::string expected;
-        bool cut;
     };
     const QString many = Attributes(10000);
-    const std::string cutLine = "{i:The rest of the page is not shown: it is too long.}";
     const Case cases[] = {
-        {"one tag", "<p>before</p><p" + many + ">x</p>", "before\n" + cutLine, true},
-        {"the page's first tag", "<p" + many + ">x</p>", cutLine, true},
-        {"with values", "<p>before</p><p title=\"a > b\"" + Attributes(10000, "'<v>'") + ">x</p>",
-         "before\n" + cutLine, true},
-        {"in a quoted value", "<p>before</p><p title='<b" + Attributes(10000) + "'>x</p>", "before\nx", false},
-        {"in a comment", "<p>before</p><!-- <b" + Attributes(10000) + "> -->x", "before\nx", false},
-        {"in a script", "<p>before</p><script>'<b" + Attributes(10000) + ">'</script>x", "before\nx", false},
-        {"in an end tag", "<p>before</p></b" + Attributes(10000) + ">x", "before\nx", false},
-        {"many ordinary tags", Repeat("<b" + Attributes(10) + ">x</b>", 3000), "{b:" + std::string(3000, 'x') + "}",
-         false},
+        {"one tag", "<p>before</p><p" + many + ">x</p>", "before\nx"},
+        {"the page's first tag", "<p" + many + ">x</p>", "x"},
+        {"with values", "<p>before</p><p title=\"a > b\"" + Attributes(10000, "'<v>'") + ">x</p>", "before\nx"},
+        {"a link's among them", "<p><a" + many + " href=\"https://k.example/\"" + many + ">x</a></p>",
+         "{a=https://k.example/:x}"},
+        {"in a quoted value", "<p>before</p><p title='<b" + Attributes(10000) + "'>x</p>", "before\nx"},
+        {"in a comment", "<p>before</p><!-- <b" + Attributes(10000) + "> -->x", "before\nx"},
+        {"in a script", "<p>before</p><script>'<b" + Attributes(10000) + ">'</script>x", "before\nx"},
+        {"in an end tag", "<p>before</p></b" + Attributes(10000) + ">x", "before\nx"},
+        {"many ordinary tags", Repeat("<b" + Attributes(10) + ">x</b>", 3000), "{b:" + std::string(3000, 'x') + "}"},
+        // Each of these starts a comment that the tag's ">" ends.
+        {"after an instruction", "<p>Before</p><?.<p" + Attributes(20000) + ">After</p>", "Before\nAfter"},
+        {"after a declaration", "<p>Before</p><!x<p" + Attributes(20000) + ">After</p>", "Before\nAfter"},
+        {"after an end tag of no name", "<p>Before</p></1<p" + Attributes(20000) + ">After</p>", "Before\nAfter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Shown s = Show(c.page);
         EXPECT_EQ(s.dump, c.expected);
-        EXPECT_EQ(s.cut, c.cut);
+        EXPECT_FALSE(s.cut);
     }
+}
+
+// The page is read by the HTML standard's tokenizer, as a browser reads it: where comments and
+// declarations end, and the text of script, style, title and textarea up to their own end tags.
+TEST(ChangePage, ReadsThePageAsTheStandardsTokenizerDoes)
+{
+    struct Case {
+        const char* name;
+        QString page;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"comments", "<p>a</p><!---->b<!-- x -->c<!-- --!>d<!-->e<!--->f<!-- <!-- -- ->g-->h<!--x--!y-->i", "a\nbcdefhi"},
+        {"empty comments, many", "<p>a</p>" + Repeat("<!---->", 5000) + "b", "a\nb"},
+        {"a comment to the page's end", "<p>a</p><!-- <p>b</p> --", "a"},
+        {"a comment ended by its opening's dashes", "<p>a</p><!--->b<!---->c", "a\nbc"},
+        // Each ends at the first ">", even one that reads as a tag's.
+        {"instructions and declarations", "a<?x <b>y</b> ?>b<!DOCTYPE html>c<![CDATA[<i>d</i>]]>e<!x>f", "ay ?>bcd]]>ef"},
+        {"a doctype ends at any >", "<!DOCTYPE html PUBLIC \"x>y\">z", "y\">z"},
+        {"end tags of no name", "a</>b</1 <b>c</b>>d</ >e", "abc>de"},
+        {"markup cut by the page's end", "a<", "a<"},
+        {"a tag cut by the page's end", "a<b c=\"d", "a"},
+        {"an end tag cut by the page's end", "a</", "a</"},
+        {"text that only looks like markup", "a < b > c & d <3 <\"img\">", "a < b > c & d <3 <\"img\">"},
+        {"a script", "<p>a<script>if (a<b) x = \"</p><b>y</b>\";</scriptx></script>b</p>", "ab"},
+        {"a script's escaped text", "<p>a<script><!--<script></script>x</script>y</script>b", "ayb"},
+        {"a script's escaped end", "<p>a<script><!--</script>b", "ab"},
+        {"a script's end tag with attributes", "<p>a<script>x</script a=\">\">b", "ab"},
+        {"style", "<style>p { color: red } <b>x</b></style>b", "b"},
+        {"a title to the page's end", "<p>a</p><title><p>b</p>", "a"},
+        {"a title's text", "<title>T <b>x</b> &amp; </title  >b", "b"},
+        {"a textarea's text", "<p><textarea><b>x</b> &amp; </textareax></textarea>b", "<b>x</b> & </textareax>b"},
+        {"a self-closing tag is a start tag", "<b/>x</b>y", "{b:x}y"},
+        {"a link's first address", "<a href=\"https://k.example/1\" href=\"https://k.example/2\">x</a> "
+                                   "<a hrefs=x HREF='https://k.example/3'>y</a> <a href>z</a>",
+         "{a=https://k.example/1:x} {a=https://k.example/3:y} z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown s = Show(c.page);
+        EXPECT_EQ(s.dump, c.expected);
+        EXPECT_FALSE(s.cut);
+    }
+}
+
+// Qt lays a letter and all its marks out as one piece: at most 30 marks follow a letter (the
+// stream-safe limit), wherever they come from, and the rest are left out.
+TEST(ChangePage, AtMostThirtyCombiningMarksFollowALetter)
+{
+    const QString acute(QChar(0x0301));
+    const QString stem = QString::fromUcs4(U"\U0001D165"); // beyond the BMP
+    struct Case {
+        const char* name;
+        QString page;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"40 on one letter", "<p>a" + Repeat(acute, 40) + "b", "a" + Repeat(acute, 30) + "b"},
+        {"30 on one letter", "<p>a" + Repeat(acute, 30) + "b", "a" + Repeat(acute, 30) + "b"},
+        {"500,000 on one letter", "<p>a" + Repeat(acute, 500000), "a" + Repeat(acute, 30)},
+        {"on each letter", Repeat("a" + Repeat(acute, 31), 3), Repeat("a" + Repeat(acute, 30), 3)},
+        {"across elements", "<p>a" + Repeat(acute, 20) + "<b>" + Repeat(acute, 20) + "</b>c",
+         "a" + Repeat(acute, 30) + "c"},
+        {"from references", "<p>a" + Repeat("&#x301;", 40), "a" + Repeat(acute, 30)},
+        {"beyond the BMP", "<p>a" + Repeat(stem, 40), "a" + Repeat(stem, 30)},
+        {"after a space", "<p>a " + Repeat(acute, 40), "a " + Repeat(acute, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        EXPECT_FALSE(BuildChangePage(doc, c.page));
+        EXPECT_EQ(doc.toPlainText(), c.expected);
+    }
+}
+
+// A zero width no-break space shows nothing, whether the page's own or a reference, and it is
+// no letter of a tag's name.
+TEST(ChangePage, ZeroWidthNoBreakSpacesAreLeftOut)
+{
+    const QString z(QChar(0xFEFF));
+    EXPECT_EQ(Show("<p>a" + Repeat(z, 524000) + "b</p>").dump, "ab");
+    EXPECT_EQ(Show("<p>a" + Repeat(z + "b", 1000) + "</p>").dump, "a" + std::string(1000, 'b'));
+    EXPECT_EQ(Show("<p>a&#xFEFF;b&#65279;c</p>").dump, "abc");
+    EXPECT_EQ(Show("a<" + z + "b>c</b" + z + ">d").dump, "a<b>cd");
+    EXPECT_EQ(Show("<a href=\"https://k.example/" + z + "x\">l</a>").dump, "{a=https://k.example/x:l}");
 }
 
 // A long list goes on in further lists of Qt's (see the builder); a numbered one keeps counting,
