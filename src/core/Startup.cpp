@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/SettingsFile.h"
 #include "platform/Services.h"
+#include "platform/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,6 +127,8 @@ bool InitProgramValues(const QString& commandLine, QString* error)
     a.LogFilePath = a.AppDataFolder + "/KXTLog.log";
     a.ConfigFilePath = a.AppDataFolder + "/config.cfg";
     InstallSupportFiles(AssetsDir(), a.AppDataFolder);
+    if (const QString problem = UserDirsProblem(); !problem.isEmpty())
+        WriteLog(problem + " It is passed over as if it were not there.");
     LoadServiceCentre();
     if (!LoadConfiguration()) {
         if (error)

@@ -160,7 +160,7 @@ struct Observed {
 };
 
 struct Reader {
-    QString name;                                    // in the settings folder
+    QString name;                                    // in the settings folder, or from home (".config/...")
     std::function<QByteArray(const QString& home)> normal;
     std::function<Observed(const test::TempHome& home)> observe;
     QString whenNormal, whenMissing;
@@ -201,6 +201,15 @@ std::vector<Reader> Readers()
                      return Observed{started ? Tilde(App().DataPath, home) : "not started: " + error, LogText()};
                  },
                  "~/Elsewhere/Kestrix Toolkit/Data", "~/Documents/Kestrix Toolkit/Data", std::nullopt});
+    // Read by Qt for the Documents folder, before the settings folder is known.
+    r.push_back({".config/user-dirs.dirs", [](const QString&) { return QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"); },
+                 [](const test::TempHome& home) {
+                     ResetAppState();
+                     QString error;
+                     const bool started = InitProgramValues("", &error);
+                     return Observed{started ? Tilde(App().DocumentsFolder, home) : "not started: " + error, LogText()};
+                 },
+                 "~/Papers", "~/Documents", std::nullopt});
     r.push_back({"servicecentre.cfg", [](const QString&) { return QByteArray("North Cables Example Ltd\r\n1 Example Street\r\n"); },
                  [](const test::TempHome& home) {
                      StartIn(home);
@@ -263,7 +272,8 @@ TEST(SettingsFilesTest, EverySettingsFileIsReadOnlyWhenARegularFileWithinItsBoun
             SCOPED_TRACE((reader.name + " as " + NameOf(shape)).toStdString());
             test::TempHome home;
             TestServices services;
-            const QString path = home.AppData() + "/" + reader.name;
+            const QString path =
+                (reader.name.startsWith(".config/") ? home.Path() : home.AppData()) + "/" + reader.name;
             const auto pipe = Make(shape, path, reader.normal(home.Path()));
             Observed seen;
             {
@@ -365,7 +375,7 @@ TEST(SettingsFilesTest, FolderSettingsAreNotSavedOverAPipe)
 
 #ifdef KX_TOOLKIT_EXE
 // The program started with a named pipe (no writer ever comes) or a link to /dev/zero at every
-// settings file it reads comes up: it opens the data file named on its command line, and the log
+// settings file it reads, and at the XDG folder list, comes up: it opens the data file named on its command line, and the log
 // names each file passed over.
 TEST(SettingsFilesTest, ProgramComesUpWithPipesOrDevicesForSettingsFiles)
 {
@@ -380,6 +390,10 @@ TEST(SettingsFilesTest, ProgramComesUpWithPipesOrDevicesForSettingsFiles)
             if (shape == Shape::Pipe) ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
             else ASSERT_TRUE(QFile::link("/dev/zero", path));
         }
+        const QString userDirs = home.Path() + "/.config/user-dirs.dirs";
+        ASSERT_TRUE(QDir().mkpath(home.Path() + "/.config"));
+        if (shape == Shape::Pipe) ASSERT_EQ(::mkfifo(QFile::encodeName(userDirs).constData(), 0600), 0);
+        else ASSERT_TRUE(QFile::link("/dev/zero", userDirs));
         const QString file = home.Path() + "/Field Crew ARQ4 2026.kdf";
         ASSERT_TRUE(WriteAll(file, "Field Crew,ARQ4,00012345\r\n0512261015101115128112300+00+00P\r\nnot a record\r\n\x1A\r\n"));
 
@@ -418,7 +432,9 @@ TEST(SettingsFilesTest, ProgramComesUpWithPipesOrDevicesForSettingsFiles)
             EXPECT_TRUE(text.contains(ReasonFor(shape, home.AppData() + "/" + name) +
                                       " It is passed over as if it were not there."))
                 << name << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(ReasonFor(shape, userDirs))) << text.toStdString();
         for (const QString& name : names) ExpectStillThere(shape, home.AppData() + "/" + name);
+        ExpectStillThere(shape, userDirs);
         EXPECT_TRUE(QFileInfo(home.Documents() + "/Kestrix Toolkit/Data").isDir());
     }
 }
