@@ -140,9 +140,11 @@ void frmUsageChart::SaveChartImage()
     const DeviceKind device = store_ ? store_->Header().kind : DeviceKind::Locator;
     const QString name = BuildFileTitle(kind_, device, fields, dates) + ".jpg";
     // The name may still gain ".jpg": the question about replacing is asked once, about the file
-    // that is written. The chart is of the open data file, which the image never replaces.
+    // that is written. The image never replaces the data file it was drawn from, nor the current
+    // one (a capture may have become current while this chart stays open).
+    const QStringList dataFiles{CurrentDataFilePath(), store_ ? store_->SourcePath() : QString()};
     const std::optional<QString> target = AskSaveTarget(
-        saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", "Save Image", CurrentDataFilePath(), [](const QString& chosen) {
+        saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", "Save Image", dataFiles, [](const QString& chosen) {
             return QFileInfo(chosen).suffix().isEmpty() ? chosen + ".jpg" : chosen;
         });
     if (!target) return;

@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kx {
 
 namespace {
@@ -48,6 +54,28 @@ struct OpenLog {
     }
 };
 
+// The log lies in the settings folder, where a named pipe would hold an ordinary open until a
+// reader came: it is opened without waiting and written only when it is a regular file.
+bool OpenToAppend(QFile& file, const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
 OpenLog& Log()
 {
     static OpenLog log;
@@ -64,7 +92,7 @@ bool WriteLog(const QString& text)
         log.file.close();
         log.file.setFileName(path);
         log.path = path;
-        if (!log.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
+        if (!OpenToAppend(log.file, path)) return false;
     }
     const QByteArray bytes = (AppLogLine(Svc().clock->Now(), text) + "\r\n").toUtf8();
     if (log.file.write(bytes) == bytes.size()) return true;

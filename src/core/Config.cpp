@@ -2,6 +2,8 @@
 
 #include "core/AppLog.h"
 #include "core/AppState.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
 #include "platform/Services.h"
 
 #include <QDir>
@@ -20,10 +22,10 @@ namespace {
 constexpr int kConfigSlots = 10;
 
 
-QStringList ReadLines(QFile& f)
+QStringList ReadLines(const QByteArray& bytes)
 {
     QStringList lines;
-    const QString all = QString::fromUtf8(f.readAll());
+    const QString all = QString::fromUtf8(bytes);
     lines = all.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     for (QString& l : lines)
@@ -55,18 +57,20 @@ bool Configure()
     a.MigrateDataPrompt = false;
     a.ConfigLines.fill(QString());
 
-    QFile f(a.ConfigFilePath);
-    // Read whole in one call: unbuffered, so no read buffer is set up for it.
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    QStringList lines = ReadLines(f);
-    f.close();
+    SettingsFileRead read = ReadSettingsFile(a.ConfigFilePath, kSettingsTextLimit);
+    // A configuration that is no file to read (a pipe, a folder) counts as none: the installed
+    // settings apply, and the user's path is left as it is.
+    const bool own = read.outcome != SettingsFileRead::Outcome::Refused;
+    if (!own) read = ReadSettingsFile(AssetsDir().isEmpty() ? QString() : AssetsDir() + "/config.cfg", kSettingsTextLimit);
+    if (!read.Read()) return false;
+    QStringList lines = ReadLines(read.bytes);
 
     int slot = 1;
     for (int i = 0; i < lines.size(); ++i) {
         if (i < kConfigSlots) TraceLog("Configure: LineTemp(a): " + lines[i]);
         if (lines[i] == kFirstRunMarker) {
             lines[i] = "basefolder::" + a.DocumentsFolder;
-            a.MigrateDataPrompt = true;
+            a.MigrateDataPrompt = own;
             TraceLog("First run confirmed");
         }
         // Only the first ten lines carry settings; later lines are kept in the file but not read.
@@ -340,16 +344,13 @@ QStringList MergeFolderSettings(const QStringList& oldLines, const FolderSetting
 bool SaveFolderSettings(const FolderSettings& s, QString* error)
 {
     const QString& path = App().ConfigFilePath;
-    QStringList old;
-    QFile in(path);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            if (error) *error = in.errorString();
-            return false;
-        }
-        old = ReadLines(in);
-        in.close();
+    // The lines kept around the settings; a path that is no file to read is not replaced.
+    const SettingsFileRead read = ReadFileToBound(path, kSettingsTextLimit);
+    if (read.outcome == SettingsFileRead::Outcome::Refused) {
+        if (error) *error = read.reason;
+        return false;
     }
+    const QStringList old = ReadLines(read.bytes);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = out.errorString();

@@ -12,7 +12,9 @@ inline const QString kFirstRunMarker = QStringLiteral("basefolder::c:\\<user>\\d
 
 // Reads ConfigFilePath into ConfigLines, replaces the first-run marker by the Documents folder
 // (rewriting the whole file atomically, every line kept) and sets MigrateDataPrompt.
-// False when the file cannot be read.
+// A ConfigFilePath that is no file to read (ReadSettingsFile: a pipe, a folder, a device, too
+// large) is logged and passed over: the installed config.cfg is read instead, nothing is
+// rewritten and no migration is offered. False when no configuration can be read.
 bool Configure();
 
 // Stores the values of ConfigLines, creates the folders and builds the five derived paths.

@@ -3,7 +3,9 @@
 #include "core/AppLog.h"
 #include "core/AppState.h"
 #include "core/Config.h"
+#include "core/SettingsFile.h"
 #include "platform/Services.h"
+#include "platform/UserFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,17 +52,15 @@ bool IsUserReplaceableSupportFile(const QString& relativePath)
 
 namespace {
 
-// Whether the two files differ in content; an unreadable target counts as different.
+// Whether the two files differ in content; an unreadable file counts as different. The target
+// lies in the settings folder and may be anything: it is read no further than the installed size.
 bool Differs(const QString& source, const QString& target)
 {
-    QFile a(source), b(target);
-    if (a.size() != b.size()) return true;
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) return true;
-    constexpr qint64 kBlock = 64 * 1024;
-    while (!a.atEnd()) {
-        if (a.read(kBlock) != b.read(kBlock)) return true;
-    }
-    return !b.atEnd();
+    constexpr qint64 kSupportFileLimit = 64 << 20;
+    const SettingsFileRead a = ReadFileToBound(source, kSupportFileLimit);
+    if (!a.Read()) return true;
+    const SettingsFileRead b = ReadFileToBound(target, a.bytes.size());
+    return !b.Read() || b.bytes != a.bytes;
 }
 
 // Writes the installed copy over the target whole, so a failed refresh leaves the old file.
@@ -105,9 +105,9 @@ void LoadServiceCentre()
     a.ServiceCentreMode = false;
     a.ServiceCentreName.clear();
     a.ServiceCentreLines.clear();
-    QFile f(a.AppDataFolder + "/servicecentre.cfg");
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return; // read whole in one call
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    const SettingsFileRead read = ReadSettingsFile(a.AppDataFolder + "/servicecentre.cfg", kSettingsTextLimit);
+    if (!read.Read()) return;
+    QStringList lines = QString::fromUtf8(read.bytes).split('\n');
     for (QString& l : lines)
         if (l.endsWith('\r')) l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -127,6 +127,8 @@ bool InitProgramValues(const QString& commandLine, QString* error)
     a.LogFilePath = a.AppDataFolder + "/KXTLog.log";
     a.ConfigFilePath = a.AppDataFolder + "/config.cfg";
     InstallSupportFiles(AssetsDir(), a.AppDataFolder);
+    if (const QString problem = UserDirsProblem(); !problem.isEmpty())
+        WriteLog(problem + " It is passed over as if it were not there.");
     LoadServiceCentre();
     if (!LoadConfiguration()) {
         if (error)

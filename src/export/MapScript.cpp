@@ -1,6 +1,7 @@
 #include "export/MapScript.h"
 
 #include "core/NumberFormat.h"
+#include "core/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,12 +64,15 @@ QByteArray MakeMapScript(const QByteArray& templateText, const std::vector<Posit
 bool WriteMapScript(const QString& templatePath, const QString& scriptPath,
                     const std::vector<PositionRecord>& points, QString* error)
 {
-    QFile in(templatePath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error) *error = "The map template " + templatePath + " could not be read: " + in.errorString();
+    // The template lies in the settings folder: a pipe or a device there is no template.
+    const SettingsFileRead in = ReadFileToBound(templatePath, kSettingsTextLimit);
+    if (!in.Read()) {
+        if (error)
+            *error = in.reason.isEmpty() ? "The map template " + templatePath + " could not be read: it is missing."
+                                         : "The map template could not be read: " + in.reason;
         return false;
     }
-    const QByteArray script = MakeMapScript(in.readAll(), points);
+    const QByteArray script = MakeMapScript(in.bytes, points);
     QDir().mkpath(QFileInfo(scriptPath).path());
     QSaveFile out(scriptPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size() || !out.commit()) {

@@ -1,6 +1,7 @@
 #include "link/ToolsSession.h"
 
 #include "core/AppLog.h"
+#include "core/SettingsFile.h"
 #include "link/Protocol.h"
 
 #include <QCryptographicHash>
@@ -32,18 +33,20 @@ constexpr qsizetype kMaxReply = 256;
 QString ToolsPasswordHash(const QString& appDataFolder, QString* problem)
 {
     const QString path = appDataFolder + "/tools.cfg";
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return QString::fromLatin1(kDefaultToolsPasswordHash);
+    // Not a regular file (a folder, a pipe that would wait for a writer) or too large: nothing to
+    // read, and no password opens the window.
+    SettingsFileRead read = ReadFileToBound(path, kSettingsTextLimit);
     auto refuse = [&](const QString& why) {
         if (problem) *problem = why;
         return QString();
     };
-    // Not a regular file (a folder, a pipe that would wait for a writer): nothing to read.
-    if (!info.isFile()) return refuse(path + " is not a file that can be read.");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) // read whole in one call
-        return refuse(path + " cannot be read: " + f.errorString());
-    QByteArray bytes = f.readAll();
+    if (read.outcome == SettingsFileRead::Outcome::Missing) {
+        // A link whose file is away (a share not mounted) still says the site set a password.
+        if (QFileInfo(path).isSymLink()) return refuse(path + " is not a file that can be read: its link leads nowhere.");
+        return QString::fromLatin1(kDefaultToolsPasswordHash);
+    }
+    if (!read.Read()) return refuse(read.reason);
+    QByteArray& bytes = read.bytes;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3); // an editor's UTF-8 byte-order mark
     for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();

@@ -1,12 +1,10 @@
 // JPEG images of the PDF writer: the file's bytes go unchanged into a DCTDecode image object.
 #include "pdf/PDFPrinter.h"
 
+#include "core/SettingsFile.h"
 #include "pdf/PDFNumber.h"
 
-#include <QFile>
-
 #include <cmath>
-#include <limits>
 
 namespace kx {
 
@@ -37,12 +35,8 @@ bool PDFPrinter::ImageNameAccepted(const QString& fileName)
 
 std::optional<PDFImageInfo> PDFPrinter::PDFReadJpeg(const QString& path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly) && file.size() >= kMinJpegSize &&
-        file.size() <= std::numeric_limits<qint32>::max())
-        bytes = file.readAll();
-    const JpegReadResult r = ReadJpeg(bytes);
+    // Logos and signatures come from the settings folder, where any path may be a pipe or a device.
+    const JpegReadResult r = ReadJpeg(ReadSettingsFile(path, kSettingsImageLimit).bytes);
     switch (r.Fault) {
     case JpegFault::None: return r.Info;
     case JpegFault::NotJpeg:

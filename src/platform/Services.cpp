@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kx {
 
 namespace {
@@ -75,13 +77,22 @@ std::optional<QString> AskSaveTarget(const QString& title, const QString& initDi
                                      const QString& filter, const QString& boxTitle, const QString& openDataFile,
                                      const SaveTarget& target)
 {
+    return AskSaveTarget(title, initDir, fileName, filter, boxTitle, QStringList{openDataFile}, target);
+}
+
+std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
+                                     const QString& filter, const QString& boxTitle, const QStringList& openDataFiles,
+                                     const SaveTarget& target)
+{
     QString dir = initDir, name = fileName;
     for (;;) {
         const std::optional<QString> chosen = Svc().dialogs->SaveFile(title, dir, name, filter, Overwrite::CallerAsks);
         if (!chosen || chosen->isEmpty()) return std::nullopt;
         // The file written in the end: a save writes a file of its own, then renames it to this.
         const QString file = target ? target(*chosen) : *chosen;
-        if (SameFile(file, openDataFile)) {
+        const bool open = std::any_of(openDataFiles.begin(), openDataFiles.end(),
+                                      [&](const QString& data) { return SameFile(file, data); });
+        if (open) {
             Svc().prompter->Message(file + " is the data file that is open. Choose another name for the export.",
                                     boxTitle, Icon::Warning);
         } else if (MayReplace(file, boxTitle)) {

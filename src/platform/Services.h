@@ -6,6 +6,8 @@
 #include "platform/Shell.h"
 #include "platform/UserFolders.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <optional>
 
@@ -45,6 +47,11 @@ using SaveTarget = std::function<QString(const QString& chosen)>;
 // question, the dialog comes back at the chosen name, as a save dialog does.
 std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
                                      const QString& filter, const QString& boxTitle, const QString& openDataFile,
+                                     const SaveTarget& target = {});
+// The same where more than one data file is open: a window made from one file, while another
+// became the current file, refuses both alike.
+std::optional<QString> AskSaveTarget(const QString& title, const QString& initDir, const QString& fileName,
+                                     const QString& filter, const QString& boxTitle, const QStringList& openDataFiles,
                                      const SaveTarget& target = {});
 
 } // namespace kx

@@ -289,6 +289,7 @@ LoadResult LoadRecordStore(const QString& path, const LoadOptions& options)
     auto store = std::make_shared<RecordStore>();
     LoadResult result;
     if (store->file_.Load(path, &result.error) != FileBytes::Result::Ok) return result;
+    store->sourcePath_ = path;
     return RecordStoreBuilder::Build(std::move(store), QFileInfo(path).fileName(), options);
 }
 

@@ -81,6 +81,9 @@ public:
     std::size_t MemoryBytes() const; // everything held beyond the file's bytes
 
     QByteArrayView Bytes() const { return file_.View(); } // the whole file
+    // The data file the records were read from (LoadRecordStore), as it was named; empty for bytes
+    // handed in. What is made from the records never replaces it.
+    const QString& SourcePath() const { return sourcePath_; }
     QByteArrayView Line(std::size_t i) const
     {
         const Entry& e = entries_[i];
@@ -122,6 +125,7 @@ private:
     RecordKind kind_ = RecordKind::Locator;
     DataFileHeader header_;
     FileBytes file_;
+    QString sourcePath_;
     BigVector<Entry> entries_;
     BigVector<std::uint32_t> byDate_; // dated records ordered by day, file order within a day
     std::vector<Day> days_;

@@ -1,6 +1,7 @@
 #include "update/UpdateService.h"
 
 #include "core/AppLog.h"
+#include "core/SettingsFile.h"
 #include "update/JsonNumber.h"
 #include "update/WebRequest.h"
 
@@ -70,12 +71,10 @@ UpdateServiceSetting ReadUpdateServiceSetting(const QString& appDataFolder)
     if (qEnvironmentVariableIsSet(kUpdateUrlVariable)) {
         base = qEnvironmentVariable(kUpdateUrlVariable);
     } else {
-        QFile f(appDataFolder + "/" + kUpdateSettingsFile);
-        if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) { // read whole in one call
-            for (const QByteArray& raw : f.readAll().split('\n')) {
-                const QByteArray line = raw.trimmed();
-                if (line.toLower().startsWith("updateurl::")) base = QString::fromUtf8(line.mid(11));
-            }
+        const SettingsFileRead read = ReadSettingsFile(appDataFolder + "/" + kUpdateSettingsFile, kSettingsTextLimit);
+        for (const QByteArray& raw : read.bytes.split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.toLower().startsWith("updateurl::")) base = QString::fromUtf8(line.mid(11));
         }
     }
     base = Trimmed(base);

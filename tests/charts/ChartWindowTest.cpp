@@ -215,6 +215,93 @@ TEST_F(ChartWindows, SaveImageNeverWritesOverTheOpenDataFile)
     EXPECT_EQ(QDir(App().ImagesPath).entryList(QDir::Files | QDir::System), QStringList{"linked.jpg"});
 }
 
+// A chart stays open on the file it was drawn from while another file became the current one (a
+// capture from the tools window): the image replaces neither, on any chart window, whatever name
+// reaches the file, even with Yes ready for the replace question.
+TEST_F(ChartWindows, SaveImageNeverWritesOverTheFileTheChartWasDrawnFrom)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Data"));
+    const QString capture = dir.path() + "/Data/capture.kdf";
+    ASSERT_TRUE(test::WriteAll(capture, "Field Crew,ARQ4,00012345\r\n"));
+    const QByteArray captureBytes = test::ReadAll(capture);
+
+    struct Window {
+        const char* name;
+        gen::FileKind kind;
+        std::function<frmUsageChart*(records::RecordStorePtr, QWidget* keep)> open;
+    };
+    const std::vector<Window> windows = {
+        {"locator month", gen::FileKind::Locator,
+         [](records::RecordStorePtr s, QWidget* keep) { return new frmPieByMonthMode2(s, 0, 0, keep); }},
+        {"locator day from the month", gen::FileKind::Locator,
+         [](records::RecordStorePtr s, QWidget* keep) -> frmUsageChart* {
+             auto* month = new frmPieByMonthMode2(s, 0, 0, keep);
+             month->OpenDayUsagePie(s->FirstDate());
+             return month->DayWindow();
+         }},
+        {"transmitter month", gen::FileKind::Transmitter,
+         [](records::RecordStorePtr s, QWidget* keep) {
+             return new frmPieTx(s, s->FirstDate().year(), s->FirstDate().month(), keep);
+         }},
+        {"transmitter day", gen::FileKind::Transmitter,
+         [](records::RecordStorePtr s, QWidget* keep) { return new frmPieByDayModeTx(s, s->FirstDate(), keep); }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        gen::GenOptions o;
+        o.kind = w.kind;
+        o.records = 2000;
+        const QByteArray bytes = gen::GenerateDataFile(o);
+        const QString a = dir.path() + "/Data/A.kdf";
+        ASSERT_TRUE(test::WriteAll(a, bytes));
+        records::LoadOptions lo;
+        lo.useDefaultLog = false;
+        const auto store = records::LoadRecordStore(a, lo).store;
+        ASSERT_TRUE(store && store->HasDays());
+        EXPECT_EQ(store->SourcePath(), a);
+        SetCurrentDataFile(capture);
+        QWidget keep; // owns the windows, as the data view does
+        frmUsageChart* chart = w.open(store, &keep);
+        ASSERT_NE(chart, nullptr);
+        chart->show();
+        ASSERT_TRUE(chart->lblSaveAsImage->isEnabled());
+
+        for (const QString& chosen : {a, App().ImagesPath + "../Data/A.kdf", dir.path() + "/Data/A"}) {
+            SCOPED_TRACE(chosen.toStdString());
+            services.dialogs.requests.clear();
+            services.prompter.shown.clear();
+            services.dialogs.answers = {chosen}; // then cancelled
+            services.prompter.answers = {Answer::Yes, Answer::Yes};
+            const QString written = QFileInfo(chosen).suffix().isEmpty() ? chosen + ".jpg" : chosen;
+            ASSERT_TRUE(written != dir.path() + "/Data/A.jpg" || test::WriteAll(written, bytes));
+            chart->SaveChartImage();
+            if (written == dir.path() + "/Data/A.jpg") {
+                // Another file of that name is only asked about, as ever.
+                ASSERT_EQ(services.prompter.shown.size(), 1u);
+                EXPECT_TRUE(services.prompter.Saw("already exists"));
+                EXPECT_EQ(QImageReader(written).format(), "jpeg");
+                continue;
+            }
+            ASSERT_EQ(services.prompter.shown.size(), 1u);
+            EXPECT_EQ(services.prompter.shown[0].text,
+                      written + " is the data file that is open. Choose another name for the export.");
+            EXPECT_EQ(services.prompter.shown[0].title, "Save Image");
+            ASSERT_EQ(services.dialogs.requests.size(), 2u); // the dialog came back
+            EXPECT_EQ(test::ReadAll(a), bytes);
+        }
+        // The current file is refused as before.
+        services.prompter.shown.clear();
+        services.dialogs.answers = {capture};
+        services.prompter.answers = {Answer::Yes, Answer::Yes};
+        chart->SaveChartImage();
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text,
+                  capture + " is the data file that is open. Choose another name for the export.");
+        EXPECT_EQ(test::ReadAll(capture), captureBytes);
+        QFile::remove(dir.path() + "/Data/A.jpg");
+    }
+}
+
 // With the real save dialog: it opens in the images folder with the proposed name, and replacing
 // an image asks one question, not the dialog's and the window's both.
 TEST_F(ChartWindows, TheRealSaveDialogOpensInTheImagesFolderAndAsksOnceToReplace)

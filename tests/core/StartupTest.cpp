@@ -108,6 +108,9 @@ TEST(StartupTest, ServiceCentreFileSetsModeNameAndLines)
     EXPECT_EQ(App().ServiceCentreLines, (QStringList{"1 High Street", "Fictonvale"}));
 }
 
+// A configuration that is no file to read is passed over, and the log says why: the installed
+// settings apply and the folder is left where it is. With nothing installed either, the start is
+// refused with the reason.
 TEST(StartupTest, UnreadableConfigurationIsReported)
 {
     test::TempHome home;
@@ -115,7 +118,21 @@ TEST(StartupTest, UnreadableConfigurationIsReported)
     ResetAppState();
     QDir().mkpath(home.AppData() + "/config.cfg"); // a folder where the file should be
     QString error;
+    EXPECT_TRUE(InitProgramValues("", &error)) << error.toStdString();
+    EXPECT_EQ(App().BaseFolder, home.Documents());
+    EXPECT_EQ(App().DataPath, home.Documents() + "/Kestrix Toolkit/Data");
+    EXPECT_FALSE(App().MigrateDataPrompt);
+    EXPECT_TRUE(QFileInfo(home.AppData() + "/config.cfg").isDir());
+    EXPECT_TRUE(ReadAll(App().LogFilePath)
+                    .contains((home.AppData() + "/config.cfg is not a file that can be read: it is a folder.").toUtf8()));
+
+    QTemporaryDir nothingInstalled;
+    const QByteArray saved = qgetenv("KX_ASSETS_DIR");
+    qputenv("KX_ASSETS_DIR", nothingInstalled.path().toUtf8());
+    ResetAppState();
     EXPECT_FALSE(InitProgramValues("", &error));
+    if (saved.isEmpty()) qunsetenv("KX_ASSETS_DIR");
+    else qputenv("KX_ASSETS_DIR", saved);
     EXPECT_TRUE(error.contains("config.cfg"));
 }
 
