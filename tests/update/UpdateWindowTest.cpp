@@ -900,12 +900,18 @@ TEST_F(UpdateWindowTest, ClosedUnderARealBoxLivesUntilTheBoxIsOver)
         kx::test::DialogAnswerer answerer;
         bool aliveWhileUp = false;
         bool hiddenWhileUp = false;
-        answerer.steps.push_back([&](QDialog* d) {
+        answerer.steps.push_back([&](QDialog* box) {
+            // Closed from the box's event loop, as a late reply closes it; the box is answered only
+            // once that loop has handled what was posted meanwhile.
             window->close();
-            HandlePosted();
-            aliveWhileUp = !window.isNull();
-            hiddenWhileUp = window && window->isHidden();
-            kx::test::DialogAnswerer::Press(QMessageBox::Ok)(d);
+            QMetaObject::invokeMethod(
+                box,
+                [&, box] {
+                    aliveWhileUp = !window.isNull();
+                    hiddenWhileUp = window && window->isHidden();
+                    kx::test::DialogAnswerer::Press(QMessageBox::Ok)(box);
+                },
+                Qt::QueuedConnection);
         });
         bool over = false;
         if (own) {
