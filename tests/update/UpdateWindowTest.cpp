@@ -861,7 +861,7 @@ TEST_F(UpdateWindowTest, InstallerHookDecidesWhetherTheProgramEnds)
 // so that neither the handler nor the rest of the box runs on a deleted window.
 TEST_F(UpdateWindowTest, ClosedWhileItsBoxIsUpIsDeletedOnlyOnceItsHandlerHasReturned)
 {
-    Open(LatestJson("run", QByteArray(64, 'a')));
+    ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
     server.routes[kDownloadPath] = kxtest::Text("missing", 404);
     bool aliveWhileShown = false;
     bool hiddenWhileShown = false;
@@ -873,7 +873,7 @@ TEST_F(UpdateWindowTest, ClosedWhileItsBoxIsUpIsDeletedOnlyOnceItsHandlerHasRetu
         aliveWhileShown = !window.isNull();
         hiddenWhileShown = window && window->isHidden();
     };
-    ClickDownload();
+    ASSERT_NO_FATAL_FAILURE(ClickDownload());
     ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty(); }));
     services.prompter.whileShown = nullptr;
     ExpectDownloadErrorShown();
@@ -894,7 +894,7 @@ TEST_F(UpdateWindowTest, ClosedUnderARealBoxLivesUntilTheBoxIsOver)
     for (const bool own : {true, false}) {
         SCOPED_TRACE(own ? "the window's own box" : "a box of the program over the window");
         if (!window) NewWindow();
-        Open(LatestJson("run", QByteArray(64, 'a')));
+        ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }));
         const QWidget* const shownOver = window.data();
         kx::test::DialogAnswerer answerer;
@@ -916,7 +916,7 @@ TEST_F(UpdateWindowTest, ClosedUnderARealBoxLivesUntilTheBoxIsOver)
         bool over = false;
         if (own) {
             server.routes[kDownloadPath] = kxtest::Text("missing", 404);
-            ClickDownload();
+            ASSERT_NO_FATAL_FAILURE(ClickDownload());
         } else {
             QTimer::singleShot(0, [&] {
                 kx::Svc().prompter->Ask(kx::kUpToDateText, kx::kCheckTitle, kx::Buttons::Ok, kx::Icon::Information);
@@ -939,7 +939,7 @@ TEST_F(UpdateWindowTest, ClosedUnderARealBoxLivesUntilTheBoxIsOver)
 // says: the window stays, idle, with what it offered.
 TEST_F(UpdateWindowTest, ReplyAskedBeforeADownloadThatComesDuringItsErrorBoxIsDropped)
 {
-    Open(LatestJson("run", QByteArray(64, 'a')));
+    ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
     const struct {
         const char* name;
         Route reply;
@@ -965,7 +965,7 @@ TEST_F(UpdateWindowTest, ReplyAskedBeforeADownloadThatComesDuringItsErrorBoxIsDr
             HandlePosted();
             aliveAfterReply = window && window->isVisible();
         };
-        ClickDownload();
+        ASSERT_NO_FATAL_FAILURE(ClickDownload());
         ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty() && (!window || window->lblDownload->isEnabled()); }));
         services.prompter.whileShown = nullptr;
         EXPECT_EQ(latestReplies, before + 1);
@@ -999,14 +999,14 @@ TEST_F(UpdateWindowTest, ReplyAskedBeforeADownloadLeavesTheRunningDownloadAlone)
         services.prompter.shown.clear();
         services.shell.started.clear();
         progressTexts.clear();
-        Open(LatestJson("run", sha.toLatin1()));
+        ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", sha.toLatin1())));
         Route held = c.reply;
         held.hold = true;
         server.routes[kLatestPath] = held;
         window->ShowUpdate("1.0.0", true);
         ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
         ServeSetup(setup, Route{.pieceSize = 4096, .pieceDelayMs = 20});
-        ClickDownload();
+        ASSERT_NO_FATAL_FAILURE(ClickDownload());
         ASSERT_TRUE(WaitFor([&] { return !progressTexts.isEmpty(); }));
         const int before = latestReplies;
         server.Release();
@@ -1027,12 +1027,12 @@ TEST_F(UpdateWindowTest, ReplyAskedBeforeADownloadLeavesTheRunningDownloadAlone)
 // window does not take that reply: once it is in, the window asks anew.
 TEST_F(UpdateWindowTest, ShownAgainAfterADownloadAsksAnewOnceTheEarlierReplyIsIn)
 {
-    Open(LatestJson("run", QByteArray(64, 'a')));
+    ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
     server.routes[kLatestPath] = Route{.body = LatestJson("run", QByteArray(64, 'a')), .hold = true};
     window->ShowUpdate("1.0.0", true);
     ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
     server.routes[kDownloadPath] = kxtest::Text("missing", 404);
-    ClickDownload();
+    ASSERT_NO_FATAL_FAILURE(ClickDownload());
     ASSERT_TRUE(WaitDownloadEnd());
     ExpectDownloadErrorShown();
     window->ShowUpdate("1.0.0", true);
@@ -1075,7 +1075,7 @@ TEST_F(UpdateWindowTest, ChangePageRefusedSaysWhyInItsPlaceAndInTheLog)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.routes[kChangesPath] = c.route;
-        Open(LatestJson("run", QByteArray(64, 'a')));
+        ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
         ASSERT_TRUE(WaitFor([&] { return !window->ChangePageRequest.Requesting(); }));
         const QString why = window->ChangePageRequest.LastRequestError();
         EXPECT_FALSE(why.isEmpty());
