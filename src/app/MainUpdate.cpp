@@ -20,15 +20,23 @@ MainUpdate::~MainUpdate() { CloseWindows(); }
 
 void MainUpdate::RequestUpdateCheck(bool automatic)
 {
+    if (update_ && update_->WebRequest1.Downloading()) {
+        // Nothing is asked of the service while the update downloads: its answer could only
+        // disturb the download. The user's check brings the window forward, progress and all.
+        if (!automatic) update_->ShowUpdate(update_->CurrVersion(), true);
+        return;
+    }
     const UpdateServiceSetting setting = ReadUpdateServiceSetting(App().AppDataFolder);
     check_.RequestUpdateCheck(automatic, setting.address, setting.refused);
 }
 
 void MainUpdate::ShowUpdate(const QString& currVersion, bool manual)
 {
-    if (!update_) {
+    // A window closed and waiting to be deleted is not shown again: a new one takes its place.
+    if (!update_ || update_->Unloading()) {
         update_ = new frmUpdate(*this);
         connect(&update_->WebRequest1, &WebRequest::refusedWhileBusy, this, &QApplication::beep);
+        connect(update_, &frmUpdate::downloadStarted, &check_, &UpdateCheck::DropAnswerInFlight);
         update_->WebRequest1.SetDownloadFolder(App().AppDataFolder + "/updates");
     }
     update_->ShowUpdate(currVersion, manual);

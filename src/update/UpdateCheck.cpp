@@ -17,7 +17,8 @@ UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent), WebRequest1(this)
 void UpdateCheck::RequestUpdateCheck(bool automatic, const QString& serviceAddress, const QString& refusedAddress)
 {
     const QString tag = QString::fromLatin1(automatic ? kAutoCheck : kManualCheck);
-    if (!automatic && WebRequest1.Requesting() && WebRequest1.RequestID() == QLatin1String(kAutoCheck)) {
+    if (!automatic && WebRequest1.Requesting() && WebRequest1.RequestID() == QLatin1String(kAutoCheck) &&
+        !dropAnswer_) {
         // The same question is already asked: its answer is the user's.
         userWaiting_ = true;
         return;
@@ -38,6 +39,11 @@ void UpdateCheck::HandleUpdateCheckReply(const QString& id, qint64, const QStrin
     // The boxes only say the service could not be reached; the log says why.
     if (!WebRequest1.LastRequestError().isEmpty())
         WriteLog("The update check failed: " + WebRequest1.LastRequestError());
+    if (std::exchange(dropAnswer_, false)) {
+        userWaiting_ = false;
+        WriteLog(QStringLiteral("The update check's answer was asked for before a download began: it is dropped."));
+        return;
+    }
     const bool manual = std::exchange(userWaiting_, false) || id == QLatin1String(kManualCheck);
     switch (AnswerToCheck(QString::fromLatin1(manual ? kManualCheck : kAutoCheck), value)) {
     case CheckAnswer::ShowUpdate:
@@ -47,6 +53,12 @@ void UpdateCheck::HandleUpdateCheckReply(const QString& id, qint64, const QStrin
     case CheckAnswer::Unavailable: Svc().prompter->Ask(kUnavailableText, kCheckTitle, Buttons::Ok, Icon::Warning); break;
     case CheckAnswer::Nothing: break;
     }
+}
+
+void UpdateCheck::DropAnswerInFlight()
+{
+    dropAnswer_ = WebRequest1.Requesting();
+    userWaiting_ = false;
 }
 
 } // namespace kx

@@ -29,6 +29,9 @@ public:
     void RequestUpdateCheck(bool automatic, const QString& serviceAddress, const QString& refusedAddress = {});
     // The answer, from WebRequest1's GetRequestComplete.
     void HandleUpdateCheckReply(const QString& id, qint64 maxBytes, const QString& value, bool async);
+    // A download of the update has begun: the answer on its way, if any, is dropped when it comes
+    // (only its failure's reason is logged).
+    void DropAnswerInFlight();
 
 signals:
     // The service has a newer version: the update window opens for this one. manual: the user
@@ -37,6 +40,7 @@ signals:
 
 private:
     bool userWaiting_ = false; // the user's check waits for the automatic one's answer
+    bool dropAnswer_ = false;  // the answer on its way was asked for before a download began
 };
 
 } // namespace kx

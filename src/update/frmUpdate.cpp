@@ -8,7 +8,9 @@
 #include "platform/Services.h"
 #include "platform/PlainText.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace kx {
 
@@ -87,9 +90,24 @@ private:
 
 } // namespace
 
-// ---- label button ------------------------------------------------------------------------------
-
 // ---- the window --------------------------------------------------------------------------------
+
+// A box a handler shows runs its own event loop, where a late reply or the program's exit may close
+// the window: deleted then, it would be gone under the handler and under the box (a child of the
+// window), so deletion waits for both.
+class frmUpdate::Busy {
+public:
+    explicit Busy(frmUpdate& w) : w_(w) { ++w_.busy_; }
+    ~Busy()
+    {
+        if (--w_.busy_ == 0) w_.UnloadWhenFree();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    frmUpdate& w_;
+};
 
 frmUpdate::InstallStart frmUpdate::Host::StartInstaller(const QString& setupPath)
 {
@@ -103,7 +121,8 @@ frmUpdate::frmUpdate(Host& host)
       WebRequest1(this), ChangePageRequest(this), host_(host)
 {
     setObjectName(QStringLiteral("frmUpdate"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Closing unloads the window (see UnloadWhenFree) rather than through WA_DeleteOnClose, which
+    // would delete it inside a box of its own.
     setWindowTitle(QStringLiteral("New update available!"));
     setFixedSize(7455 / 15, 4920 / 15);
     setAutoFillBackground(true);
@@ -151,11 +170,17 @@ frmUpdate::frmUpdate(Host& host)
 
     connect(lblDownload, &LabelButton::clicked, this, &frmUpdate::DownloadUpdate);
     connect(lblCancel, &LabelButton::clicked, this, &frmUpdate::CancelUpdate);
-    connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &frmUpdate::ShowLatestVersion);
+    connect(&WebRequest1, &WebRequest::GetRequestComplete, this, &frmUpdate::LatestVersionArrived);
     connect(&WebRequest1, &WebRequest::DownloadProgress, this, &frmUpdate::ShowDownloadProgress);
     connect(&WebRequest1, &WebRequest::DownloadComplete, this, &frmUpdate::InstallDownloadedUpdate);
-    // The page is read in its own character set, not as the UTF-8 the service's other replies are.
     connect(&ChangePageRequest, &WebRequest::GetRequestComplete, this, [this] {
+        const QString why = ChangePageRequest.LastRequestError();
+        if (!why.isEmpty()) {
+            WriteLog("The change page could not be shown: " + why);
+            ShowChangePageFault(why);
+            return;
+        }
+        // The page is read in its own character set, not as the UTF-8 the service's other replies are.
         ShowChangePage(DecodePage(ChangePageRequest.ResponseBody(), ChangePageRequest.ResponseContentType()));
     });
     ShowLabelsAsWritten(*this);
@@ -165,6 +190,7 @@ frmUpdate::~frmUpdate() = default;
 
 void frmUpdate::ShowUpdate(const QString& currVersion, bool manual)
 {
+    Busy busy(*this);
     if (WebRequest1.Downloading()) {
         // The download runs on with its progress in view; a fresh reply could change the version
         // and checksum it is checked against, so nothing is asked meanwhile.
@@ -180,22 +206,66 @@ void frmUpdate::ShowUpdate(const QString& currVersion, bool manual)
     raise();
     activateWindow();
     SetDownloadProgressVisible(false);
+    AskLatestVersion();
+}
+
+void frmUpdate::AskLatestVersion()
+{
     const QString base = host_.ServiceAddress();
     if (base.isEmpty()) {
         // Nowhere to ask: as an empty answer, the window closes.
         ShowLatestVersion(QString(), 0, QString(), true);
         return;
     }
-    WebRequest1.GetRequest(LatestVersionUrl(base));
-    // The page already on its way is the same one.
+    if (!WebRequest1.Requesting()) {
+        latestAskedAt_ = downloadsBegun_;
+        WebRequest1.GetRequest(LatestVersionUrl(base));
+    } else if (latestAskedAt_ != downloadsBegun_) {
+        // The answer on its way was asked for before a download began: the question goes again
+        // once it is in.
+        askAgain_ = true;
+    }
+    // The answer already on its way serves; so does the page.
     if (!ChangePageRequest.Requesting()) ChangePageRequest.GetRequest(ChangeListUrl(base, currVersion_));
+}
+
+void frmUpdate::LatestVersionArrived(const QString& id, qint64 maxBytes, const QString& value, bool async)
+{
+    Busy busy(*this);
+    // The boxes say only that the service is unavailable; the log says why.
+    const QString why = WebRequest1.LastRequestError();
+    if (!why.isEmpty()) WriteLog("The update service's latest version reply was refused: " + why);
+    if (latestAskedAt_ != downloadsBegun_ || WebRequest1.Downloading()) {
+        // Its version and checksum are not those the download was offered with, and its failure
+        // would close the window over it.
+        WriteLog(QStringLiteral("The update service's latest version reply was asked for before a download began: "
+                                "it is dropped."));
+        if (std::exchange(askAgain_, false) && !WebRequest1.Downloading()) AskLatestVersion();
+        return;
+    }
+    askAgain_ = false;
+    ShowLatestVersion(id, maxBytes, value, async);
 }
 
 void frmUpdate::ShowChangePage(const QString& page)
 {
+    Busy busy(*this);
     // The document is the browser's child, so that the browser's loader answers for it.
     auto* doc = new QTextDocument(Webchangelog);
     BuildChangePage(*doc, page);
+    PlacePage(doc);
+}
+
+void frmUpdate::ShowChangePageFault(const QString& why)
+{
+    auto* doc = new QTextDocument(Webchangelog);
+    // The reason may carry the server's own words: shown as text, never read as markup.
+    doc->setPlainText("The change page could not be shown: " + why + (why.endsWith('.') ? "" : "."));
+    PlacePage(doc);
+}
+
+void frmUpdate::PlacePage(QTextDocument* doc)
+{
     // The browser lays the page out once, at its own width (a document's first layout is at no
     // width at all), and wraps it as the page asks (the browser would give it its own wrap mode);
     // the earlier page is emptied first, so that it is not laid out again.
@@ -210,6 +280,7 @@ void frmUpdate::ShowChangePage(const QString& page)
 
 void frmUpdate::ShowLatestVersion(const QString&, qint64, const QString& value, bool)
 {
+    Busy busy(*this);
     if (!value.isEmpty()) {
         if (!bag_) bag_ = JsonBag::Create();
         ReadLatestVersion(*bag_, value, info_);
@@ -249,6 +320,7 @@ void frmUpdate::SetDownloadProgressVisible(bool visible)
 
 void frmUpdate::DownloadUpdate()
 {
+    Busy busy(*this);
     if (!offered_) return;
     SetDownloadProgressVisible(true);
     const QString base = host_.ServiceAddress();
@@ -259,9 +331,17 @@ void frmUpdate::DownloadUpdate()
     // Only the setup program now being fetched is kept in the folder; a click while a download
     // runs is refused below and touches nothing.
     if (!WebRequest1.Downloading()) RemoveEarlierDownloads(WebRequest1.DownloadFolder());
+    const bool running = WebRequest1.Downloading();
     WebRequest1.Download(SetupDownloadUrl(base, currVersion_));
     // A download that could not even start has shown its warning; the window is idle again.
-    if (!WebRequest1.Downloading()) SetDownloadProgressVisible(false);
+    if (!WebRequest1.Downloading()) {
+        SetDownloadProgressVisible(false);
+        return;
+    }
+    if (running) return; // the click was refused: the download under way runs on
+    ++downloadsBegun_;
+    askAgain_ = false;
+    emit downloadStarted();
 }
 
 void frmUpdate::ShowDownloadProgress(const QString&, qint64 curBytes, qint64 maxBytes)
@@ -279,6 +359,7 @@ void frmUpdate::ShowDownloadProgress(const QString&, qint64 curBytes, qint64 max
 
 void frmUpdate::InstallDownloadedUpdate(const QString&, qint64 maxBytes, const QString& filePath)
 {
+    Busy busy(*this);
     if (maxBytes == 0 || filePath.isEmpty()) {
         if (!WebRequest1.LastDownloadError().isEmpty())
             WriteLog("The update download failed: " + WebRequest1.LastDownloadError());
@@ -357,6 +438,7 @@ void frmUpdate::NotStarted(const QString& why, const QString& path)
 
 void frmUpdate::CancelUpdate()
 {
+    Busy busy(*this);
     if (!lblDownload->isEnabled()) WebRequest1.CancelDownload();
     close();
 }
@@ -366,6 +448,33 @@ void frmUpdate::closeEvent(QCloseEvent* e)
     // Closed by any way, a download in flight goes with it rather than finishing unseen.
     WebRequest1.CancelDownload();
     QWidget::closeEvent(e);
+    if (!e->isAccepted()) return;
+    closed_ = true;
+    UnloadWhenFree();
+}
+
+void frmUpdate::showEvent(QShowEvent* e)
+{
+    closed_ = false;
+    QWidget::showEvent(e);
+}
+
+void frmUpdate::childEvent(QChildEvent* e)
+{
+    QWidget::childEvent(e);
+    // A box of its own that has gone may have been the last thing the closed window waited for.
+    if (e->removed() && closed_) UnloadWhenFree();
+}
+
+void frmUpdate::UnloadWhenFree()
+{
+    if (!closed_ || unloading_ || busy_ > 0) return;
+    // A box shown over the window (by it, or by the program while the window was active) is its
+    // child, and goes with it.
+    for (const QObject* child : children())
+        if (const auto* box = qobject_cast<const QDialog*>(child); box && box->isVisible()) return;
+    unloading_ = true;
+    deleteLater();
 }
 
 } // namespace kx

@@ -1,7 +1,9 @@
 #pragma once
 // "New update available!": the newest version's number, release date and size, the service's page
 // of changes, and "Download & Install", which downloads the setup program, checks it against the
-// digest the service gave, starts it and ends the toolkit.
+// digest the service gave, starts it and ends the toolkit. While a download runs nothing is asked
+// of the service, and a reply asked for before it began is dropped: the download is checked
+// against what it was offered with.
 #include "update/JsonBag.h"
 #include "update/UpdateService.h"
 #include "update/WebRequest.h"
@@ -11,6 +13,7 @@
 
 class QProgressBar;
 class QTextBrowser;
+class QTextDocument;
 
 #include "platform/LabelButton.h"
 
@@ -35,13 +38,17 @@ public:
         virtual InstallStart StartInstaller(const QString& setupPath);
     };
 
-    // No owner; closing it unloads it. The host outlives it.
+    // No owner; closing it unloads it, but never while one of its handlers or a box of its own
+    // is running: then once the last of them has returned. The host outlives it.
     explicit frmUpdate(Host& host);
     ~frmUpdate() override;
 
-    // Opens (or brings forward) the window and asks for the latest version and the change page.
+    // Opens (or brings forward) the window and asks for the latest version and the change page;
+    // while a download runs, only brings it forward.
     // manual: the user asked, and is told when the reply offers nothing to install.
     void ShowUpdate(const QString& currVersion, bool manual = false);
+    // Closed, and to be deleted once control is back in the event loop: not to be shown again.
+    bool Unloading() const { return unloading_; }
 
     QString CurrVersion() const { return currVersion_; }
     // Whether a reply has offered a setup program to download: a version, a type and a checksum.
@@ -72,10 +79,30 @@ public:
     void InstallDownloadedUpdate(const QString& id, qint64 maxBytes, const QString& filePath);
     void CancelUpdate();
 
+signals:
+    // A download of the setup program has begun: an answer the program asked for before is
+    // no longer to be acted on.
+    void downloadStarted();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void childEvent(QChildEvent* e) override;
 
 private:
+    // Held by every handler while it runs: the window is not deleted meanwhile.
+    class Busy;
+    // Deletes the closed window once no handler and no box of its own is running.
+    void UnloadWhenFree();
+    // Asks for the latest version and the change page.
+    void AskLatestVersion();
+    // The latest version reply as it came, before it is shown: its failure is logged, and one asked
+    // for before a download began is dropped.
+    void LatestVersionArrived(const QString& id, qint64 maxBytes, const QString& value, bool async);
+    // The change page's place says why it shows no page.
+    void ShowChangePageFault(const QString& why);
+    // Puts a page built for the browser in place of the one it shows.
+    void PlacePage(QTextDocument* doc);
     // Deletes a download that was refused and tells the user why.
     void Refused(const QString& why, const QString& path);
     // Tells the user why the checked setup program was not started and opens the folder that
@@ -88,6 +115,14 @@ private:
     bool offered_ = false;
     LatestVersionInfo info_;
     JsonBagPtr bag_;
+    int busy_ = 0;          // handlers running
+    bool closed_ = false;   // closed and not shown since
+    bool unloading_ = false;
+    // Downloads begun so far, and how many had begun when the latest version was asked for.
+    quint64 downloadsBegun_ = 0;
+    quint64 latestAskedAt_ = 0;
+    // Shown again while a reply asked before a download was on its way: asked anew once it comes.
+    bool askAgain_ = false;
 };
 
 } // namespace kx

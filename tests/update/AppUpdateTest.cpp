@@ -15,8 +15,12 @@
 #include "update/frmChangeLog.h"
 #include "update/frmUpdate.h"
 #include "common/doubles/TestServices.h"
+#include "common/RealDialogs.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -24,6 +28,7 @@
 using kx::App;
 using kxtest::Route;
 using kxtest::TestServer;
+using kxtest::HandlePosted;
 using kxtest::WaitFor;
 
 namespace {
@@ -113,6 +118,21 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     bool WaitReply() { return WaitFor([&] { return !order.filter("reply").isEmpty(); }); }
+    // The update window as the start-up check opens it, with version 1.1.0 offered.
+    kx::frmUpdate* OpenedAtStartUp()
+    {
+        Start();
+        if (!WaitFor([&] {
+                kx::frmUpdate* u = program->Update().UpdateWindow();
+                return u && u->lblVersion->text() == "Version : 1.1.0";
+            }))
+            return nullptr;
+        return program->Update().UpdateWindow();
+    }
+    static QByteArray Latest(const QByteArray& sha256)
+    {
+        return R"({"ver":"1.1.0","file_ext":"run","sha256":")" + sha256 + R"("})";
+    }
 
     kx::test::TempHome home;
     kx::TestServices services;
@@ -321,6 +341,102 @@ TEST_F(AppUpdateTest, KeepingTheProgramRunningStartsNoInstaller)
     EXPECT_TRUE(W().isVisible());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(services.prompter.shown[0].text.contains("not installed"));
+}
+
+// The window is open with its download offered. "Check for updates", then "Download & Install" at
+// once; the download fails ("Download Error!") and, while its box is up, the latest version reply
+// that check asked for comes, unusable. With the real boxes: it is dropped, the window stays, and
+// OK ends the box alone. Before, the window closed itself and was deleted with its box still up.
+TEST_F(AppUpdateTest, ReplyAskedBeforeTheDownloadComingUnderItsErrorBoxLeavesTheWindow)
+{
+    kx::test::RealDialogServices real;
+    kx::test::DialogAnswerer answerer;
+    server.routes[kCheckPath] = kxtest::Text("true");
+    server.routes[kLatestPath] = kxtest::Text(Latest(QByteArray(64, 'a')));
+    QPointer<kx::frmUpdate> u = OpenedAtStartUp();
+    ASSERT_TRUE(u);
+    int latestReplies = 0;
+    QObject::connect(&u->WebRequest1, &kx::WebRequest::GetRequestComplete, u, [&] { ++latestReplies; });
+    server.routes[kLatestPath] = Route{.body = "Service Unavailable", .hold = true};
+    Click(W().lblCheckUpdate);
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    // More than 1 GiB announced: the download fails on its headers.
+    server.routes[kDownloadPath] = Route{.streamed = qint64(2) << 30};
+    bool aliveAfterReply = false;
+    answerer.steps.push_back([&](QDialog* box) {
+        server.Release();
+        if (WaitFor([&] { return latestReplies > 0; })) HandlePosted();
+        aliveAfterReply = u && u->isVisible();
+        kx::test::DialogAnswerer::Press(QMessageBox::Ok)(box);
+    });
+    ASSERT_TRUE(u->lblDownload->isEnabled());
+    QTest::mouseClick(u->lblDownload, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return answerer.Boxes() >= 1 && (!u || u->lblDownload->isEnabled()); }));
+    EXPECT_EQ(latestReplies, 1);
+    EXPECT_TRUE(aliveAfterReply);
+    ASSERT_TRUE(u);
+    EXPECT_TRUE(u->isVisible());
+    EXPECT_FALSE(u->ProgressBar1->isVisible());
+    EXPECT_EQ(u->lblVersion->text(), "Version : 1.1.0");
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].title, "Download Error!");
+    EXPECT_EQ(answerer.seen[0].text, "Error occured while downloading the update file, Please try again later.");
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_FALSE(order.contains("end"));
+}
+
+// "Check for updates" while the update downloads asks nothing of the service and says nothing: the
+// update window comes forward with its progress.
+TEST_F(AppUpdateTest, CheckForUpdatesDuringADownloadAsksNothing)
+{
+    const QByteArray setup = kxtest::Payload(128 * 1024);
+    server.routes[kCheckPath] = kxtest::Text("true");
+    // Refused once in (a checksum of another build), so that the program does not end.
+    server.routes[kLatestPath] = kxtest::Text(Latest(kxtest::Sha256Hex("another build")));
+    server.routes[kDownloadPath] = Route{.body = setup, .pieceSize = 4096, .pieceDelayMs = 20};
+    kx::frmUpdate* u = OpenedAtStartUp();
+    ASSERT_TRUE(u);
+    QTest::mouseClick(u->lblDownload, Qt::LeftButton);
+    ASSERT_TRUE(u->WebRequest1.Downloading());
+    server.routes[kCheckPath] = kxtest::Text("false");
+    Click(W().lblCheckUpdate);
+    EXPECT_TRUE(u->isVisible());
+    EXPECT_TRUE(u->ProgressBar1->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty() && u->lblDownload->isEnabled(); }));
+    EXPECT_EQ(server.requests.filter(kCheckPath).size(), 1) << server.requests.join(" ").toStdString();
+    EXPECT_EQ(server.requests.filter(kLatestPath).size(), 1);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_TRUE(services.prompter.shown[0].text.contains("does not match the checksum"));
+}
+
+// The answer to a "Check for updates" made before the download began, coming while it runs, is
+// dropped: no "Your application is up to date." over the download.
+TEST_F(AppUpdateTest, CheckAnsweredAfterTheDownloadBeganSaysNothing)
+{
+    const QByteArray setup = kxtest::Payload(128 * 1024);
+    server.routes[kCheckPath] = kxtest::Text("true");
+    server.routes[kLatestPath] = kxtest::Text(Latest(kxtest::Sha256Hex("another build")));
+    server.routes[kDownloadPath] = Route{.body = setup, .pieceSize = 4096, .pieceDelayMs = 20};
+    kx::frmUpdate* u = OpenedAtStartUp();
+    ASSERT_TRUE(u);
+    for (const char* answer : {"false", "true"}) {
+        SCOPED_TRACE(answer);
+        services.prompter.shown.clear();
+        order.clear();
+        server.routes[kCheckPath] = Route{.body = answer, .hold = true};
+        Click(W().lblCheckUpdate);
+        ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+        ASSERT_TRUE(u->lblDownload->isEnabled());
+        QTest::mouseClick(u->lblDownload, Qt::LeftButton);
+        ASSERT_TRUE(u->WebRequest1.Downloading());
+        server.Release();
+        ASSERT_TRUE(WaitFor([&] { return order.filter("reply manual-check").size() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty() && u->lblDownload->isEnabled(); }));
+        ASSERT_EQ(services.prompter.shown.size(), 1u) << services.prompter.shown[0].text.toStdString();
+        EXPECT_TRUE(services.prompter.shown[0].text.contains("does not match the checksum"));
+        EXPECT_EQ(program->Update().UpdateWindow(), u);
+    }
+    EXPECT_EQ(server.requests.filter(kLatestPath).size(), 1);
 }
 
 } // namespace

@@ -187,6 +187,51 @@ TEST_F(UpdateCheckTest, UsersSecondCheckWhileTheirFirstWaitsBeeps)
     EXPECT_EQ(server.requests.size(), 1);
 }
 
+// A download of the update began while the check's answer was on its way: the answer is dropped,
+// whatever it says (the reason of a failure is logged), and the user's check meanwhile does not
+// wait for it. The next check is answered as ever.
+TEST_F(UpdateCheckTest, AnswerAskedBeforeADownloadBeganIsDropped)
+{
+    QTemporaryDir logFolder;
+    kx::App().LogFilePath = logFolder.filePath("KXTLog.log");
+    const struct {
+        const char* name;
+        Route route;
+    } cases[] = {
+        {"false", Route{.body = "false", .hold = true}},
+        {"true", Route{.body = "true", .hold = true}},
+        {"failure", Route{.status = 503, .body = "false", .hold = true}},
+    };
+    for (const auto& c : cases) {
+        for (const bool automatic : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (automatic ? " (automatic)" : " (manual)"));
+            services.prompter.shown.clear();
+            shown.clear();
+            beeps = 0;
+            const int before = replies;
+            server.routes[kCheckPath] = c.route;
+            check.RequestUpdateCheck(automatic, base);
+            ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+            check.DropAnswerInFlight();
+            // Not joined to the answer that is dropped: refused as any check while one is in flight.
+            check.RequestUpdateCheck(false, base);
+            EXPECT_EQ(beeps, 1);
+            server.Release();
+            ASSERT_TRUE(WaitFor([&] { return replies == before + 1; }));
+            EXPECT_TRUE(services.prompter.shown.empty());
+            EXPECT_TRUE(shown.isEmpty());
+        }
+    }
+    const QString log = QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath));
+    EXPECT_TRUE(log.contains("The update check failed: " + check.WebRequest1.LastRequestError())) << log.toStdString();
+    kx::CloseLog();
+    kx::App().LogFilePath.clear();
+    server.routes[kCheckPath] = kxtest::Text("false");
+    Check(false);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, kx::kUpToDateText);
+}
+
 // A setting that names an address the program will not use is named, not called missing.
 TEST_F(UpdateCheckTest, AddressNotUsedBecauseItIsNotHttpsIsNamed)
 {

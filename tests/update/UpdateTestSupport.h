@@ -6,6 +6,7 @@
 #include "platform/Services.h"
 #include "update/TestServer.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,15 @@ inline QByteArray Payload(int size)
 inline QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+// Runs the event loop until everything posted so far has been handled, a deletion the loop may
+// carry out included.
+inline void HandlePosted()
+{
+    bool handled = false;
+    QMetaObject::invokeMethod(qApp, [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([&] { return handled; }));
 }
 
 using kx::test::OpenDescriptorIn;

@@ -10,11 +10,16 @@
 #include "core/AppLog.h"
 #include "core/AppState.h"
 #include "common/doubles/TestServices.h"
+#include "common/RealDialogs.h"
+#include "update/UpdateService.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
@@ -32,6 +37,7 @@
 using kx::frmUpdate;
 using kxtest::Route;
 using kxtest::TestServer;
+using kxtest::HandlePosted;
 using kxtest::WaitFor;
 using kx::test::PipeWatch;
 
@@ -77,8 +83,10 @@ protected:
         window = new frmUpdate(host);
         QObject::connect(&window->WebRequest1, &kx::WebRequest::refusedWhileBusy, window, [this] { ++beeps; });
         window->WebRequest1.SetDownloadFolder(folder.path());
-        QObject::connect(&window->WebRequest1, &kx::WebRequest::GetRequestComplete, window,
-                         [this] { ++latestReplies; });
+        QObject::connect(&window->WebRequest1, &kx::WebRequest::GetRequestComplete, window, [this] {
+            ++latestReplies;
+            latestError = window->WebRequest1.LastRequestError();
+        });
         QObject::connect(&window->WebRequest1, &kx::WebRequest::DownloadProgress, window,
                          [this](const QString&, qint64 cur, qint64 max) {
                              progressTexts << window->lblProgress->text();
@@ -137,6 +145,26 @@ protected:
     std::vector<std::pair<int, int>> barAtProgress;
     int beeps = 0;
     int latestReplies = 0;
+    QString latestError; // why the last latest version reply failed
+};
+
+QString ReadLog()
+{
+    return QString::fromUtf8(kx::test::ReadAll(kx::App().LogFilePath));
+}
+
+// Writes the application log into a folder of its own while it lives.
+class LogInFolder {
+public:
+    LogInFolder() { kx::App().LogFilePath = folder_.filePath("KXTLog.log"); }
+    ~LogInFolder()
+    {
+        kx::CloseLog();
+        kx::App().LogFilePath.clear();
+    }
+
+private:
+    QTemporaryDir folder_;
 };
 
 TEST_F(UpdateWindowTest, DesignTextsThenTheReplysFieldsAndTheChangePage)
@@ -459,7 +487,9 @@ TEST_F(UpdateWindowTest, ChangePageLargerThanItsCeilingIsNotShown)
     ASSERT_TRUE(WaitFor([&] { return !window->ChangePageRequest.Requesting(); }));
     EXPECT_TRUE(window->ChangePageRequest.LastRequestError().contains("larger than 1048576 bytes"))
         << window->ChangePageRequest.LastRequestError().toStdString();
-    EXPECT_TRUE(window->Webchangelog->toPlainText().isEmpty());
+    // Its place says why it is empty.
+    EXPECT_EQ(window->Webchangelog->toPlainText(),
+              "The change page could not be shown: " + window->ChangePageRequest.LastRequestError() + ".");
     EXPECT_TRUE(window->lblDownload->isEnabled());
     // A page within the ceiling, far longer than the short replies, is shown.
     QByteArray page;
@@ -822,6 +852,279 @@ TEST_F(UpdateWindowTest, InstallerHookDecidesWhetherTheProgramEnds)
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(services.prompter.shown[0].text.contains("not installed"));
     ExpectIdle();
+}
+
+// ---- a window that lives through its boxes ----------------------------------------------------------
+
+// A box runs the event loop, where anything may close the window (a late reply, the program's exit):
+// the window is hidden at once but deleted only once the handler that showed the box has returned,
+// so that neither the handler nor the rest of the box runs on a deleted window.
+TEST_F(UpdateWindowTest, ClosedWhileItsBoxIsUpIsDeletedOnlyOnceItsHandlerHasReturned)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
+    server.routes[kDownloadPath] = kxtest::Text("missing", 404);
+    bool aliveWhileShown = false;
+    bool hiddenWhileShown = false;
+    services.prompter.whileShown = [&](const auto&) {
+        // Closed from the box's own event loop, as a late reply closes it.
+        QTimer::singleShot(0, window, [&] { window->close(); });
+        ASSERT_TRUE(WaitFor([&] { return !window || window->isHidden(); }));
+        HandlePosted();
+        aliveWhileShown = !window.isNull();
+        hiddenWhileShown = window && window->isHidden();
+    };
+    ASSERT_NO_FATAL_FAILURE(ClickDownload());
+    ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty(); }));
+    services.prompter.whileShown = nullptr;
+    ExpectDownloadErrorShown();
+    EXPECT_TRUE(aliveWhileShown);
+    EXPECT_TRUE(hiddenWhileShown);
+    // Closed, it is unloaded once the handler is over.
+    EXPECT_TRUE(WaitFor([&] { return !window; }));
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+}
+
+// With the real boxes: a box shown over the window is the window's child. Closed from the box's
+// event loop, the window is deleted only once the box is over, whether the window showed it (its
+// handler still running) or the program did while the window was the active one; deleted before,
+// it took the box with it while the box ran.
+TEST_F(UpdateWindowTest, ClosedUnderARealBoxLivesUntilTheBoxIsOver)
+{
+    kx::test::RealDialogServices real;
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "the window's own box" : "a box of the program over the window");
+        if (!window) NewWindow();
+        ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window; }));
+        const QWidget* const shownOver = window.data();
+        kx::test::DialogAnswerer answerer;
+        bool aliveWhileUp = false;
+        bool hiddenWhileUp = false;
+        answerer.steps.push_back([&](QDialog* box) {
+            // Closed from the box's event loop, as a late reply closes it; the box is answered only
+            // once that loop has handled what was posted meanwhile.
+            window->close();
+            QMetaObject::invokeMethod(
+                box,
+                [&, box] {
+                    aliveWhileUp = !window.isNull();
+                    hiddenWhileUp = window && window->isHidden();
+                    kx::test::DialogAnswerer::Press(QMessageBox::Ok)(box);
+                },
+                Qt::QueuedConnection);
+        });
+        bool over = false;
+        if (own) {
+            server.routes[kDownloadPath] = kxtest::Text("missing", 404);
+            ASSERT_NO_FATAL_FAILURE(ClickDownload());
+        } else {
+            QTimer::singleShot(0, [&] {
+                kx::Svc().prompter->Ask(kx::kUpToDateText, kx::kCheckTitle, kx::Buttons::Ok, kx::Icon::Information);
+                over = true;
+            });
+        }
+        ASSERT_TRUE(WaitFor([&] { return answerer.Boxes() == 1 && (!window || !window->isVisible()); }));
+        ASSERT_TRUE(WaitFor([&] { return !window; })); // unloaded once the box is over
+        EXPECT_TRUE(own || over);
+        EXPECT_TRUE(aliveWhileUp);
+        EXPECT_TRUE(hiddenWhileUp);
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].owner, shownOver);
+        EXPECT_EQ(answerer.seen[0].title, own ? "Download Error!" : "Check for updates");
+    }
+}
+
+// "Check for updates" asks again, then "Download & Install" at once: the download fails and, while
+// its box is up, the reply asked for before the download began comes. It is dropped, whatever it
+// says: the window stays, idle, with what it offered.
+TEST_F(UpdateWindowTest, ReplyAskedBeforeADownloadThatComesDuringItsErrorBoxIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
+    const struct {
+        const char* name;
+        Route reply;
+    } cases[] = {
+        {"unusable", Route{.body = "Service Unavailable", .hold = true}},
+        {"service outage", Route{.status = 503, .body = "down", .hold = true}},
+        {"another version and checksum",
+         Route{.body = R"({"ver":"9.0.0","file_ext":"run","sha256":")" + QByteArray(64, 'b') + R"("})", .hold = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        server.routes[kLatestPath] = c.reply;
+        window->ShowUpdate("1.0.0", true);
+        ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+        // More than 1 GiB announced: refused on its headers.
+        server.routes[kDownloadPath] = Route{.streamed = qint64(2) << 30};
+        const int before = latestReplies;
+        bool aliveAfterReply = false;
+        services.prompter.whileShown = [&](const auto&) {
+            server.Release();
+            if (!WaitFor([&] { return latestReplies > before; })) return;
+            HandlePosted();
+            aliveAfterReply = window && window->isVisible();
+        };
+        ASSERT_NO_FATAL_FAILURE(ClickDownload());
+        ASSERT_TRUE(WaitFor([&] { return !services.prompter.shown.empty() && (!window || window->lblDownload->isEnabled()); }));
+        services.prompter.whileShown = nullptr;
+        EXPECT_EQ(latestReplies, before + 1);
+        EXPECT_TRUE(aliveAfterReply);
+        ExpectDownloadErrorShown();
+        ExpectIdle();
+        EXPECT_EQ(window->lblVersion->text(), "Version : 3.5.0");
+        EXPECT_EQ(window->Latest().sha256, QString(64, 'a'));
+    }
+}
+
+// A reply asked for before the download began, coming while it runs, leaves it alone: one that
+// offers nothing neither closes the window nor cancels the download, and another checksum does not
+// replace the one the download is checked against.
+TEST_F(UpdateWindowTest, ReplyAskedBeforeADownloadLeavesTheRunningDownloadAlone)
+{
+    const QByteArray setup = kxtest::Payload(128 * 1024);
+    const QString sha = QString::fromLatin1(kxtest::Sha256Hex(setup));
+    const struct {
+        const char* name;
+        Route reply;
+    } cases[] = {
+        {"another version and checksum",
+         kxtest::Text(R"({"ver":"9.0.0","file_ext":"run","sha256":")" + kxtest::Sha256Hex("another build") + R"("})")},
+        {"unusable", kxtest::Text("Service Unavailable")},
+        {"service outage", kxtest::Text("down", 503)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) NewWindow();
+        services.prompter.shown.clear();
+        services.shell.started.clear();
+        progressTexts.clear();
+        ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", sha.toLatin1())));
+        Route held = c.reply;
+        held.hold = true;
+        server.routes[kLatestPath] = held;
+        window->ShowUpdate("1.0.0", true);
+        ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+        ServeSetup(setup, Route{.pieceSize = 4096, .pieceDelayMs = 20});
+        ASSERT_NO_FATAL_FAILURE(ClickDownload());
+        ASSERT_TRUE(WaitFor([&] { return !progressTexts.isEmpty(); }));
+        const int before = latestReplies;
+        server.Release();
+        ASSERT_TRUE(WaitFor([&] { return latestReplies > before; }));
+        HandlePosted();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->Latest().sha256, sha);
+        EXPECT_EQ(window->lblVersion->text(), "Version : 3.5.0");
+        // Checked against the checksum it was offered with, and started.
+        ASSERT_TRUE(WaitFor([&] { return !services.shell.started.empty(); }));
+        EXPECT_EQ(kx::test::ReadAll(services.shell.started[0][0]), setup);
+        EXPECT_TRUE(services.prompter.shown.empty());
+        EXPECT_TRUE(WaitFor([&] { return !window; }));
+    }
+}
+
+// Shown again after a failed download while the reply asked for before it is still on its way, the
+// window does not take that reply: once it is in, the window asks anew.
+TEST_F(UpdateWindowTest, ShownAgainAfterADownloadAsksAnewOnceTheEarlierReplyIsIn)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
+    server.routes[kLatestPath] = Route{.body = LatestJson("run", QByteArray(64, 'a')), .hold = true};
+    window->ShowUpdate("1.0.0", true);
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    server.routes[kDownloadPath] = kxtest::Text("missing", 404);
+    ASSERT_NO_FATAL_FAILURE(ClickDownload());
+    ASSERT_TRUE(WaitDownloadEnd());
+    ExpectDownloadErrorShown();
+    window->ShowUpdate("1.0.0", true);
+    EXPECT_EQ(beeps, 0);
+    server.Release();
+    // The earlier reply is in, and the question goes again (held once more).
+    ASSERT_TRUE(WaitFor([&] { return server.Held() == 1; }));
+    EXPECT_EQ(window->lblVersion->text(), "Version : 3.5.0");
+    server.routes[kLatestPath] = kxtest::Text(R"({"ver":"3.6.0","file_ext":"run","sha256":")" + QByteArray(64, 'c') + R"("})");
+    server.Release();
+    ASSERT_TRUE(WaitFor([&] { return window->lblVersion->text() == "Version : 3.6.0"; }));
+    EXPECT_EQ(window->Latest().sha256, QString(64, 'c'));
+    EXPECT_EQ(server.requests.filter(kLatestPath).size(), 3);
+    EXPECT_EQ(services.prompter.shown.size(), 1u);
+}
+
+// ---- refused answers say why ------------------------------------------------------------------------
+
+// A change page refused (sent compressed, redirected round in a loop, or any other failure) leaves
+// its place saying why, as plain text, and the log names the reason.
+TEST_F(UpdateWindowTest, ChangePageRefusedSaysWhyInItsPlaceAndInTheLog)
+{
+    LogInFolder log;
+    const struct {
+        const char* name;
+        Route route;
+        const char* reason; // a word of the reason, where the failure has a word of its own
+    } cases[] = {
+        {"compressed", Route{.body = "<p>x</p>", .extraHeaders = "Content-Encoding: gzip\r\n"}, "compressed"},
+        {"redirected in a loop",
+         Route{.status = 302, .body = "moved",
+               .extraHeaders = ("Location: " + server.Base() + kChangesPath + "?again\r\n").toLatin1()},
+         "redirect"},
+        {"server error", kxtest::Text("<p>down</p>", 500), ""},
+        {"cut short", Route{.body = "<p>x</p>", .contentLength = 100}, ""},
+        // Whatever of the server's words the reason carries shows as written.
+        {"compressed, in a coding named in markup",
+         Route{.body = "<p>x</p>", .extraHeaders = "Content-Encoding: <b>gzip</b>\r\n"}, "compressed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.routes[kChangesPath] = c.route;
+        ASSERT_NO_FATAL_FAILURE(Open(LatestJson("run", QByteArray(64, 'a'))));
+        ASSERT_TRUE(WaitFor([&] { return !window->ChangePageRequest.Requesting(); }));
+        const QString why = window->ChangePageRequest.LastRequestError();
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+        EXPECT_EQ(window->Webchangelog->toPlainText(), "The change page could not be shown: " + why + ".");
+        EXPECT_TRUE(ReadLog().contains("The change page could not be shown: " + why)) << ReadLog().toStdString();
+        EXPECT_TRUE(window->lblDownload->isEnabled());
+    }
+    // A page that comes takes the place again.
+    server.routes[kChangesPath] = kxtest::Text("<p>Faster transfers.</p>");
+    window->ShowUpdate("1.0.0");
+    ASSERT_TRUE(WaitFor([&] { return window->Webchangelog->toPlainText() == "Faster transfers."; }))
+        << window->Webchangelog->toPlainText().toStdString();
+}
+
+// A latest version reply refused (sent compressed, redirected round in a loop, or any other
+// failure) closes the window as no reply does, and the log names the reason.
+TEST_F(UpdateWindowTest, LatestVersionReplyRefusedIsLoggedWithTheReason)
+{
+    LogInFolder log;
+    const struct {
+        const char* name;
+        Route route;
+        const char* reason;
+    } cases[] = {
+        {"compressed", Route{.body = LatestJson("run", QByteArray(64, 'a')), .extraHeaders = "Content-Encoding: gzip\r\n"},
+         "compressed"},
+        {"redirected in a loop",
+         Route{.status = 302, .body = "moved",
+               .extraHeaders = ("Location: " + server.Base() + kLatestPath + "?again\r\n").toLatin1()},
+         "redirect"},
+        {"service outage", kxtest::Text("down", 503), ""},
+        {"larger than a few kilobytes", kxtest::Text(QByteArray(20000, ' ')), "larger than 8192 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) NewWindow();
+        services.prompter.shown.clear();
+        latestError.clear();
+        server.routes[kLatestPath] = c.route;
+        window->ShowUpdate("1.0.0", true);
+        ASSERT_TRUE(WaitFor([&] { return !window; }));
+        EXPECT_FALSE(latestError.isEmpty());
+        EXPECT_TRUE(latestError.contains(c.reason)) << latestError.toStdString();
+        ASSERT_EQ(services.prompter.shown.size(), 1u);
+        EXPECT_EQ(services.prompter.shown[0].text, kx::kUnavailableText);
+        EXPECT_TRUE(ReadLog().contains("The update service's latest version reply was refused: " + latestError))
+            << ReadLog().toStdString();
+    }
 }
 
 // ---- change log window -----------------------------------------------------------------------------
