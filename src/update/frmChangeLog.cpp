@@ -7,9 +7,11 @@
 #include "update/frmUpdate.h"
 #include "platform/Services.h"
 #include "platform/PlainText.h"
+#include "core/SettingsFile.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -45,8 +47,12 @@ frmChangeLog::frmChangeLog(const QString& appDataFolder)
 
 void frmChangeLog::LoadChangeLog()
 {
-    if (QFileInfo(pagePath_).isFile()) {
-        WebBrowser1->setSource(QUrl::fromLocalFile(pagePath_));
+    // Read by the program, not by the browser's own loader: a pipe or device put there would block
+    // it or never end, so one that is no regular file within its bound counts as missing.
+    const SettingsFileRead page = ReadSettingsFile(pagePath_, kSettingsTextLimit);
+    if (page.Read()) {
+        WebBrowser1->document()->setBaseUrl(QUrl::fromLocalFile(pagePath_));
+        WebBrowser1->setHtml(QStringDecoder::decoderForHtml(page.bytes).decode(page.bytes));
         return;
     }
     WebBrowser1->setPlainText("The change log page " + QDir::toNativeSeparators(pagePath_) + " is missing.");

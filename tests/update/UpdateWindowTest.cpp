@@ -13,6 +13,7 @@
 #include "common/RealDialogs.h"
 #include "update/UpdateService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using kx::frmUpdate;
@@ -1161,6 +1163,32 @@ TEST(ChangeLogWindow, MissingPageSaysSo)
     QTemporaryDir appData;
     kx::frmChangeLog w(appData.path());
     EXPECT_TRUE(w.WebBrowser1->toPlainText().contains("changelog.html is missing"));
+}
+
+// Something other than a page of the usual size where the page belongs is neither waited on nor
+// read without end: the window opens saying the page is missing.
+TEST(ChangeLogWindow, PageThatIsNoPlainFileCountsAsMissing)
+{
+    kx::TestServices services;
+    for (const char* shape : {"a named pipe", "a link to /dev/zero", "a folder", "a file of 2 MiB"}) {
+        SCOPED_TRACE(shape);
+        QTemporaryDir appData;
+        const QString page = appData.path() + "/changelog.html";
+        std::unique_ptr<PipeWatch> pipe; // its writer ends any read, so reading it fails the test, not hangs it
+        const std::string_view s = shape;
+        if (s == "a named pipe") pipe = std::make_unique<PipeWatch>(page);
+        bool made = true;
+        if (s == "a link to /dev/zero") made = QFile::link("/dev/zero", page);
+        if (s == "a folder") made = QDir().mkdir(page);
+        if (s == "a file of 2 MiB") made = kx::test::WriteAll(page, "<p>" + QByteArray(2 << 20, 'a'));
+        ASSERT_TRUE(made);
+        kx::frmChangeLog w(appData.path());
+        EXPECT_TRUE(w.WebBrowser1->toPlainText().contains("changelog.html is missing"))
+            << w.WebBrowser1->toPlainText().left(80).toStdString();
+        if (pipe) {
+            EXPECT_FALSE(pipe->Opened());
+        }
+    }
 }
 
 } // namespace
