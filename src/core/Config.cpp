@@ -2,13 +2,13 @@
 
 #include "core/AppLog.h"
 #include "core/AppState.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -76,14 +76,10 @@ bool Configure()
 
     if (a.MigrateDataPrompt) {
         while (lines.size() < kConfigSlots) lines << QString();
-        QSaveFile out(a.ConfigFilePath);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) { // written in one call
-            for (qsizetype i = 0; i < lines.size(); ++i) TraceLog("Configure : Printing out to config file"); // one per line
-            out.write(CrLfText(lines));
-            if (!out.commit()) WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
-        } else {
-            WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
-        }
+        for (qsizetype i = 0; i < lines.size(); ++i) TraceLog("Configure : Printing out to config file"); // one per line
+        QString reason;
+        if (!SaveWholeFile(a.ConfigFilePath, CrLfText(lines), &reason))
+            WriteLog("Configure: could not rewrite " + a.ConfigFilePath + ": " + reason);
     }
     return true;
 }
@@ -350,17 +346,7 @@ bool SaveFolderSettings(const FolderSettings& s, QString* error)
         old = ReadLines(in);
         in.close();
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = out.errorString();
-        return false;
-    }
-    out.write(CrLfText(MergeFolderSettings(old, s)));
-    if (!out.commit()) {
-        if (error) *error = out.errorString();
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, CrLfText(MergeFolderSettings(old, s)), error);
 }
 
 } // namespace kx

@@ -1,11 +1,11 @@
 #include "export/MapScript.h"
 
 #include "core/NumberFormat.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kx {
 
@@ -70,9 +70,9 @@ bool WriteMapScript(const QString& templatePath, const QString& scriptPath,
     }
     const QByteArray script = MakeMapScript(in.readAll(), points);
     QDir().mkpath(QFileInfo(scriptPath).path());
-    QSaveFile out(scriptPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size() || !out.commit()) {
-        if (error) *error = "The map script " + scriptPath + " could not be written: " + out.errorString();
+    QString reason;
+    if (!SaveWholeFile(scriptPath, script, &reason)) {
+        if (error) *error = "The map script " + scriptPath + " could not be written: " + reason;
         return false;
     }
     return true;

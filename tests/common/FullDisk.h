@@ -2,11 +2,16 @@
 // A full disk without root: the file this process has open in a folder (a save's own file, which
 // may have no name there yet) is swapped for /dev/full, so every later write to it fails as on a
 // full disk (ENOSPC).
+#include "platform/SaveFile.h"
+
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QString>
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -43,5 +48,28 @@ inline bool FillDiskUnder(const QString& folder)
     const int descriptor = OpenDescriptorIn(folder);
     return descriptor >= 0 && PutInPlaceOf(descriptor, "/dev/full", O_WRONLY);
 }
+
+// While it lives, the disk under the folder (sub-folders too) is full for every save: each save
+// file opened there writes into /dev/full from its first byte. filled() counts those saves, so a
+// test sees that the writer went through the save helper at all.
+class FullDiskForSaves {
+public:
+    explicit FullDiskForSaves(const QString& folder) : count_(std::make_shared<std::atomic<int>>(0))
+    {
+        const QString inside = QFileInfo(folder).canonicalFilePath() + "/";
+        kx::SetSaveOpenedHook([inside, count = count_](QSaveFile& file) {
+            const QString at = QFileInfo(QFileInfo(file.fileName()).absolutePath()).canonicalFilePath() + "/";
+            if (at.startsWith(inside) && PutInPlaceOf(file.handle(), "/dev/full", O_WRONLY)) ++*count;
+        });
+    }
+    ~FullDiskForSaves() { kx::SetSaveOpenedHook({}); }
+    FullDiskForSaves(const FullDiskForSaves&) = delete;
+    FullDiskForSaves& operator=(const FullDiskForSaves&) = delete;
+
+    int filled() const { return *count_; }
+
+private:
+    std::shared_ptr<std::atomic<int>> count_;
+};
 
 } // namespace kx::test
