@@ -706,6 +706,34 @@ TEST_F(AppTransferTest, DataFileOnAFullDiskKeepsTheWholeStream)
     EXPECT_TRUE(ControlsReleased(true));
 }
 
+// A disk that is nearly full: the block that reaches the limit is written in part and then fails.
+// The reason survives the part write, is told once, and what was written stays.
+TEST_F(AppTransferTest, TransferCutShortByTheDiskTellsTheReasonOnce)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(3000, QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    SimConfig c = Device();
+    c.records = records;
+    SimHost& dev = Connect(c);
+    const QByteArray stream = Stream(records) + "\x1A";
+    std::optional<kx::test::FileSizeLimit> limit;
+    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &Handler(), [&](int received) {
+        if (received > 0 && !limit) limit.emplace(30001); // not a multiple of any block
+    });
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_TRUE(WaitFor([&] { return dev.StreamWritten().size() == stream.size(); }));
+    limit.reset();
+    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
+    EXPECT_EQ(Shown(), QStringList{"The received data could not be written to the temporary file: " +
+                                   qt_error_string(EFBIG) + ".\r\n\r\nThe data received is kept in '" + unsaved +
+                                   "'."});
+    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
+    EXPECT_EQ(ReadAll(unsaved), ("Kestrix Test,ARQ4,00012345\r\n" + stream).left(30001));
+}
+
 TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
 {
     // The message names the real cause: the data folder, or the device.
@@ -1157,3 +1185,4 @@ TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)
 }
 
 } // namespace
+

@@ -714,8 +714,9 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     handler->Feed(Rec("060319") + "\r\n");
     EXPECT_TRUE(handler->CapturingSelfTest());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
-    EXPECT_TRUE(services.prompter.Saw("The self-test results could not be written to the file '/dev/full'"));
-    EXPECT_TRUE(services.prompter.Saw("What was written before is kept in it"));
+    EXPECT_EQ(services.prompter.shown[0].text,
+              "The self-test results could not be written to the file '/dev/full': the disk is full. Free some space "
+              "and try again. What was written before is kept in it, but the results are incomplete.");
     handler->Feed("\x1A");
     EXPECT_FALSE(handler->CapturingSelfTest());
     EXPECT_EQ(captured, 0);
