@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -234,6 +236,46 @@ bool SamePath(const QFileInfo& dir, const QString& guardAbs)
             dir.canonicalFilePath() == QFileInfo(guardAbs).canonicalFilePath());
 }
 
+// Copies one file whole through the save helper under a hidden name in the destination, then moves
+// it to its name without replacing a file that stands there. False with the reason.
+bool CopyWhole(const QString& source, const QString& target, QString& reason)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        reason = in.errorString();
+        return false;
+    }
+    const QString staging =
+        QFileInfo(target).path() + "/.~copy-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+    QSaveFile out(staging);
+    if (!OpenToSave(out)) {
+        reason = WriteFailureText(out);
+        return false;
+    }
+    for (;;) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty()) break;
+        if (!WriteAll(out, block)) {
+            reason = WriteFailureText(out);
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        reason = in.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        reason = WriteFailureText(out);
+        return false;
+    }
+    if (QFile::rename(staging, target)) return true; // never replaces an existing file
+    reason = "The file " + target + " cannot be created.";
+    QFile::remove(staging);
+    return false;
+}
+
 void CopyTree(const QString& source, const QString& destination, const QString& filter,
               const QString& guardAbs, CopyResult& r)
 {
@@ -249,8 +291,13 @@ void CopyTree(const QString& source, const QString& destination, const QString& 
             ++r.kept;
             continue;
         }
-        if (QFile::copy(fi.filePath(), target)) ++r.copied;
-        else ++r.failed;
+        QString reason;
+        if (CopyWhole(fi.filePath(), target, reason)) {
+            ++r.copied;
+        } else {
+            ++r.failed;
+            if (r.reason.isEmpty()) r.reason = reason;
+        }
     }
     const auto dirs = src.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo& di : dirs) {
