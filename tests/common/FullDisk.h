@@ -4,6 +4,7 @@
 // full disk (ENOSPC).
 #include "platform/SaveFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -58,9 +59,9 @@ class FullDiskForSaves {
 public:
     explicit FullDiskForSaves(const QString& folder) : count_(std::make_shared<std::atomic<int>>(0))
     {
-        const QString inside = QFileInfo(folder).canonicalFilePath() + "/";
+        const QString inside = Resolved(folder) + "/";
         kx::SetSaveOpenedHook([inside, count = count_](QSaveFile& file) {
-            const QString at = QFileInfo(QFileInfo(file.fileName()).absolutePath()).canonicalFilePath() + "/";
+            const QString at = Resolved(QFileInfo(file.fileName()).absolutePath()) + "/";
             if (at.startsWith(inside) && PutInPlaceOf(file.handle(), "/dev/full", O_WRONLY)) ++*count;
         });
     }
@@ -71,6 +72,13 @@ public:
     int filled() const { return *count_; }
 
 private:
+    // A folder as the system names it, links resolved; one not made yet as written.
+    static QString Resolved(const QString& folder)
+    {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+    }
+
     std::shared_ptr<std::atomic<int>> count_;
 };
 
