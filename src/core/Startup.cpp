@@ -65,7 +65,7 @@ bool Differs(const QString& source, const QString& target)
 
 // Writes the installed copy as the target whole, so a failed refresh leaves the old file and a
 // failed install no file. False with the reason.
-bool Replace(const QString& source, const QString& target, QString* reason)
+bool WriteInstalledCopy(const QString& source, const QString& target, QString* reason)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -90,11 +90,11 @@ void InstallSupportFiles(const QString& from, const QString& to)
         QString reason;
         if (QFileInfo::exists(target)) {
             if (IsUserReplaceableSupportFile(relative) || !Differs(file, target)) continue;
-            if (!Replace(file, target, &reason)) WriteLog("Could not refresh support file " + target + ": " + reason);
+            if (!WriteInstalledCopy(file, target, &reason)) WriteLog("Could not refresh support file " + target + ": " + reason);
             continue;
         }
         QDir().mkpath(QFileInfo(target).path());
-        if (!Replace(file, target, &reason)) WriteLog("Could not install support file " + target + ": " + reason);
+        if (!WriteInstalledCopy(file, target, &reason)) WriteLog("Could not install support file " + target + ": " + reason);
     }
 }
 

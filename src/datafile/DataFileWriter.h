@@ -41,8 +41,9 @@ struct WriteOutResult {
 // generator lines are all copied.
 //
 // The file is written whole through the save helper under a hidden name and renamed into place,
-// so it appears whole or not at all; an existing file is never replaced: " (2)", " (3)"... go before the extension, and the
-// result names the file actually written. The temporary file is left alone.
+// so it appears whole or not at all; an existing file is never replaced: " (2)", " (3)"... go
+// before the extension, and the result names the file actually written. The temporary file is
+// left alone.
 //
 // A non-empty incompleteNote marks a transfer that did not reach its end: the name gets
 // " [Incomplete]" before the extension and a "//" comment line saying so comes first. A last
