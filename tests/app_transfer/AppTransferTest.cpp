@@ -641,7 +641,8 @@ TEST_F(AppTransferTest, TransferOntoAFullDataFolderStopsOnceAndKeepsWhatArrived)
     // The disk fills once part of the stream is in the temporary file: the block just counted is
     // the first that does not fit.
     qint64 kept = -1;
-    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &Handler(), [&](int received) {
+    QObject watching; // the watch ends with the test's own values
+    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &watching, [&](int received) {
         if (kept < 0 && received > 20000 && kx::test::FillDiskUnder(App().DataPath)) kept = QFileInfo(temp).size();
     });
     services.prompter.shown.clear();
@@ -716,7 +717,8 @@ TEST_F(AppTransferTest, TransferCutShortByTheDiskTellsTheReasonOnce)
     SimHost& dev = Connect(c);
     const QByteArray stream = Stream(records) + "\x1A";
     std::optional<kx::test::FileSizeLimit> limit;
-    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &Handler(), [&](int received) {
+    QObject watching; // the watch ends with the test's own values
+    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &watching, [&](int received) {
         if (received > 0 && !limit) limit.emplace(30001); // not a multiple of any block
     });
     services.prompter.shown.clear();
