@@ -90,11 +90,13 @@ void InstallSupportFiles(const QString& from, const QString& to)
         QString reason;
         if (QFileInfo::exists(target)) {
             if (IsUserReplaceableSupportFile(relative) || !Differs(file, target)) continue;
-            if (!WriteInstalledCopy(file, target, &reason)) WriteLog("Could not refresh support file " + target + ": " + reason);
+            if (!WriteInstalledCopy(file, target, &reason))
+                WriteLog("Could not refresh support file " + target + ": " + reason);
             continue;
         }
         QDir().mkpath(QFileInfo(target).path());
-        if (!WriteInstalledCopy(file, target, &reason)) WriteLog("Could not install support file " + target + ": " + reason);
+        if (!WriteInstalledCopy(file, target, &reason))
+            WriteLog("Could not install support file " + target + ": " + reason);
     }
 }
 

@@ -224,8 +224,8 @@ TEST_F(FolderSettingsTest, AFullDiskIsNamedAndTheSettingsKept)
     EXPECT_EQ(Config(), before);
     EXPECT_FALSE(paths->PathsSaved);
     EXPECT_EQ(App().BaseFolder, user.Documents());
-    EXPECT_EQ(QDir(QFileInfo(App().ConfigFilePath).absolutePath()).entryList({"config.cfg*"}, QDir::Files | QDir::Hidden),
-              QStringList{"config.cfg"});
+    const QDir folder(QFileInfo(App().ConfigFilePath).absolutePath());
+    EXPECT_EQ(folder.entryList({"config.cfg*"}, QDir::Files | QDir::Hidden), QStringList{"config.cfg"});
 }
 
 TEST(MergeFolderSettings, PlacesEverySettingAmongTheLinesThatAreRead)

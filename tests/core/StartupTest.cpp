@@ -346,7 +346,8 @@ TEST(StartupTest, StartOnAFullDiskKeepsEveryFileWhole)
     EXPECT_FALSE(QFileInfo::exists(home.AppData() + "/js/map.js"));
     const QString log = QString::fromUtf8(ReadAll(App().LogFilePath));
     const QString full = ": the disk is full. Free some space and try again.";
-    EXPECT_TRUE(log.contains("Could not refresh support file " + home.AppData() + "/Map.html" + full)) << log.toStdString();
+    EXPECT_TRUE(log.contains("Could not refresh support file " + home.AppData() + "/Map.html" + full))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("Could not install support file " + home.AppData() + "/js/map.js" + full));
     EXPECT_TRUE(log.contains("Configure: could not rewrite " + App().ConfigFilePath + full));
 

@@ -110,7 +110,8 @@ TEST(WriteMapScript, AFullDiskKeepsTheEarlierScriptAndSaysSo)
     test::FullDiskForSaves full(dir.path() + "/js");
     EXPECT_FALSE(WriteMapScript(tpl, out, {P(3, 4), P(5, 6)}, &error));
     EXPECT_EQ(full.filled(), 1);
-    EXPECT_EQ(error, "The map script " + out + " could not be written: the disk is full. Free some space and try again.");
+    EXPECT_EQ(error,
+              "The map script " + out + " could not be written: the disk is full. Free some space and try again.");
     EXPECT_EQ(test::ReadAll(out), first);
     EXPECT_EQ(QDir(dir.path() + "/js").entryList(QDir::Files | QDir::Hidden), QStringList{"live.js"});
 }
