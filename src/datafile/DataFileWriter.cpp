@@ -85,7 +85,7 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
         block += "\r\n";
         if (block.size() < kBlock || failed) return;
         failed = !WriteAll(out, block);
-        block.clear();
+        block.resize(0); // keeps its room for the next block
     };
 
     QDate from;
