@@ -535,7 +535,7 @@ void frmMain::OfferDataMigration()
     const CopyResult r = CopyFolderTree(OldDataFolder(), NewDataFolder(), "*.*");
     if (r.failed > 0)
         Svc().prompter->Message(QString::number(r.failed) + " of the old data files could not be copied from\n" +
-                                    OldDataFolder() + "\nto\n" + NewDataFolder(),
+                                    OldDataFolder() + "\nto\n" + NewDataFolder() + ":\n" + r.reason,
                                 {}, Icon::Warning);
 }
 

@@ -296,7 +296,8 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
         p.PDFTitle(kind == CertificateKind::System ? QStringLiteral("Kestrix Locator System Validation Certificate")
                                                    : QStringLiteral("Kestrix Calibration Validation Certificate"));
         if (!p.PDFFileName(r.path)) {
-            r.error = "The file " + r.path + " cannot be created: " + p.FileError() + ".";
+            const QString reason = p.FileError();
+            r.error = "The file " + r.path + " cannot be created: " + reason + (reason.endsWith('.') ? "" : ".");
             return r;
         }
         p.PDFConfirm(false);
@@ -313,7 +314,8 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
         if (kind == CertificateKind::System) DrawSystemPage(p, in);
         else DrawCalibrationPage(p, in);
         if (!p.PDFEndDoc()) {
-            r.error = "The file " + r.path + " could not be written: " + p.FileError() + ".";
+            const QString reason = p.FileError();
+            r.error = "The file " + r.path + " could not be written: " + reason + (reason.endsWith('.') ? "" : ".");
             return r;
         }
         written = p.DocumentBytes();

@@ -4,12 +4,14 @@
 #include "core/AppState.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -80,14 +82,10 @@ bool Configure()
 
     if (a.MigrateDataPrompt) {
         while (lines.size() < kConfigSlots) lines << QString();
-        QSaveFile out(a.ConfigFilePath);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) { // written in one call
-            for (qsizetype i = 0; i < lines.size(); ++i) TraceLog("Configure : Printing out to config file"); // one per line
-            out.write(CrLfText(lines));
-            if (!out.commit()) WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
-        } else {
-            WriteLog("Configure: could not rewrite " + a.ConfigFilePath);
-        }
+        for (qsizetype i = 0; i < lines.size(); ++i) TraceLog("Configure : Printing out to config file"); // one per line
+        QString reason;
+        if (!SaveWholeFile(a.ConfigFilePath, CrLfText(lines), &reason))
+            WriteLog("Configure: could not rewrite " + a.ConfigFilePath + ": " + reason);
     }
     return true;
 }
@@ -242,6 +240,46 @@ bool SamePath(const QFileInfo& dir, const QString& guardAbs)
             dir.canonicalFilePath() == QFileInfo(guardAbs).canonicalFilePath());
 }
 
+// Copies one file whole through the save helper under a hidden name in the destination, then moves
+// it to its name without replacing a file that stands there. False with the reason.
+bool CopyWhole(const QString& source, const QString& target, QString& reason)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        reason = in.errorString();
+        return false;
+    }
+    const QString staging =
+        QFileInfo(target).path() + "/.~copy-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+    QSaveFile out(staging);
+    if (!OpenToSave(out)) {
+        reason = WriteFailureText(out);
+        return false;
+    }
+    for (;;) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty()) break;
+        if (!WriteAll(out, block)) {
+            reason = WriteFailureText(out);
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        reason = in.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        reason = WriteFailureText(out);
+        return false;
+    }
+    if (QFile::rename(staging, target)) return true; // never replaces an existing file
+    reason = "The file " + target + " cannot be created.";
+    QFile::remove(staging);
+    return false;
+}
+
 void CopyTree(const QString& source, const QString& destination, const QString& filter,
               const QString& guardAbs, CopyResult& r)
 {
@@ -257,8 +295,13 @@ void CopyTree(const QString& source, const QString& destination, const QString& 
             ++r.kept;
             continue;
         }
-        if (QFile::copy(fi.filePath(), target)) ++r.copied;
-        else ++r.failed;
+        QString reason;
+        if (CopyWhole(fi.filePath(), target, reason)) {
+            ++r.copied;
+        } else {
+            ++r.failed;
+            if (r.reason.isEmpty()) r.reason = reason;
+        }
     }
     const auto dirs = src.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo& di : dirs) {
@@ -351,17 +394,7 @@ bool SaveFolderSettings(const FolderSettings& s, QString* error)
         return false;
     }
     const QStringList old = ReadLines(read.bytes);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = out.errorString();
-        return false;
-    }
-    out.write(CrLfText(MergeFolderSettings(old, s)));
-    if (!out.commit()) {
-        if (error) *error = out.errorString();
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, CrLfText(MergeFolderSettings(old, s)), error);
 }
 
 } // namespace kx

@@ -44,10 +44,12 @@ struct CopyResult {
     int copied = 0;
     int kept = 0;   // existing files in the destination, left untouched
     int failed = 0;
+    QString reason; // why the first that failed was not copied (a full disk named)
 };
 
-// Copies the files of source matching pattern, and its sub-folders, into destination. Never
-// overwrites, never follows links, never descends into the destination when it lies in source.
+// Copies the files of source matching pattern, and its sub-folders, into destination, each whole
+// or not at all. Never overwrites, never follows links, never descends into the destination when
+// it lies in source.
 CopyResult CopyFolderTree(const QString& source, const QString& destination, const QString& pattern);
 
 // Joined folder texts with doubled separators collapsed, as folder creation uses them.

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Config.h"
 #include "core/SettingsFile.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 #include "platform/UserFolders.h"
 
@@ -12,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace kx {
@@ -63,15 +63,16 @@ bool Differs(const QString& source, const QString& target)
     return !b.Read() || b.bytes != a.bytes;
 }
 
-// Writes the installed copy over the target whole, so a failed refresh leaves the old file.
-bool Replace(const QString& source, const QString& target)
+// Writes the installed copy as the target whole, so a failed refresh leaves the old file and a
+// failed install no file. False with the reason.
+bool WriteInstalledCopy(const QString& source, const QString& target, QString* reason)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.write(in.readAll());
-    return out.commit();
+    if (!in.open(QIODevice::ReadOnly)) {
+        *reason = in.errorString();
+        return false;
+    }
+    return SaveWholeFile(target, in.readAll(), reason);
 }
 
 } // namespace
@@ -86,16 +87,16 @@ void InstallSupportFiles(const QString& from, const QString& to)
         const QString file = it.next();
         const QString relative = source.relativeFilePath(file);
         const QString target = to + "/" + relative;
+        QString reason;
         if (QFileInfo::exists(target)) {
             if (IsUserReplaceableSupportFile(relative) || !Differs(file, target)) continue;
-            if (!Replace(file, target)) WriteLog("Could not refresh support file " + target);
+            if (!WriteInstalledCopy(file, target, &reason))
+                WriteLog("Could not refresh support file " + target + ": " + reason);
             continue;
         }
         QDir().mkpath(QFileInfo(target).path());
-        if (QFile::copy(file, target))
-            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-        else
-            WriteLog("Could not install support file " + target);
+        if (!WriteInstalledCopy(file, target, &reason))
+            WriteLog("Could not install support file " + target + ": " + reason);
     }
 }
 

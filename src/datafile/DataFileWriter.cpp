@@ -2,12 +2,15 @@
 
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
+#include "platform/SaveFile.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace kx {
@@ -63,11 +66,27 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
         return r;
     }
 
-    QTemporaryFile out(request.dataPath + "/.~kdf-XXXXXX");
-    if (!out.open()) {
-        r.error = "A file cannot be created in " + request.dataPath + ": " + out.errorString();
+    // Written whole under a hidden name of its own through the save helper (every byte written or
+    // the reason kept, in place only after the last), then moved to a free name below.
+    const QString staging =
+        request.dataPath + "/.~kdf-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+    QSaveFile out(staging);
+    if (!OpenToSave(out)) {
+        r.error = "A file cannot be created in " + request.dataPath + ": " + WriteFailureText(out);
         return r;
     }
+    // Lines gather into blocks: a write per line would be a system call per line.
+    constexpr qsizetype kBlock = 1 << 20;
+    QByteArray block;
+    block.reserve(kBlock + 4096);
+    bool failed = false;
+    const auto put = [&](const QByteArray& bytes) {
+        block += bytes;
+        block += "\r\n";
+        if (block.size() < kBlock || failed) return;
+        failed = !WriteAll(out, block);
+        block.resize(0); // keeps its room for the next block
+    };
 
     QDate from;
     const QByteArray fromText = request.fromDate.toLatin1();
@@ -75,14 +94,14 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     const bool filterByDate = request.kind == DeviceKind::Locator && from.isValid();
 
     const bool incomplete = !incompleteNote.isEmpty();
-    if (incomplete) out.write("// Incomplete transfer: " + incompleteNote.toLatin1() + "\r\n");
+    if (incomplete) put("// Incomplete transfer: " + incompleteNote.toLatin1());
     QByteArray line;
     in.Lines().ReadLine(line); // the identity line
-    out.write(line + "\r\n");
+    put(line);
     bool endSeen = streamEnd.isEmpty() || !incomplete;
     qint64 lines = 0; // after the identity line
     auto writeLine = [&](const QByteArray& bytes) {
-        out.write(bytes + "\r\n");
+        put(bytes);
         ++lines;
     };
     auto writeRecord = [&](const QByteArray& record) {
@@ -90,7 +109,7 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
         if (!d.isValid() || d >= from) writeLine(record);
         else ++r.beforeFrom;
     };
-    while (in.Lines().ReadLine(line)) {
+    while (!failed && in.Lines().ReadLine(line)) {
         const bool ended = in.Lines().LastLineEnded();
         if (!endSeen) {
             const qsizetype at = line.indexOf(streamEnd);
@@ -106,24 +125,27 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
         if (incomplete && !ended) writeLine(CutRecordLine(line));
         else writeRecord(line);
     }
-    if (request.onlyWithRecords && lines == 0) {
-        r.noRecords = true; // the half-written temporary file is removed with `out`
+    if (!failed && request.onlyWithRecords && lines == 0) {
+        r.noRecords = true; // the save is dropped with `out`: nothing was put in place
         return r;
     }
-    out.write("\x1A\r\n");
-
-    const bool written = out.flush() && out.error() == QFileDevice::NoError && ::fsync(out.handle()) == 0;
-    // Data files are ordinary user files, not private like a temporary file.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther);
-    const QString tmpName = out.fileName();
-    out.setAutoRemove(false);
-    out.close();
-    if (!written) {
-        r.error = "The data file cannot be written: " + out.errorString();
-        QFile::remove(tmpName);
+    block += "\x1A\r\n";
+    if (failed || !WriteAll(out, block)) {
+        r.error = WriteFailureText(out);
+        out.cancelWriting();
         return r;
     }
+    // On the disk before it gets its name: a data file is what was received.
+    if (::fsync(out.handle()) != 0) {
+        r.error = WriteFailureText(QFileDevice::WriteError, qt_error_string(errno));
+        out.cancelWriting();
+        return r;
+    }
+    if (!out.commit()) {
+        r.error = WriteFailureText(out);
+        return r;
+    }
+    const QString& tmpName = staging;
 
     const QString wanted = incompleteNote.isEmpty() ? request.fileName : IncompleteFileName(request.fileName);
     for (int n = 1; n < 1000; ++n) {

@@ -30,7 +30,7 @@ struct WriteOutResult {
     bool ok = false;
     QString path;     // the data file written
     QString fileName; // its name, which may differ from the one asked for
-    QString error;    // why it failed
+    QString error;    // why it failed, for "The data file could not be written: " (a full disk named)
     bool noRecords = false; // onlyWithRecords, and nothing followed the identity line: no file
     qint64 beforeFrom = 0;  // records left out for a date before fromDate
 };
@@ -40,9 +40,10 @@ struct WriteOutResult {
 // before fromDate are dropped; a line without a readable date is copied. Transmitter and signal
 // generator lines are all copied.
 //
-// The file is written under a temporary name and renamed into place, so it appears whole or not
-// at all; an existing file is never replaced: " (2)", " (3)"... go before the extension, and the
-// result names the file actually written. The temporary file is left alone.
+// The file is written whole through the save helper under a hidden name and renamed into place,
+// so it appears whole or not at all; an existing file is never replaced: " (2)", " (3)"... go
+// before the extension, and the result names the file actually written. The temporary file is
+// left alone.
 //
 // A non-empty incompleteNote marks a transfer that did not reach its end: the name gets
 // " [Incomplete]" before the extension and a "//" comment line saying so comes first. A last

@@ -285,7 +285,8 @@ ExportOutcome WriteLocatorCsv(const QString& dataFile, const QString& csvFile, c
 
     QSaveFile out(csvFile);
     if (!OpenToSave(out)) {
-        outcome.error = "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be created: " + out.errorString();
+        outcome.error =
+            "The CSV file " + QDir::toNativeSeparators(csvFile) + " could not be created: " + WriteFailureText(out);
         return outcome;
     }
     std::string head;

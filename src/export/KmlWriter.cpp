@@ -421,14 +421,14 @@ QString SaveKmlFile(const QString& kmlFile, const std::function<bool(KmlSink&)>&
     const QString folder = QFileInfo(kmlFile).absolutePath();
     if (!QDir().mkpath(folder)) return "The folder " + QDir::toNativeSeparators(folder) + " could not be created.";
     QSaveFile file(kmlFile);
-    if (!OpenToSave(file)) return file.errorString();
+    if (!OpenToSave(file)) return WriteFailureText(file);
     KmlSink sink(&file);
     const bool written = write(sink) && sink.Flush();
     if (!written) {
         file.cancelWriting();
         return sink.Failed() ? sink.ErrorString() : QStringLiteral("cancelled");
     }
-    if (!file.commit()) return file.errorString();
+    if (!file.commit()) return WriteFailureText(file);
     return {};
 }
 

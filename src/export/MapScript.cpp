@@ -2,11 +2,11 @@
 
 #include "core/NumberFormat.h"
 #include "core/SettingsFile.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kx {
 
@@ -74,9 +74,9 @@ bool WriteMapScript(const QString& templatePath, const QString& scriptPath,
     }
     const QByteArray script = MakeMapScript(in.bytes, points);
     QDir().mkpath(QFileInfo(scriptPath).path());
-    QSaveFile out(scriptPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size() || !out.commit()) {
-        if (error) *error = "The map script " + scriptPath + " could not be written: " + out.errorString();
+    QString reason;
+    if (!SaveWholeFile(scriptPath, script, &reason)) {
+        if (error) *error = "The map script " + scriptPath + " could not be written: " + reason;
         return false;
     }
     return true;

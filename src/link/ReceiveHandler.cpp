@@ -6,6 +6,7 @@
 #include "link/Protocol.h"
 #include "datafile/DataFileReader.h"
 #include "datafile/DataFileWriter.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 
 #include <QFileInfo>
@@ -24,6 +25,9 @@ const QString kPowerDownStatus =
 const QString kNoDataInRange = QStringLiteral("There was no data to download for this date range.");
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+// A reason as a sentence of its own: the system's texts come without the full stop.
+QString Sentence(const QString& reason) { return reason.endsWith('.') ? reason : reason + "."; }
 } // namespace
 
 ReceiveHandler::ReceiveHandler(QObject* parent) : QObject(parent)
@@ -57,6 +61,7 @@ bool ReceiveHandler::BeginTransfer(const WriteOutRequest& target, const QString&
         return false;
     }
     target_ = target;
+    writeFailure_.clear();
     identity_ = identityLine.toLatin1();
     tail_.clear();
     trimError_.clear();
@@ -159,11 +164,11 @@ void ReceiveHandler::ReceiveData(QByteArray data)
     if (capturing_) {
         // A failed write is told once; what was written before stays in the file, and the capture
         // goes on to its end mark so that the rest of the reply does not reach the transfer path.
-        if (capture_.isOpen() && !captureFailed_ && capture_.write(data) != data.size()) {
+        if (capture_.isOpen() && !captureFailed_ && !WriteAll(capture_, data)) {
             captureFailed_ = true;
             const QString message = "The self-test results could not be written to the file '" +
-                                    capture_.fileName() + "' (" + capture_.errorString() +
-                                    "). What was written before is kept in it, but the results are incomplete.";
+                                    capture_.fileName() + "': " + Sentence(WriteFailureText(capture_)) +
+                                    " What was written before is kept in it, but the results are incomplete.";
             WriteLog(message);
             Svc().prompter->Message(message, {}, Icon::Warning);
         }
@@ -187,10 +192,11 @@ void ReceiveHandler::ReceiveData(QByteArray data)
     if (received_ > kProgressMax) received_ = 0;
     emit progress(int(received_));
 
-    if (temp_.write(data) != data.size()) {
-        const QString reason = temp_.errorString();
+    if (!WriteAll(temp_, data)) {
+        // The transfer ends here, once: what arrived stays, and the rest of the stream is dropped.
+        writeFailure_ = WriteFailureText(temp_);
         EndInterrupted(TransferOutcome::WriteFailed,
-                       "The received data could not be written to the temporary file (" + reason + ").",
+                       "The received data could not be written to the temporary file: " + Sentence(writeFailure_),
                        "the temporary file could not be written.", false);
         return;
     }
@@ -221,7 +227,10 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
         }
         if (!QFileInfo::exists(to)) break;
     }
-    return "The data file could not be written: " + error + "\r\n\r\nThe data received is kept in '" + kept + "'.";
+    const QString keptText = "The data received is kept in '" + kept + "'.";
+    // A reason the message has given already (a full disk) is not told twice.
+    if (!writeFailure_.isEmpty() && error.endsWith(writeFailure_)) return keptText;
+    return "The data file could not be written: " + Sentence(error) + "\r\n\r\n" + keptText;
 }
 
 bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,

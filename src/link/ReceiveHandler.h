@@ -154,6 +154,7 @@ private:
     bool aborted_ = false;
     bool captureFailed_ = false;
     QString trimError_;
+    QString writeFailure_; // why the temporary file could not be written, as told to the user
     QTimer inactivity_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "core/SettingsFile.h"
 #include "link/Protocol.h"
+#include "platform/SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -93,10 +94,11 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
     monitor[0] = MonitorText(block);
     if (capture_) {
         const QByteArray line = block + "\r\n";
-        if (capture_->write(line) != line.size() || !capture_->flush()) {
-            const QString message = "The capture file '" + capture_->fileName() + "' could not be written (" +
-                                    capture_->errorString() +
-                                    "). Capturing has stopped; what was captured before is kept in the file.";
+        if (!WriteAll(*capture_, line)) {
+            QString reason = WriteFailureText(*capture_);
+            if (!reason.endsWith('.')) reason += '.';
+            const QString message = "The capture file '" + capture_->fileName() + "' could not be written: " + reason +
+                                    " Capturing has stopped; what was captured before is kept in the file.";
             capture_.reset();
             emit captureFailed(message);
         }
@@ -151,7 +153,8 @@ bool ToolsSession::StartCapture(const DeviceFields& shown, const QString& dataPa
     for (int n = 2; QFile::exists(dataPath + "/" + name); ++n)
         name = title + " (" + QString::number(n) + ").kdf";
     auto file = std::make_unique<QFile>(dataPath + "/" + name);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered: each block is in the file as it arrives, and a write that fails says why.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         if (error) *error = "The capture file " + file->fileName() + " cannot be created: " + file->errorString();
         return false;
     }

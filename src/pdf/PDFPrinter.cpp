@@ -3,6 +3,7 @@
 
 #include "pdf/PDFNumber.h"
 #include "pdf/WinAnsi.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 
 #include <QDir>
@@ -137,11 +138,11 @@ bool PDFPrinter::PDFFileName(const QString& str_FileName)
     }
     OutputPath = QFileInfo(str_FileName).absoluteFilePath();
     auto file = std::make_unique<QSaveFile>(OutputPath);
-    if (!file->open(QIODevice::WriteOnly)) {
+    if (!OpenToSave(*file)) {
         Failed_ = true;
-        FileError_ = file->errorString();
-        Message(topic, QStringLiteral("Impossible de créer le fichier PDF ") + OutputPath + " : " +
-                           file->errorString() + ".\r\nLe fichier PDF ne sera pas généré.");
+        FileError_ = WriteFailureText(*file);
+        Message(topic, QStringLiteral("Impossible de créer le fichier PDF ") + OutputPath + " : " + FileError_ +
+                           (FileError_.endsWith('.') ? "" : ".") + "\r\nLe fichier PDF ne sera pas généré.");
         return false;
     }
     OutputFile = std::move(file);
@@ -255,12 +256,14 @@ bool PDFPrinter::PDFEndDoc()
 bool PDFPrinter::SaveFile()
 {
     if (!OutputFile) return true; // no file was asked for: the document stays in memory
-    const bool ok = OutputFile->write(Out_) == Out_.size() && OutputFile->commit();
+    // Every byte written, or the reason kept (a full disk named); in place only after the last.
+    const bool ok = WriteAll(*OutputFile, Out_) && OutputFile->commit();
     if (!ok) {
-        FileError_ = OutputFile->errorString();
+        FileError_ = WriteFailureText(*OutputFile);
+        OutputFile->cancelWriting();
         Message(QStringLiteral("Fichier PDF - "), QStringLiteral("Impossible d'écrire le fichier PDF ") + OutputPath +
-                                                      " : " + OutputFile->errorString() +
-                                                      ".\r\nLe fichier PDF n'a pas été généré.");
+                                                      " : " + FileError_ + (FileError_.endsWith('.') ? "" : ".") +
+                                                      "\r\nLe fichier PDF n'a pas été généré.");
     }
     OutputFile.reset();
     return ok;

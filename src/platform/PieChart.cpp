@@ -6,7 +6,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <cmath>
 
 namespace kx {
@@ -205,21 +204,7 @@ bool PieChart::SaveToFile(const QString& path, QString* error) const
             return false;
         }
     }
-    QSaveFile file(path);
-    if (!OpenToSave(file)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    if (!WriteAll(file, jpeg)) {
-        if (error) *error = WriteFailureText(file);
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveWholeFile(path, jpeg, error);
 }
 
 void PieChart::paintEvent(QPaintEvent*)

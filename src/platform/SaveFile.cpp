@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace kx {
@@ -16,7 +18,43 @@ bool SameFile(const QString& a, const QString& b)
     return std::filesystem::equivalent(path(a), path(b), ec) && !ec;
 }
 
-bool OpenToSave(QSaveFile& file) { return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+namespace {
+
+std::mutex hookLock;
+std::function<void(QSaveFile&)>& OpenedHook()
+{
+    static std::function<void(QSaveFile&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetSaveOpenedHook(std::function<void(QSaveFile&)> hook)
+{
+    const std::lock_guard lock(hookLock);
+    OpenedHook() = std::move(hook);
+}
+
+bool OpenToSave(QSaveFile& file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    std::function<void(QSaveFile&)> hook;
+    {
+        const std::lock_guard lock(hookLock);
+        hook = OpenedHook();
+    }
+    if (hook) hook(file);
+    return true;
+}
+
+bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* reason)
+{
+    QSaveFile file(path);
+    if (OpenToSave(file) && WriteAll(file, bytes) && file.commit()) return true;
+    if (reason) *reason = WriteFailureText(file);
+    file.cancelWriting();
+    return false;
+}
 
 bool WriteAll(QIODevice& device, QByteArrayView bytes)
 {
@@ -30,7 +68,8 @@ bool WriteAll(QIODevice& device, QByteArrayView bytes)
 
 QString WriteFailureText(QFileDevice::FileError error, const QString& reason)
 {
-    if (error == QFileDevice::ResourceError) return QStringLiteral("the disk is full. Free some space and try again.");
+    if (error == QFileDevice::ResourceError || reason == qt_error_string(ENOSPC))
+        return QStringLiteral("the disk is full. Free some space and try again.");
     return reason;
 }
 

@@ -5,6 +5,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 class QSaveFile;
 
 namespace kx {
@@ -18,14 +20,23 @@ bool SameFile(const QString& a, const QString& b);
 // its reason and may go unnoticed).
 bool OpenToSave(QSaveFile& file);
 
+// Writes the bytes as the whole file at path: opened as above, every byte written, and only then put
+// in place, so a failure leaves no empty or half file and an earlier file as it was. False with the
+// reason (WriteFailureText) on failure.
+bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
+
 // Writes all the bytes. A short write records no reason, so the rest is written again: that
 // write fails with the system's reason (a full disk among them).
 bool WriteAll(QIODevice& device, QByteArrayView bytes);
 
 // Why writing a file failed, for the user: "the disk is full. Free some space and try again." when
-// the disk ran out of space (ENOSPC: a write fails with QFileDevice::ResourceError), else the
-// system's reason as given.
+// the disk ran out of space (ENOSPC: a write fails with QFileDevice::ResourceError; an open or a
+// close that meets it keeps only the system's text), else the system's reason as given.
 QString WriteFailureText(QFileDevice::FileError error, const QString& reason);
 QString WriteFailureText(const QFileDevice& file);
+
+// Called with every save file OpenToSave has opened, before its first byte: tests put a full disk
+// in its place there. Empty by default.
+void SetSaveOpenedHook(std::function<void(QSaveFile&)> hook);
 
 } // namespace kx

@@ -4,6 +4,7 @@
 
 #include "app/MainTransfer.h"
 #include "common/Files.h"
+#include "common/FullDisk.h"
 #include "datafile/OpenDataFile.h"
 #include "link/ReceiveHandler.h"
 #include "link/frmTools.h"
@@ -16,6 +17,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <optional>
 
 using kx::Answer;
 using kx::App;
@@ -622,6 +625,117 @@ TEST_F(AppTransferTest, AbortMidRecordNamesTheFileThatHoldsWhatArrived)
     ExpectConnectedWindow();
 }
 
+// The Data folder's disk fills in the middle of a transfer: the transfer stops at once and says
+// so once, naming the full disk; what arrived before stays whole in a file of its own; the rest of
+// the stream starts nothing again; and with space again the next transfer runs.
+TEST_F(AppTransferTest, TransferOntoAFullDataFolderStopsOnceAndKeepsWhatArrived)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(3000, QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    SimConfig c = Device();
+    c.records = records;
+    SimHost& dev = Connect(c);
+    const QByteArray identity = "Kestrix Test,ARQ4,00012345\r\n";
+    const QByteArray stream = Stream(records) + "\x1A";
+    const QString temp = App().DataPath + "/~tmp";
+    std::optional<kx::test::FullDiskForSaves> full(std::in_place, App().DataPath);
+    // The disk fills once part of the stream is in the temporary file: the block just counted is
+    // the first that does not fit.
+    qint64 kept = -1;
+    QObject watching; // the watch ends with the test's own values
+    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &watching, [&](int received) {
+        if (kept < 0 && received > 20000 && kx::test::FillDiskUnder(App().DataPath)) kept = QFileInfo(temp).size();
+    });
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_GT(kept, qint64(identity.size()));
+    ASSERT_LT(kept, qint64(identity.size() + stream.size()));
+
+    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    const auto expectStoppedOnce = [&] {
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
+        EXPECT_TRUE(ends[0].dataFilePath.isEmpty());
+        EXPECT_EQ(Shown(), QStringList{"The received data could not be written to the temporary file: the disk is "
+                                       "full. Free some space and try again.\r\n\r\nThe data received is kept in '" +
+                                       unsaved + "'."});
+        EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"}); // nothing empty or half written
+        EXPECT_EQ(ReadAll(unsaved), (identity + stream).left(kept));
+    };
+    expectStoppedOnce();
+    EXPECT_GE(full->filled(), 1); // the incomplete data file was tried too
+    EXPECT_EQ(StatusShown(), "File download stopped.");
+    EXPECT_TRUE(ControlsReleased(true));
+    EXPECT_EQ(W().tabstrip->currentIndex(), frmMain::TabTransfer);
+    // The device sends the rest of its stream: it is dropped, and nothing is told again.
+    ASSERT_TRUE(WaitFor([&] { return dev.StreamWritten().size() == stream.size(); }));
+    ASSERT_TRUE(WaitFor([&] { return Link().Ports().mainPort.BytesAvailable() == 0; }));
+    QTest::qWait(100);
+    expectStoppedOnce();
+
+    // Space again: the next transfer writes its data file, and the kept part stays.
+    full.reset();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd(2));
+    EXPECT_EQ(ends[1].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(ReadAll(ends[1].dataFilePath), ExpectedDataFile("Kestrix Test,ARQ4,00012345", records));
+    EXPECT_EQ(ReadAll(unsaved), (identity + stream).left(kept));
+    EXPECT_EQ(Shown().size(), 1);
+}
+
+// The whole stream arrives, and the data file cannot be written on the full disk: the one message
+// names the full disk once and where the stream is kept, whole.
+TEST_F(AppTransferTest, DataFileOnAFullDiskKeepsTheWholeStream)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(500, QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    SimConfig c = Device();
+    c.records = records;
+    Connect(c);
+    kx::test::FullDiskForSaves full(App().DataPath);
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    EXPECT_EQ(full.filled(), 1);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
+    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    EXPECT_EQ(Shown(), QStringList{"The data file could not be written: the disk is full. Free some space and try "
+                                   "again.\r\n\r\nThe data received is kept in '" + unsaved + "'."});
+    EXPECT_EQ(StatusShown(), "File download complete, but the data file could not be written.");
+    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
+    EXPECT_EQ(ReadAll(unsaved), "Kestrix Test,ARQ4,00012345\r\n" + Stream(records) + "\x1A");
+    EXPECT_TRUE(ControlsReleased(true));
+}
+
+// A disk that is nearly full: the block that reaches the limit is written in part and then fails.
+// The reason survives the part write, is told once, and what was written stays.
+TEST_F(AppTransferTest, TransferCutShortByTheDiskTellsTheReasonOnce)
+{
+    const Records records = kx::sim::GenerateLocatorRecords(3000, QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
+    SimConfig c = Device();
+    c.records = records;
+    SimHost& dev = Connect(c);
+    const QByteArray stream = Stream(records) + "\x1A";
+    std::optional<kx::test::FileSizeLimit> limit;
+    QObject watching; // the watch ends with the test's own values
+    QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &watching, [&](int received) {
+        if (received > 0 && !limit) limit.emplace(30001); // not a multiple of any block
+    });
+    services.prompter.shown.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_TRUE(WaitFor([&] { return dev.StreamWritten().size() == stream.size(); }));
+    limit.reset();
+    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
+    EXPECT_EQ(Shown(), QStringList{"The received data could not be written to the temporary file: " +
+                                   qt_error_string(EFBIG) + ".\r\n\r\nThe data received is kept in '" + unsaved +
+                                   "'."});
+    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
+    EXPECT_EQ(ReadAll(unsaved), ("Kestrix Test,ARQ4,00012345\r\n" + stream).left(30001));
+}
+
 TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
 {
     // The message names the real cause: the data folder, or the device.
@@ -1073,3 +1187,4 @@ TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)
 }
 
 } // namespace
+

@@ -6,6 +6,7 @@
 #include "platform/LabelButton.h"
 #include "common/doubles/TestServices.h"
 #include "common/PipeWatch.h"
+#include "common/FullDisk.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -202,6 +203,29 @@ TEST_F(FolderSettingsTest, AFailedWriteSaysSoAndChangesNothing)
     EXPECT_FALSE(paths->PathsSaved);
     EXPECT_EQ(App().BaseFolder, user.Documents());
     EXPECT_FALSE(QFileInfo::exists(user.Home() + "/elsewhere"));
+}
+
+// A disk that fills while the settings are saved: the box names the full disk, and the settings
+// file stays as it was.
+TEST_F(FolderSettingsTest, AFullDiskIsNamedAndTheSettingsKept)
+{
+    const QString before = Config();
+    svc.dialogs.answers = {user.Home() + "/elsewhere"};
+    Click(paths->lblBasePathBrowse);
+    svc.prompter.shown.clear();
+    {
+        test::FullDiskForSaves full(QFileInfo(App().ConfigFilePath).absolutePath());
+        EXPECT_FALSE(paths->SavePaths());
+        EXPECT_EQ(full.filled(), 1);
+    }
+    ASSERT_EQ(svc.prompter.shown.size(), 2u); // the word about the old files, then the failure
+    EXPECT_EQ(svc.prompter.shown[1].text, "The settings could not be saved to " + App().ConfigFilePath +
+                                              ":\nthe disk is full. Free some space and try again.");
+    EXPECT_EQ(Config(), before);
+    EXPECT_FALSE(paths->PathsSaved);
+    EXPECT_EQ(App().BaseFolder, user.Documents());
+    const QDir folder(QFileInfo(App().ConfigFilePath).absolutePath());
+    EXPECT_EQ(folder.entryList({"config.cfg*"}, QDir::Files | QDir::Hidden), QStringList{"config.cfg"});
 }
 
 TEST(MergeFolderSettings, PlacesEverySettingAmongTheLinesThatAreRead)

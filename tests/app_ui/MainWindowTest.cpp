@@ -2,6 +2,7 @@
 
 #include "common/Controls.h"
 #include "common/Keyboard.h"
+#include "common/FullDisk.h"
 
 #include "core/AppLog.h"
 #include "core/MakerDetails.h"
@@ -276,6 +277,24 @@ TEST_F(MainWindowTest, TransferControlsFollowTheNoDataFlag)
     w->EnableTransferControls(true);
     EXPECT_TRUE(OwnEnabled(Control<QGroupBox>("Frame2")));
     EXPECT_TRUE(OwnEnabled(w->dtpEnd));
+}
+
+// The old data files are copied onto a disk that fills: the box says how many were not copied and
+// names the full disk, and nothing empty or part written is left in the new data folder.
+TEST_F(MainWindowTest, OldDataFilesOnAFullDiskAreNotCopiedAndTheBoxSaysWhy)
+{
+    user.Write(user.Documents() + "/Kestrix Toolkit/Data RQ2/old.kdf", "old");
+    svc.prompter.answers = {Answer::Yes};
+    {
+        test::FullDiskForSaves full(user.Documents());
+        Start();
+        EXPECT_EQ(full.filled(), 1);
+    }
+    ASSERT_EQ(svc.prompter.shown.size(), 2u);
+    EXPECT_EQ(svc.prompter.shown[1].text, "1 of the old data files could not be copied from\n" +
+                                              user.Documents() + "/Kestrix Toolkit/Data RQ2\nto\n" + App().DataPath +
+                                              ":\nthe disk is full. Free some space and try again.");
+    EXPECT_TRUE(QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(MainWindowTest, ListsHoldTheirItemsOnceEvenAfterARestart)

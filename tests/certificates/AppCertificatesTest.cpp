@@ -4,6 +4,7 @@
 
 #include "CertTestSupport.h"
 #include "common/Files.h"
+#include "common/FullDisk.h"
 #include "SelfTestSim.h"
 #include "app/MainCertificates.h"
 #include "app/MainTransfer.h"
@@ -263,6 +264,29 @@ TEST_F(AppCertificatesTest, CertificateThatCannotBeWrittenSaysSo)
     EXPECT_FALSE(statusHistory.contains("Certificate created"));
     EXPECT_EQ(statusHistory.last(), "No certificate was written.");
     EXPECT_FALSE(kx::Status().tmrFlashStatusMessage.isActive());
+    EXPECT_TRUE(services.shell.opened.empty());
+    ExpectFree();
+}
+
+// A disk that fills while the certificate is written: the one box names the full disk, and no
+// certificate, empty or part written, is left in the folder.
+TEST_F(AppCertificatesTest, CertificateOnAFullDiskSaysSoAndLeavesNoFile)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ConnectSelfTests(Device());
+    const QString certs = QDir::cleanPath(App().CertsPath);
+    ASSERT_TRUE(QDir().mkpath(certs));
+    kx::test::FullDiskForSaves full(certs);
+    ClickDay(kDays.pass());
+    ASSERT_TRUE(WaitReading(1));
+    EXPECT_EQ(full.filled(), 1);
+    EXPECT_TRUE(certificates.isEmpty());
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown()[0], "The certificate could not be written.\r\n\r\nThe file " +
+                              QDir(certs).filePath(CertName("System", kDays.pass(), "09:05:10")) +
+                              " could not be written: the disk is full. Free some space and try again.");
+    EXPECT_TRUE(QDir(certs).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(statusHistory.last(), "No certificate was written.");
     EXPECT_TRUE(services.shell.opened.empty());
     ExpectFree();
 }

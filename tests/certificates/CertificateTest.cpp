@@ -3,6 +3,7 @@
 #include "CertTestSupport.h"
 
 #include "core/MakerDetails.h"
+#include "common/FullDisk.h"
 #include "common/doubles/TestServices.h"
 #include "platform/Services.h"
 
@@ -15,6 +16,7 @@
 
 #include <clocale>
 #include <functional>
+#include <optional>
 #include <locale>
 
 using namespace kx;
@@ -359,6 +361,43 @@ TEST_F(CertificateTest, FailureShowsNoBoxAndTheResultNamesTheCause)
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(services.prompter.shown[0].title.endsWith("Quillet 4.0"))
         << services.prompter.shown[0].title.toStdString();
+}
+
+// A disk that fills while the certificate is written, at once or part way through a write: the
+// result names the reason (a full disk by name), and no file, empty or part written, is left.
+TEST_F(CertificateTest, DiskThatFillsLeavesNoFileAndNamesTheReason)
+{
+    KX_REQUIRE_CORE_FONTS();
+    const QString written = Write(CertificateKind::System).path;
+    const qint64 size = QFileInfo(written).size();
+    ASSERT_GT(size, 4000);
+    ASSERT_TRUE(QFile::remove(written));
+    struct Case {
+        const char* name;
+        bool full;        // a full disk from the first byte
+        rlim_t limit;     // else files may grow to this size: the write that reaches it is cut short
+        QString reason;
+    };
+    const Case cases[] = {
+        {"full", true, 0, "the disk is full. Free some space and try again."},
+        {"nearly full", false, rlim_t(size / 2 + 1), qt_error_string(EFBIG) + "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.prompter.shown.clear();
+        CertificateResult r;
+        {
+            std::optional<test::FullDiskForSaves> full;
+            std::optional<test::FileSizeLimit> limit;
+            if (c.full) full.emplace(in.certsFolder);
+            else limit.emplace(c.limit);
+            r = WriteCertificate(CertificateKind::System, in);
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.toStdString(), ("The file " + written + " could not be written: " + c.reason).toStdString());
+        EXPECT_EQ(QDir(in.certsFolder).entryList(QDir::Files | QDir::Hidden).join('|').toStdString(), "");
+        EXPECT_TRUE(services.prompter.shown.empty());
+    }
 }
 
 TEST_F(CertificateTest, SameBytesUnderADecimalCommaLocale)

@@ -1,5 +1,9 @@
 #include "charts/UsagePie.h"
 #include "platform/PieChart.h"
+#include "common/Files.h"
+#include "common/FullDisk.h"
+
+#include <QDir>
 
 #include <QImage>
 #include <QLineF>
@@ -48,6 +52,30 @@ TEST(PieRender, SavesAJpegWholeOrNotAtAll)
     EXPECT_EQ(reader.read().size(), QSize(400, 300));
     EXPECT_FALSE(chart.SaveToFile(dir.path() + "/missing folder/pie.jpg", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A disk that fills while the image is saved: the earlier image stays whole and the reason names
+// the full disk.
+TEST(PieRender, AFullDiskKeepsTheEarlierImageAndSaysSo)
+{
+    QTemporaryDir dir;
+    PieChart chart;
+    chart.resize(400, 300);
+    PieChartData d;
+    d.slices = {{"Power", 1, 0xFF8E46, true}};
+    chart.SetData(d);
+    const QString path = dir.path() + "/pie.jpg";
+    QString error;
+    ASSERT_TRUE(chart.SaveToFile(path, &error)) << error.toStdString();
+    const QByteArray earlier = test::ReadAll(path);
+    d.slices = {{"Power", 1, 0xFF8E46, true}, {"Radio", 2, 0x5050FF, false}};
+    chart.SetData(d);
+    test::FullDiskForSaves full(dir.path());
+    EXPECT_FALSE(chart.SaveToFile(path, &error));
+    EXPECT_EQ(full.filled(), 1);
+    EXPECT_EQ(error, "the disk is full. Free some space and try again.");
+    EXPECT_EQ(test::ReadAll(path), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pie.jpg"});
 }
 
 // A usage pie's title is dark text on the chart's cream, with room between it and the picture's

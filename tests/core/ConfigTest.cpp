@@ -4,6 +4,7 @@
 #include "common/doubles/TestServices.h"
 
 #include "common/Files.h"
+#include "common/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,32 @@ TEST_F(CopyTreeTest, EmptySourceCreatesNothingAndDestinationInsideSourceIsSkippe
     EXPECT_EQ(r.copied, 2);
     EXPECT_EQ(ReadAll(P("tree/copy/inner/y.kdf")), "y");
     EXPECT_FALSE(QFileInfo::exists(P("tree/copy/copy")));
+}
+
+// A disk that fills while the old data files are copied: no copy, empty or part written, is put
+// in place, what stood there is kept, and the result names the full disk.
+TEST_F(CopyTreeTest, AFullDiskCopiesNothingHalfAndSaysWhy)
+{
+    Put("src/a.kdf", QByteArray(3 << 20, 'a')); // more than one block
+    Put("src/b.kdf", "new b");
+    Put("dst/b.kdf", "old b");
+    CopyResult r;
+    {
+        test::FullDiskForSaves full(P("dst"));
+        r = CopyFolderTree(P("src"), P("dst"), "*.*");
+        EXPECT_EQ(full.filled(), 1);
+    }
+    EXPECT_EQ(r.copied, 0);
+    EXPECT_EQ(r.kept, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.reason, "the disk is full. Free some space and try again.");
+    EXPECT_EQ(QDir(P("dst")).entryList(QDir::Files | QDir::Hidden), QStringList{"b.kdf"});
+    EXPECT_EQ(ReadAll(P("dst/b.kdf")), "old b");
+    // With space again the copy is whole.
+    r = CopyFolderTree(P("src"), P("dst"), "*.*");
+    EXPECT_EQ(r.copied, 1);
+    EXPECT_EQ(ReadAll(P("dst/a.kdf")), ReadAll(P("src/a.kdf")));
+    EXPECT_EQ(QDir(P("dst")).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.kdf", "b.kdf"}));
 }
 
 TEST_F(CopyTreeTest, LinksAreNotFollowed)

@@ -6,6 +6,7 @@
 #include "common/doubles/TestServices.h"
 
 #include "common/Files.h"
+#include "common/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,42 @@ TEST(StartupTest, StartReplacesAStaleMapPage)
     const QString installed = AssetsDir() + "/Map.html";
     ASSERT_TRUE(QFileInfo::exists(installed));
     EXPECT_EQ(ReadAll(home.AppData() + "/Map.html"), ReadAll(installed));
+}
+
+// A start on a disk that is full: the stale map page and the settings stay as they were (never
+// emptied), a missing support file is not put in place at all, and the log says why.
+TEST(StartupTest, StartOnAFullDiskKeepsEveryFileWhole)
+{
+    test::TempHome home;
+    TestServices services;
+    ResetAppState();
+    ASSERT_TRUE(QDir().mkpath(home.AppData()));
+    const QByteArray page = "<html>an older map page</html>";
+    ASSERT_TRUE(WriteAll(home.AppData() + "/Map.html", page));
+    // The installed settings, still waiting for their first run: the start rewrites them.
+    const QByteArray settings = ReadAll(AssetsDir() + "/config.cfg");
+    ASSERT_TRUE(settings.contains(kFirstRunMarker.toUtf8()));
+    ASSERT_TRUE(WriteAll(home.AppData() + "/config.cfg", settings));
+    {
+        test::FullDiskForSaves full(home.AppData());
+        ASSERT_TRUE(InitProgramValues("", nullptr));
+        EXPECT_GE(full.filled(), 3); // the page, a missing file, the settings
+    }
+    EXPECT_EQ(ReadAll(home.AppData() + "/Map.html"), page);
+    EXPECT_EQ(ReadAll(home.AppData() + "/config.cfg"), settings);
+    EXPECT_FALSE(QFileInfo::exists(home.AppData() + "/js/map.js"));
+    const QString log = QString::fromUtf8(ReadAll(App().LogFilePath));
+    const QString full = ": the disk is full. Free some space and try again.";
+    EXPECT_TRUE(log.contains("Could not refresh support file " + home.AppData() + "/Map.html" + full))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("Could not install support file " + home.AppData() + "/js/map.js" + full));
+    EXPECT_TRUE(log.contains("Configure: could not rewrite " + App().ConfigFilePath + full));
+
+    // Space again: the next start refreshes the page.
+    ResetAppState();
+    ASSERT_TRUE(InitProgramValues("", nullptr));
+    EXPECT_EQ(ReadAll(home.AppData() + "/Map.html"), ReadAll(AssetsDir() + "/Map.html"));
+    EXPECT_EQ(ReadAll(home.AppData() + "/js/map.js"), ReadAll(AssetsDir() + "/js/map.js"));
 }
 
 #ifdef KX_TOOLKIT_EXE

@@ -1,6 +1,9 @@
 #include "datafile/DataFileWriter.h"
 
 #include "TestEnv.h"
+#include "common/FullDisk.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,40 @@ TEST_F(WriteOut, FailuresLeaveNoFile)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp"});
     EXPECT_TRUE(r.fileName.isEmpty()); // names no file
+}
+
+// A disk that fills during the write-out, small file or one of many blocks: nothing is put in place
+// (no empty or half data file, no hidden one), an existing data file of that name and the
+// temporary file stay as they were, and the reason names the full disk.
+TEST_F(WriteOut, AFullDiskLeavesNoFileAndSaysSo)
+{
+    QByteArray many = "U,ARQ4,1\r\n";
+    for (int i = 0; i < 80000; ++i) many += Rec("050319") + "\r\n";
+    many += "\x1A";
+    ASSERT_GT(many.size(), 2 << 20);
+    ASSERT_TRUE(WriteAll(DataFile("X.kdf"), "an earlier data file"));
+    for (const QByteArray& temp : {QByteArray("U,ARQ4,1\r\n" + Rec("050319") + "\r\n\x1A"), many}) {
+        SCOPED_TRACE(temp.size());
+        ASSERT_TRUE(WriteAll(App().TempFilePath, temp));
+        WriteOutResult r;
+        {
+            kx::test::FullDiskForSaves full(App().DataPath);
+            r = Write();
+            EXPECT_EQ(full.filled(), 1);
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "the disk is full. Free some space and try again.");
+        EXPECT_TRUE(r.path.isEmpty());
+        EXPECT_EQ(QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden), (QStringList{"X.kdf", "~tmp"}));
+        EXPECT_EQ(ReadAll(DataFile("X.kdf")), "an earlier data file");
+        EXPECT_EQ(ReadAll(App().TempFilePath), temp);
+        // With space again the same write-out goes to the next free name, whole.
+        r = Write();
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.fileName, "X (2).kdf");
+        EXPECT_EQ(ReadAll(r.path), temp + "\r\n");
+        ASSERT_TRUE(QFile::remove(r.path));
+    }
 }
 
 TEST(RecordDateTest, Table)

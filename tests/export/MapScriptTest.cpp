@@ -1,5 +1,6 @@
 #include "SurveyTestSupport.h"
 #include "common/Files.h"
+#include "common/FullDisk.h"
 #include "export/MapScript.h"
 
 #include <QDir>
@@ -93,6 +94,26 @@ TEST(WriteMapScript, FailureKeepsTheEarlierScript)
     EXPECT_FALSE(WriteMapScript(dir.path() + "/missing.js", out, {P(3, 4)}, &error));
     EXPECT_TRUE(error.contains("missing.js"));
     EXPECT_EQ(test::ReadAll(out), first);
+}
+
+// A disk that fills while the script is written: the earlier script stays whole (the page never
+// gets an empty one), and the message names the full disk.
+TEST(WriteMapScript, AFullDiskKeepsTheEarlierScriptAndSaysSo)
+{
+    QTemporaryDir dir;
+    const QString tpl = dir.path() + "/map.js", out = dir.path() + "/js/live.js";
+    ASSERT_TRUE(test::WriteAll(tpl, "//--center--\n//--points--\n"));
+    QString error;
+    ASSERT_TRUE(WriteMapScript(tpl, out, {P(1, 2)}, &error)) << error.toStdString();
+    const QByteArray first = test::ReadAll(out);
+    ASSERT_FALSE(first.isEmpty());
+    test::FullDiskForSaves full(dir.path() + "/js");
+    EXPECT_FALSE(WriteMapScript(tpl, out, {P(3, 4), P(5, 6)}, &error));
+    EXPECT_EQ(full.filled(), 1);
+    EXPECT_EQ(error,
+              "The map script " + out + " could not be written: the disk is full. Free some space and try again.");
+    EXPECT_EQ(test::ReadAll(out), first);
+    EXPECT_EQ(QDir(dir.path() + "/js").entryList(QDir::Files | QDir::Hidden), QStringList{"live.js"});
 }
 
 // The installed template with a survey whose marker texts hold quotes and blanks in the file

@@ -4,6 +4,7 @@
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "link/LinkState.h"
+#include "common/FullDisk.h"
 
 #include <QFileInfo>
 #include <QEventLoop>
@@ -714,8 +715,9 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     handler->Feed(Rec("060319") + "\r\n");
     EXPECT_TRUE(handler->CapturingSelfTest());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
-    EXPECT_TRUE(services.prompter.Saw("The self-test results could not be written to the file '/dev/full'"));
-    EXPECT_TRUE(services.prompter.Saw("What was written before is kept in it"));
+    EXPECT_EQ(services.prompter.shown[0].text,
+              "The self-test results could not be written to the file '/dev/full': the disk is full. Free some space "
+              "and try again. What was written before is kept in it, but the results are incomplete.");
     handler->Feed("\x1A");
     EXPECT_FALSE(handler->CapturingSelfTest());
     EXPECT_EQ(captured, 0);
@@ -752,6 +754,22 @@ TEST_F(Receive, FailedWriteKeepsTheReceivedData)
     EXPECT_TRUE(services.prompter.Saw("~tmp-unsaved"));
     EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
     EXPECT_EQ(ReadAll(DataFile("~tmp-unsaved")), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
+}
+
+// A disk full from the first block: the transfer stops once, names the full disk, and leaves no
+// file, for nothing had arrived; later blocks are dropped.
+TEST_F(Receive, AFullDiskFromTheFirstBlockStopsOnceAndLeavesNothing)
+{
+    Start();
+    ASSERT_TRUE(kx::test::FillDiskUnder(App().DataPath));
+    handler->Feed(Rec("050319") + "\r\n");
+    handler->Feed(Rec("060319") + "\r\n\x1A");
+    EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
+    ASSERT_EQ(services.prompter.shown.size(), 1u);
+    EXPECT_EQ(services.prompter.shown[0].text, "The received data could not be written to the temporary file: the "
+                                               "disk is full. Free some space and try again.");
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+    EXPECT_EQ(Status().Text(), "File download stopped.");
 }
 
 TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)

@@ -9,6 +9,7 @@
 #include "platform/SerialPort.h"
 
 #include "common/Files.h"
+#include "common/FullDisk.h"
 
 #include <sys/resource.h>
 #include <csignal>
@@ -74,6 +75,32 @@ TEST(ToolsSessionTest, CaptureWriteFailureIsReportedAndKeepsWhatWasWritten)
     EXPECT_TRUE(s.CapturePath().isEmpty()); // capturing stopped
     EXPECT_TRUE(ReadAll(path).startsWith(QByteArray(40, 'a') + "\r\n")); // nothing written is lost
     EXPECT_EQ(s.monitor[0], QString(40, 'c')); // the monitor goes on
+}
+
+// A disk that fills while capturing: the message names the full disk, once, and what was captured
+// before stays in the file.
+TEST(ToolsSessionTest, CaptureOnAFullDiskSaysSoAndKeepsWhatWasWritten)
+{
+    kx::TestServices services;
+    QTemporaryDir dir;
+    kx::ResetAppState();
+    App().DataPath = dir.path();
+    ToolsSession s;
+    QStringList failures;
+    QObject::connect(&s, &ToolsSession::captureFailed, [&](const QString& m) { failures << m; });
+    QString error;
+    ASSERT_TRUE(s.StartCapture({"ARQ4", "1", "u"}, App().DataPath, &error)) << error.toStdString();
+    const QString path = s.CapturePath();
+    s.OnBlock("first");
+    ASSERT_TRUE(kx::test::FillDiskUnder(dir.path()));
+    s.OnBlock("second");
+    s.OnBlock("third");
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0], "The capture file '" + path +
+                               "' could not be written: the disk is full. Free some space and try again. Capturing "
+                               "has stopped; what was captured before is kept in the file.");
+    EXPECT_TRUE(s.CapturePath().isEmpty());
+    EXPECT_EQ(ReadAll(path), "first\r\n");
 }
 
 // Line ends and other control characters never reach the fields.

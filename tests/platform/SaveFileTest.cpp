@@ -6,13 +6,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -72,6 +75,10 @@ TEST(WriteFailureText, NamesAFullDisk)
         {QFileDevice::WriteError, "Input/output error", "Input/output error"},
         {QFileDevice::WriteError, "File too large", "File too large"},
         {QFileDevice::RenameError, "Permission denied", "Permission denied"},
+        // An open or a close that meets a full disk keeps only the system's text.
+        {QFileDevice::OpenError, qt_error_string(ENOSPC), kDiskFull},
+        {QFileDevice::UnspecifiedError, qt_error_string(ENOSPC), kDiskFull},
+        {QFileDevice::OpenError, qt_error_string(EACCES), qt_error_string(EACCES)},
     };
     for (const Case& c : cases) EXPECT_EQ(kx::WriteFailureText(c.error, c.reason), c.text) << c.reason.toStdString();
 }
@@ -99,6 +106,78 @@ TEST(SaveFile, AFullDiskIsNamedAndTheEarlierFileKept)
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     EXPECT_FALSE(kx::WriteAll(full, QByteArray(100000, 'x')));
     EXPECT_EQ(kx::WriteFailureText(full), kDiskFull);
+}
+
+// The whole-file save: the bytes are in place only once every one is written. On a disk that fills
+// the earlier file stays as it was, nothing else appears in the folder, and the reason names the
+// full disk. Empty bytes save an empty file, as asked.
+TEST(SaveWholeFile, InPlaceOnlyWhenWholeElseTheEarlierFileKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* earlier; // nullptr: no file before
+        QByteArray bytes;
+        bool full;
+    };
+    const std::vector<Case> cases = {
+        {"new file", nullptr, "new\r\n", false},
+        {"replaced", "earlier", QByteArray(300000, 'x'), false},
+        {"empty", "earlier", QByteArray(), false},
+        {"full, earlier kept", "earlier", "new\r\n", true},
+        {"full, large", "earlier", QByteArray(300000, 'x'), true},
+        {"full, nothing before", nullptr, "new\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("settings.cfg");
+        QFile::remove(path);
+        if (c.earlier) {
+            ASSERT_TRUE(kx::test::WriteAll(path, c.earlier));
+        }
+        std::optional<kx::test::FullDiskForSaves> full;
+        if (c.full) full.emplace(dir.path());
+        QString reason;
+        const bool saved = kx::SaveWholeFile(path, c.bytes, &reason);
+        if (full) {
+            EXPECT_EQ(full->filled(), 1);
+        }
+        full.reset();
+        EXPECT_EQ(saved, !c.full);
+        if (c.full) {
+            EXPECT_EQ(reason, kDiskFull);
+            EXPECT_EQ(QFileInfo::exists(path), c.earlier != nullptr);
+            if (c.earlier) {
+                EXPECT_EQ(kx::test::ReadAll(path), c.earlier);
+            }
+        } else {
+            EXPECT_EQ(kx::test::ReadAll(path), c.bytes);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), QFileInfo::exists(path) ? 1 : 0);
+    }
+    // A folder that is not there: no file, and the system's reason.
+    QString reason;
+    EXPECT_FALSE(kx::SaveWholeFile(dir.filePath("none/x.cfg"), "x", &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none/x.cfg")));
+}
+
+// The full disk of the tests reaches only the saves under its folder, and only while it lives.
+TEST(SaveWholeFile, TheTestsFullDiskStaysInItsFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid() && QDir().mkpath(dir.filePath("full/js")) && QDir().mkpath(dir.filePath("other")) &&
+                QDir().mkpath(dir.filePath("full-not")));
+    {
+        kx::test::FullDiskForSaves full(dir.filePath("full"));
+        EXPECT_FALSE(kx::SaveWholeFile(dir.filePath("full/js/live.js"), "x"));
+        EXPECT_TRUE(kx::SaveWholeFile(dir.filePath("other/x.cfg"), "x"));
+        EXPECT_TRUE(kx::SaveWholeFile(dir.filePath("full-not/x.cfg"), "x"));
+        EXPECT_EQ(full.filled(), 1);
+    }
+    EXPECT_TRUE(kx::SaveWholeFile(dir.filePath("full/js/live.js"), "x"));
+    EXPECT_EQ(kx::test::ReadAll(dir.filePath("full/js/live.js")), "x");
 }
 
 } // namespace
