@@ -41,7 +41,7 @@ bool IsRedirect(QNetworkReply* reply)
 {
     switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
     case 301: case 302: case 303: case 307: case 308:
-        return reply->hasRawHeader("Location");
+        return !reply->rawHeader("Location").trimmed().isEmpty();
     default:
         return false;
     }

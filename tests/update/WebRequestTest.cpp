@@ -126,7 +126,11 @@ TEST_F(WebRequestTest, GetThatDoesNotDeliverItsWholeBodyGivesEmptyText)
         {"truncated body", Route{.body = "tr", .contentLength = 4}, false},
         {"empty body", kxtest::Text(""), false},
         {"refused connection", {}, true},
+        {"redirect without an address", Route{.status = 302, .body = "moved", .extraHeaders = "Location: \r\n"}, false},
+        {"use a proxy", Route{.status = 305, .body = "moved", .extraHeaders = "Location: /text\r\n"}, false},
+        {"multiple choices", Route{.status = 300, .body = "moved", .extraHeaders = "Location: /text\r\n"}, false},
     };
+    server.routes["/text"] = kxtest::Text("true");
     for (const auto& c : cases) {
         events.clear();
         server.routes["/r"] = c.route;
@@ -138,7 +142,13 @@ TEST_F(WebRequestTest, GetThatDoesNotDeliverItsWholeBodyGivesEmptyText)
         EXPECT_TRUE(events[0].text.isEmpty()) << c.name;
         EXPECT_EQ(events[0].id, "id") << c.name;
         EXPECT_FALSE(web.Requesting()) << c.name;
+        // A redirect followed only where it names an address and asks for nothing but that.
+        if (c.route.status >= 300 && c.route.status < 400) {
+            EXPECT_EQ(web.LastRequestError(), "the server answered " + QString::number(c.route.status) + " Failed")
+                << c.name;
+        }
     }
+    EXPECT_FALSE(server.requests.contains("/text"));
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
