@@ -45,8 +45,12 @@ fi
 
 busy=()
 cleanup() {
-    local pid
+    local pid f
     for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
+    # Runs still going when the script is stopped go with it.
+    for f in "$out"/*.pid; do
+        [[ -e "$f" && ! -e "${f%.pid}.rc" ]] && kill "$(cat "$f")" 2>/dev/null
+    done
     wait 2>/dev/null
     if [[ -z "${CONTEND_KEEP:-}" ]]; then rm -rf "$out"; fi
 }
@@ -69,7 +73,9 @@ export LC_ALL=${LC_ALL:-C.UTF-8}
 # One run: its output and exit code kept under its number.
 run_one() {
     local i=$1
-    taskset -c "$cores" "$program" "${args[@]}" >"$out/$i.log" 2>&1
+    taskset -c "$cores" "$program" "${args[@]}" >"$out/$i.log" 2>&1 &
+    echo $! >"$out/$i.pid"
+    wait $!
     echo $? >"$out/$i.rc"
 }
 
