@@ -22,9 +22,8 @@ namespace {
 constexpr int kRefusedAddress = int(QNetworkReply::ProtocolUnknownError);
 constexpr int kNoFile = int(QNetworkReply::UnknownContentError);
 const char kFaultProperty[] = "kxFault";
-// A request follows no more redirects than this.
-constexpr int kMostRedirects = 10;
 const QString kRedirectLoop = QStringLiteral("too many redirects (a redirect loop)");
+const QString kTooManyRedirects = "too many redirects (more than " + QString::number(kMostRedirects) + ")";
 
 // A download's file, written without Qt's buffer: each piece reaches the system as it comes, so a
 // failed write is known, with the system's reason, at the piece that failed.
@@ -36,6 +35,18 @@ public:
 
 bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
+// An answer that sends the request elsewhere. 305 (use a proxy) is not followed: it is a failure
+// like any other status that is not 2xx, and so is a redirect that names no address.
+bool IsRedirect(QNetworkReply* reply)
+{
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301: case 302: case 303: case 307: case 308:
+        return !reply->rawHeader("Location").trimmed().isEmpty();
+    default:
+        return false;
+    }
+}
+
 // The length the server announced for the body; -1 when there is none. Bodies are asked for as
 // they are and Qt expands none it did not ask to be compressed, so the bytes received are the
 // bytes it counts.
@@ -45,15 +56,26 @@ qint64 ComparableLength(QNetworkReply* reply)
     return length.isValid() ? length.toLongLong() : -1;
 }
 
-// The coding of a delivered body other than as it is ("gzip"…), cut short for the log; empty when
-// none. An error status or a redirect is not a delivery: its body is never used.
+QString ForTheLog(const QByteArray& header) { return QString::fromLatin1(header.left(40)).simplified(); }
+
+// How a delivered body came coded other than as it is, cut short for the log; empty when it came
+// as it is. Its Content-Encoding ("gzip"…), or a Transfer-Encoding that names any coding but
+// chunked: Qt takes off chunked alone and hands over whatever coding is left as the body. An
+// error status or a redirect is not a delivery: its body is never used.
 QString BodyCoding(QNetworkReply* reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) return {};
-    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed();
-    if (coding.isEmpty() || coding.compare("identity", Qt::CaseInsensitive) == 0) return {};
-    return QString::fromLatin1(coding.left(40)).simplified();
+    const QByteArray content = reply->rawHeader("Content-Encoding").trimmed();
+    if (!content.isEmpty() && content.compare("identity", Qt::CaseInsensitive) != 0) return ForTheLog(content);
+    // Several header lines reach here joined by commas.
+    const QByteArray transfer = reply->rawHeader("Transfer-Encoding");
+    for (const QByteArray& coding : transfer.split(',')) {
+        const QByteArray name = coding.trimmed();
+        if (!name.isEmpty() && name.compare("chunked", Qt::CaseInsensitive) != 0)
+            return "Transfer-Encoding: " + ForTheLog(transfer);
+    }
+    return {};
 }
 
 // Why a body that came coded is refused.
@@ -66,14 +88,24 @@ QString CodedFault(const QString& what, const QString& coding)
 WebRequest::WebRequest(QObject* parent)
     : QObject(parent), manager_(new QNetworkAccessManager(this)), downloadFolder_(QDir::tempPath())
 {
+    // The idle timeout never fires while bytes keep trickling in, nor while one redirect follows
+    // another: this ends the read regardless.
+    for (Chain* chain : {&download_, &get_}) {
+        chain->limit = new QTimer(this);
+        chain->limit->setSingleShot(true);
+        connect(chain->limit, &QTimer::timeout, this, [chain] {
+            if (chain->reply && !chain->reply->isFinished())
+                Fail(*chain, "not over within " + QString::number(chain->limit->interval()) + " ms");
+        });
+    }
 }
 
 WebRequest::~WebRequest()
 {
     // Nothing is raised once the owner is going; a partial download is not left behind.
-    if (getReply_) {
-        getReply_->disconnect(this);
-        getReply_->abort();
+    if (get_.reply) {
+        get_.reply->disconnect(this);
+        get_.reply->abort();
     }
     DropDownload();
 }
@@ -90,7 +122,42 @@ bool WebRequest::IsAllowedUrl(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
-QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
+void WebRequest::Begin(Chain& chain, const QUrl& url, int timeLimitMs)
+{
+    chain.asked.clear();
+    chain.onHttps = false;
+    chain.limit->start(timeLimitMs);
+    Hop(chain, url);
+}
+
+void WebRequest::Hop(Chain& chain, const QUrl& url)
+{
+    const bool toDisk = &chain == &download_;
+    QNetworkReply* reply = Send(url, toDisk);
+    chain.reply = reply;
+    chain.asked.append(url);
+    chain.onHttps = chain.onHttps || IsHttps(url);
+    if (toDisk) {
+        // Unbounded, the reply would take in the whole body as fast as it comes, whatever the disk
+        // does. With the body's end Qt hands over what its network side still holds on top of the
+        // read buffer, up to as much again: hence half the bound.
+        reply->setReadBufferSize(kDownloadBuffered / 2);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &WebRequest::OnDownloadHeaders);
+        connect(reply, &QNetworkReply::readyRead, this, &WebRequest::OnDownloadData);
+        ToldOnceOver(&WebRequest::download_, reply, &WebRequest::OnDownloadFinished);
+        // Only the download's own progress is reported, never that of a GET beside it or of a
+        // redirect's body.
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+            if (downloading_ && total != 0 && !IsRedirect(reply)) emit DownloadProgress(downloadId_, received, total);
+        });
+    } else {
+        connect(reply, &QNetworkReply::metaDataChanged, this, &WebRequest::OnGetData);
+        connect(reply, &QNetworkReply::readyRead, this, &WebRequest::OnGetData);
+        ToldOnceOver(&WebRequest::get_, reply, &WebRequest::OnGetFinished);
+    }
+}
+
+QNetworkReply* WebRequest::Send(const QUrl& url, bool toDisk)
 {
     QNetworkRequest request(url);
     // Always ask the server: an update answer must never come from a cache.
@@ -101,61 +168,63 @@ QNetworkReply* WebRequest::Start(const QUrl& url, int timeLimitMs, bool toDisk)
     // Nor is a connection kept for another request: it closes with its read, whatever becomes of
     // it (a download's file, a redirect refused).
     request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt 6.4 follows a redirect inside one reply with a second network request object while the
+    // first may still answer to it: a hop can be sent twice and the first hop's headers (its
+    // Content-Length) can outlive it. Each hop here is a reply of its own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrix Toolkit"));
     // Left to itself Qt asks for gzip and expands it, and a few megabytes could expand to far more
     // than any ceiling counts: bodies are asked for as they are, and Qt expands none it did not
     // ask for. One that comes compressed anyway is refused on its headers.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(transferTimeoutMs_);
-    QNetworkReply* reply = manager_->get(request);
-    // A redirect is followed only where a first request could have gone, and once on HTTPS a
-    // request never leaves it; nor back to an address already asked, or past a few.
-    auto onHttps = std::make_shared<bool>(IsHttps(url));
-    auto asked = std::make_shared<QList<QUrl>>(QList<QUrl>{url});
-    connect(reply, &QNetworkReply::redirected, reply, [reply, onHttps, asked](const QUrl& to) {
-        if (!IsAllowedUrl(to) || (!IsHttps(to) && *onHttps)) {
-            reply->setProperty(kFaultProperty, "redirected to an address that is not HTTPS: " + to.toString());
-            reply->abort();
-            return;
-        }
-        if (asked->contains(to) || asked->size() > kMostRedirects) {
-            reply->setProperty(kFaultProperty, kRedirectLoop);
-            reply->abort();
-            return;
-        }
-        asked->append(to);
-        *onHttps = *onHttps || IsHttps(to);
-        // Qt 6.4 ties this signal to its follow-up once more at every redirect, so the n-th
-        // redirect would be sent n times over: the copies trample the reply (it ends with no error
-        // and status 100) and keep connections open. Tied once, it is sent once.
-        if (QObject::disconnect(reply, SIGNAL(redirectAllowed()), reply, SLOT(followRedirect())))
-            QObject::connect(reply, SIGNAL(redirectAllowed()), reply, SLOT(followRedirect()));
-        emit reply->redirectAllowed();
-    });
-    // The idle timeout never fires while bytes keep trickling in; this ends the read regardless.
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply, [reply, timeLimitMs] {
-        reply->setProperty(kFaultProperty, "not over within " + QString::number(timeLimitMs) + " ms");
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, limit, &QTimer::stop);
-    limit->start(timeLimitMs);
-    return reply;
+    return manager_->get(request);
 }
 
-void WebRequest::ToldOnceOver(QPointer<QNetworkReply> WebRequest::*current, void (WebRequest::*handler)())
+bool WebRequest::Redirected(Chain& chain)
 {
-    QNetworkReply* reply = this->*current;
+    QNetworkReply* reply = chain.reply;
+    if (!reply || !IsRedirect(reply)) return false;
+    // Weighed once: a redirect refused stays the read's answer, with its reason.
+    if (!reply->property(kFaultProperty).toString().isEmpty()) return true;
+    // A relative address is taken from the hop's own.
+    const QUrl to = reply->url()
+                        .resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()))
+                        .adjusted(QUrl::RemoveFragment);
+    // Followed only where a first request could have gone, and once on HTTPS never off it; nor
+    // back to an address already asked, or past a few.
+    if (!IsAllowedUrl(to) || (chain.onHttps && !IsHttps(to))) {
+        Fail(chain, "redirected to an address that is not HTTPS: " + to.toString(QUrl::RemoveUserInfo));
+    } else if (chain.asked.contains(to)) {
+        Fail(chain, kRedirectLoop);
+    } else if (chain.asked.size() > kMostRedirects) {
+        Fail(chain, kTooManyRedirects);
+    } else {
+        // The hop ends with its headers: its body is not read and its connection not kept.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        Hop(chain, to);
+    }
+    return true;
+}
+
+void WebRequest::Fail(Chain& chain, const QString& why)
+{
+    chain.reply->setProperty(kFaultProperty, why);
+    chain.reply->abort();
+}
+
+void WebRequest::ToldOnceOver(Chain WebRequest::*chain, QNetworkReply* reply, void (WebRequest::*handler)())
+{
     // Queued: abort() raises finished() before it closes the connection, so an owner told there,
     // who may keep a box up for as long as the user takes, would hold the connection open with the
     // server's bytes queued in it. Told later, the connection is closed by then.
     connect(
         reply, &QNetworkReply::finished, this,
-        [this, current, handler, over = QPointer<QNetworkReply>(reply)] {
-            // A reply dropped meanwhile (cancelled) is not reported.
-            if (over && over == this->*current) (this->*handler)();
+        [this, chain, handler, over = QPointer<QNetworkReply>(reply)] {
+            // A hop dropped meanwhile (cancelled, or a redirect followed) is not reported.
+            if (over && over == (this->*chain).reply) (this->*handler)();
         },
         Qt::QueuedConnection);
 }
@@ -171,7 +240,6 @@ QString WebRequest::ReplyFault(QNetworkReply* reply, qint64 received)
 {
     const QString own = reply->property(kFaultProperty).toString();
     if (!own.isEmpty()) return own;
-    if (reply->error() == QNetworkReply::TooManyRedirectsError) return kRedirectLoop;
     if (reply->error() != QNetworkReply::NoError) return reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) return QStringLiteral("no HTTP status in the answer");
@@ -217,30 +285,19 @@ void WebRequest::Download(const QString& url, const QString& id, const QString& 
     mostBuffered_ = 0;
     downloadStopped_ = false;
     downloadFile_ = std::move(file);
-    downloadReply_ = Start(target, downloadTimeLimitMs_, true);
-    // Unbounded, the reply would take in the whole body as fast as it comes, whatever the disk does.
-    // With the body's end Qt hands over what its network side still holds on top of the read
-    // buffer, up to as much again: hence half the bound.
-    downloadReply_->setReadBufferSize(kDownloadBuffered / 2);
-    connect(downloadReply_, &QNetworkReply::metaDataChanged, this, &WebRequest::OnDownloadHeaders);
-    connect(downloadReply_, &QNetworkReply::readyRead, this, &WebRequest::OnDownloadData);
-    ToldOnceOver(&WebRequest::downloadReply_, &WebRequest::OnDownloadFinished);
-    // Only the download's own progress is reported, never that of a GET beside it.
-    connect(downloadReply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (downloading_ && total != 0) emit DownloadProgress(downloadId_, received, total);
-    });
+    Begin(download_, target, downloadTimeLimitMs_);
 }
 
 void WebRequest::OnDownloadHeaders()
 {
-    if (!downloadReply_ || downloadStopped_) return;
-    const QString coding = BodyCoding(downloadReply_);
+    if (!download_.reply || downloadStopped_ || Redirected(download_)) return;
+    const QString coding = BodyCoding(download_.reply);
     if (!coding.isEmpty()) {
         downloadCompressed_ = true;
         StopDownload(CodedFault("the file", coding));
         return;
     }
-    const QVariant length = downloadReply_->header(QNetworkRequest::ContentLengthHeader);
+    const QVariant length = download_.reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kLargestDownload)
         StopDownload("the server announced " + QString::number(length.toLongLong()) + " bytes, more than the " +
                      QString::number(kLargestDownload) + " a download may have");
@@ -248,15 +305,17 @@ void WebRequest::OnDownloadHeaders()
 
 void WebRequest::OnDownloadData()
 {
-    if (!downloadReply_ || !downloadFile_ || !downloadReply_->isOpen()) return;
-    // The headers are weighed before any byte is kept, whichever signal comes first.
+    QNetworkReply* reply = download_.reply;
+    if (!reply || !downloadFile_ || !reply->isOpen()) return;
+    // The headers are weighed before any byte is kept, whichever signal comes first; a redirect's
+    // body is never kept.
     OnDownloadHeaders();
-    if (downloadStopped_) return;
-    mostBuffered_ = std::max(mostBuffered_, downloadReply_->bytesAvailable());
-    const QByteArray chunk = downloadReply_->readAll();
+    if (downloadStopped_ || reply != download_.reply || IsRedirect(reply)) return;
+    mostBuffered_ = std::max(mostBuffered_, reply->bytesAvailable());
+    const QByteArray chunk = reply->readAll();
     downloadReceived_ += chunk.size();
     // Never more than the server announced, nor past the ceiling when it announced nothing.
-    const qint64 announced = ComparableLength(downloadReply_);
+    const qint64 announced = ComparableLength(reply);
     const qint64 ceiling = announced >= 0 ? announced : downloadCeiling_;
     if (downloadReceived_ > ceiling) {
         StopDownload("more than the " + QString::number(ceiling) + " bytes " +
@@ -278,15 +337,16 @@ void WebRequest::OnDownloadData()
 void WebRequest::StopDownload(const QString& why)
 {
     downloadStopped_ = true;
-    downloadReply_->setProperty(kFaultProperty, why);
-    downloadReply_->abort();
+    Fail(download_, why);
 }
 
 void WebRequest::OnDownloadFinished()
 {
-    QNetworkReply* reply = downloadReply_;
+    QNetworkReply* reply = download_.reply;
     if (!reply || !downloadFile_) return;
     OnDownloadData();
+    if (reply != download_.reply) return; // a redirect, followed: the download goes on
+    download_.limit->stop();
     downloading_ = false;
     const QString id = downloadId_;
     QString fault = ReplyFault(reply, downloadReceived_);
@@ -300,7 +360,7 @@ void WebRequest::OnDownloadFinished()
         if (path.isEmpty()) fault = "could not name the download in " + downloadFolder_;
     }
     downloadFile_.reset();
-    downloadReply_ = nullptr;
+    download_.reply = nullptr;
     reply->disconnect(this);
     reply->deleteLater();
     CloseConnections();
@@ -335,16 +395,17 @@ void WebRequest::CloseConnections()
 {
     // Qt keeps a connection that carried a redirect open past its reply, whatever its expiry says.
     // Only this instance's own requests use its manager, and none is in flight.
-    if (!downloadReply_ && !getReply_) manager_->clearConnectionCache();
+    if (!download_.reply && !get_.reply) manager_->clearConnectionCache();
 }
 
 void WebRequest::DropDownload()
 {
-    if (downloadReply_) {
-        downloadReply_->disconnect(this);
-        downloadReply_->abort();
-        downloadReply_->deleteLater();
-        downloadReply_ = nullptr;
+    download_.limit->stop();
+    if (QNetworkReply* reply = download_.reply) {
+        download_.reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
     }
     // The partial file goes with its file object.
     downloadFile_.reset();
@@ -365,40 +426,40 @@ void WebRequest::GetRequest(const QString& url, const QString& id)
     }
     requesting_ = true;
     requestId_ = id;
+    requestCompressed_ = false;
     getBody_.clear();
-    getReply_ = Start(target, requestTimeLimitMs_);
-    connect(getReply_, &QNetworkReply::metaDataChanged, this, &WebRequest::OnGetData);
-    connect(getReply_, &QNetworkReply::readyRead, this, &WebRequest::OnGetData);
-    ToldOnceOver(&WebRequest::getReply_, &WebRequest::OnGetFinished);
+    Begin(get_, target, requestTimeLimitMs_);
 }
 
 void WebRequest::OnGetData()
 {
-    if (!getReply_ || !getReply_->isOpen()) return;
-    const QString coding = BodyCoding(getReply_);
+    QNetworkReply* reply = get_.reply;
+    if (!reply || !reply->isOpen() || Redirected(get_)) return;
+    const QString coding = BodyCoding(reply);
     if (!coding.isEmpty()) {
         getBody_.clear();
-        getReply_->setProperty(kFaultProperty, CodedFault("the answer", coding));
-        getReply_->abort();
+        requestCompressed_ = true;
+        Fail(get_, CodedFault("the answer", coding));
         return;
     }
-    getBody_ += getReply_->readAll();
+    getBody_ += reply->readAll();
     // The body is held in memory: one larger than its owner expects is not waited for.
-    const qint64 announced = ComparableLength(getReply_);
+    const qint64 announced = ComparableLength(reply);
     if (getBody_.size() > replyLimit_ || announced > replyLimit_) {
         getBody_.clear();
-        getReply_->setProperty(kFaultProperty, "the answer is larger than " + QString::number(replyLimit_) + " bytes");
-        getReply_->abort();
+        Fail(get_, "the answer is larger than " + QString::number(replyLimit_) + " bytes");
     }
 }
 
 void WebRequest::OnGetFinished()
 {
-    QNetworkReply* reply = getReply_;
+    QNetworkReply* reply = get_.reply;
     if (!reply) return;
     OnGetData();
+    if (reply != get_.reply) return; // a redirect, followed: the request goes on
+    get_.limit->stop();
     requesting_ = false;
-    getReply_ = nullptr;
+    get_.reply = nullptr;
     const QByteArray body = std::exchange(getBody_, QByteArray());
     reply->disconnect(this);
     reply->deleteLater();

@@ -2,10 +2,13 @@
 // WebRequest: fetches a URL without blocking the window thread. One download (into a file) and one
 // GET (body as text) may be in flight at once on an instance, never two of the same kind.
 //
-// Only HTTPS addresses are fetched, plain HTTP only on a loopback address; redirects are held to
-// the same rule, and a request once on HTTPS stays on it. A read counts as delivered only with a
-// 2xx status and the whole body as it is (as many bytes as the server announced; a body sent
-// compressed is refused on its headers), no larger than its ceiling and within its time limit;
+// Only HTTPS addresses are fetched, plain HTTP only on a loopback address. Redirects are followed
+// by hand, each hop a request of its own sent once, whose body is never read: they are held to the
+// same rule, a request once on HTTPS stays on it, none goes back to an address already asked, and
+// at most kMostRedirects are followed. Only the last answer's headers count. A read counts as
+// delivered only with a 2xx status and the whole body as it is (as many bytes as the server
+// announced; a body sent compressed, by Content-Encoding or by any transfer coding but chunked, is
+// refused on its headers), no larger than its ceiling and within its time limit (over every hop);
 // anything else is a failure: a download raises DownloadError and then
 // DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
 // A download is written to its file as it arrives, with little of it in memory at any time, and its
@@ -13,6 +16,7 @@
 // delivered closes its connection at once. Instances share nothing.
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +27,7 @@
 class QTemporaryFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace kx {
 
@@ -34,6 +39,8 @@ inline constexpr qint64 kDefaultReplyLimit = 1024 * 1024;
 inline constexpr qint64 kLargestDownload = qint64(1024) * 1024 * 1024;
 // A download whose size the server does not announce may grow to this on disk.
 inline constexpr qint64 kDefaultDownloadCeiling = kLargestDownload;
+// A request follows no more redirects than this.
+inline constexpr int kMostRedirects = 10;
 // At most this much of a download waits in memory to be written: the network side waits for the
 // disk, so memory stays flat whatever the download's size.
 inline constexpr qint64 kDownloadBuffered = 2 * 1024 * 1024;
@@ -72,8 +79,9 @@ public:
     QString LastRequestError() const { return requestError_; }
     // Whether the last download failed because its disk is full.
     bool LastDownloadDiskFull() const { return downloadDiskFull_; }
-    // Whether the last download was refused because the server sent it compressed.
+    // Whether the last download or GET was refused because the server sent it compressed.
     bool LastDownloadCompressed() const { return downloadCompressed_; }
+    bool LastRequestCompressed() const { return requestCompressed_; }
     // The lower-case hex SHA-256 of the last delivered download, taken as its bytes were written;
     // empty after a failure.
     QString DownloadSha256() const { return downloadSha256_; }
@@ -103,10 +111,27 @@ signals:
     void GetRequestComplete(const QString& id, qint64 maxBytes, const QString& value, bool async);
 
 private:
+    // One read followed across its redirects: each hop a reply of its own.
+    struct Chain {
+        QPointer<QNetworkReply> reply; // the hop in flight
+        QList<QUrl> asked;             // every address asked, the first included
+        bool onHttps = false;          // once on HTTPS, never off it
+        QTimer* limit = nullptr;       // the read's time limit, over all its hops
+    };
+
+    // Starts a read: its time limit, then its first hop.
+    void Begin(Chain& chain, const QUrl& url, int timeLimitMs);
+    // Sends one hop and ties it to the handlers of its read's kind.
+    void Hop(Chain& chain, const QUrl& url);
     // toDisk: the body goes to a file as it arrives, never faster than it is written.
-    QNetworkReply* Start(const QUrl& url, int timeLimitMs, bool toDisk = false);
-    // Calls handler once the reply is over, never inside the call that ended it.
-    void ToldOnceOver(QPointer<QNetworkReply> WebRequest::*current, void (WebRequest::*handler)());
+    QNetworkReply* Send(const QUrl& url, bool toDisk);
+    // True when the hop in flight is a redirect, whose body is never read: the first time, the
+    // redirect is followed with a new hop, or the read fails when it breaks a rule.
+    bool Redirected(Chain& chain);
+    // Ends the read in flight as a failure for this reason.
+    static void Fail(Chain& chain, const QString& why);
+    // Calls handler once the hop is over, never inside the call that ended it.
+    void ToldOnceOver(Chain WebRequest::*chain, QNetworkReply* reply, void (WebRequest::*handler)());
     void ShowStartFailure(int number, const QString& call, const QString& description);
     void OnDownloadHeaders();
     void OnDownloadData();
@@ -135,6 +160,7 @@ private:
     bool downloadCompressed_ = false;
     QString downloadSha256_;
     QString requestError_;
+    bool requestCompressed_ = false;
     QString downloadFolder_;
     int transferTimeoutMs_ = 30000;
     qint64 replyLimit_ = kDefaultReplyLimit;
@@ -142,13 +168,13 @@ private:
     int requestTimeLimitMs_ = 60 * 1000;
     int downloadTimeLimitMs_ = 30 * 60 * 1000;
 
-    QPointer<QNetworkReply> downloadReply_;
+    Chain download_;
     std::unique_ptr<QTemporaryFile> downloadFile_;
     qint64 downloadReceived_ = 0;
     QCryptographicHash downloadHash_{QCryptographicHash::Sha256};
     qint64 mostBuffered_ = 0;
     bool downloadStopped_ = false; // a write failed or the body grew too large: nothing more is written
-    QPointer<QNetworkReply> getReply_;
+    Chain get_;
     QByteArray getBody_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the update tests: each path answers as its route says,
-// at once, in slow pieces or streamed as fast as the connection goes, with an error status, a body
+// at once or after a delay, in slow pieces or streamed as fast as the connection goes, with an error status, a body
 // shorter than announced, a body without end, or not at all until released; over plain HTTP or
 // over TLS with a test certificate; in the test's thread or in one of its own. Every request
 // target and head is recorded in arrival order, a kept-alive connection takes one request after
@@ -48,6 +48,8 @@ struct Route {
     qint64 streamed = 0;
     // No "Connection: close": the connection may carry another request after this answer.
     bool keepAlive = false;
+    // The answer starts this long after the request came.
+    int delayMs = 0;
 };
 
 inline Route Text(const QByteArray& body, int status = 200) { return Route{.status = status, .body = body}; }
@@ -204,6 +206,7 @@ private:
             if (onRequest) onRequest(target);
             const Route r = routes.value(path, Text("not found", 404));
             if (r.hold) held_.push_back({QPointer<QTcpSocket>(s), path});
+            else if (r.delayMs > 0) QTimer::singleShot(r.delayMs, s, [this, s, r] { Answer(s, r); });
             else Answer(s, r);
         });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -318,6 +321,13 @@ public:
         int closed = 0;
         InThread([&] { closed = server_->ClosedByClient(); });
         return closed;
+    }
+    // The request targets as they arrived.
+    QStringList Requests()
+    {
+        QStringList requests;
+        InThread([&] { requests = server_->requests; });
+        return requests;
     }
 
 private:

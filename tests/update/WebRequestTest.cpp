@@ -126,7 +126,11 @@ TEST_F(WebRequestTest, GetThatDoesNotDeliverItsWholeBodyGivesEmptyText)
         {"truncated body", Route{.body = "tr", .contentLength = 4}, false},
         {"empty body", kxtest::Text(""), false},
         {"refused connection", {}, true},
+        {"redirect without an address", Route{.status = 302, .body = "moved", .extraHeaders = "Location: \r\n"}, false},
+        {"use a proxy", Route{.status = 305, .body = "moved", .extraHeaders = "Location: /text\r\n"}, false},
+        {"multiple choices", Route{.status = 300, .body = "moved", .extraHeaders = "Location: /text\r\n"}, false},
     };
+    server.routes["/text"] = kxtest::Text("true");
     for (const auto& c : cases) {
         events.clear();
         server.routes["/r"] = c.route;
@@ -138,7 +142,13 @@ TEST_F(WebRequestTest, GetThatDoesNotDeliverItsWholeBodyGivesEmptyText)
         EXPECT_TRUE(events[0].text.isEmpty()) << c.name;
         EXPECT_EQ(events[0].id, "id") << c.name;
         EXPECT_FALSE(web.Requesting()) << c.name;
+        // A redirect followed only where it names an address and asks for nothing but that.
+        if (c.route.status >= 300 && c.route.status < 400) {
+            EXPECT_EQ(web.LastRequestError(), "the server answered " + QString::number(c.route.status) + " Failed")
+                << c.name;
+        }
     }
+    EXPECT_FALSE(server.requests.contains("/text"));
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
@@ -175,6 +185,32 @@ TEST_F(WebRequestTest, RedirectToPlainHttpElsewhereIsNotFollowed)
     web.GetRequest(Url("/moved"), "id");
     ASSERT_TRUE(WaitKind("get"));
     EXPECT_EQ(events[0].text, "false");
+}
+
+// A relative redirect is taken from the address of the hop that sent it, not from the first one.
+TEST_F(WebRequestTest, RelativeRedirectIsTakenFromTheHopsOwnAddress)
+{
+    server.routes["/one/start"] = Route{.status = 301, .extraHeaders = "Location: /two/next?from=one\r\n"};
+    server.routes["/two/next"] = Route{.status = 307, .extraHeaders = "Location: last#top\r\n"};
+    server.routes["/two/last"] = Route{.status = 308, .extraHeaders = "Location: ../three/end\r\n"};
+    server.routes["/three/end"] = kxtest::Text("right");
+    server.routes["/one/last"] = kxtest::Text("wrong");
+    for (const bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "GET");
+        events.clear();
+        server.requests.clear();
+        if (download) web.Download(Url("/one/start"), "dl");
+        else web.GetRequest(Url("/one/start"), "id");
+        ASSERT_TRUE(WaitKind(download ? "complete" : "get"));
+        EXPECT_EQ(server.requests, (QStringList{"/one/start", "/two/next?from=one", "/two/last", "/three/end"}));
+        EXPECT_EQ(events.back().a, 5) << (download ? web.LastDownloadError() : web.LastRequestError()).toStdString();
+        if (download) {
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), "right");
+            QFile::remove(events.back().text);
+        } else {
+            EXPECT_EQ(web.ResponseText(), "right");
+        }
+    }
 }
 
 // Once on HTTPS, a request never follows a redirect back to plain HTTP, not even on this machine.
@@ -735,9 +771,11 @@ TEST_F(WebRequestTest, BodySentCompressedIsRefusedAtOnce)
             EXPECT_TRUE(events[0].text.isEmpty());
             EXPECT_EQ(web.LastRequestError(),
                       "the server sent the answer compressed (" + QString(c.named) + "), which is not accepted");
+            EXPECT_TRUE(web.LastRequestCompressed());
             EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
         } else {
             EXPECT_EQ(events[0].a, piece.size()) << web.LastRequestError().toStdString();
+            EXPECT_FALSE(web.LastRequestCompressed());
         }
     }
 
@@ -754,8 +792,8 @@ TEST_F(WebRequestTest, BodySentCompressedIsRefusedAtOnce)
 
 // A redirect loop, back to one address or through several, or a chain of redirects without end,
 // ends as soon as it shows, named as such, and no connection is left open by the time the owner is
-// told; the address that would repeat is not asked again. A chain of a few redirects is followed,
-// each redirect sent once.
+// told; the address that would repeat is not asked again. A chain of a few redirects is followed.
+// Every address is asked exactly once.
 TEST_F(WebRequestTest, RedirectLoopIsNamedAndLeavesNoConnectionOpen)
 {
     auto redirect = [&](const QString& to, bool keepAlive) {
@@ -773,17 +811,23 @@ TEST_F(WebRequestTest, RedirectLoopIsNamedAndLeavesNoConnectionOpen)
     auto told = [&] { closedWhenTold = WaitFor([&] { return server.OpenConnections() == 0; }, 10000); };
     QObject::connect(&web, &WebRequest::DownloadComplete, &web, told);
     QObject::connect(&web, &WebRequest::GetRequestComplete, &web, told);
+    auto chain = [](int from, int to) {
+        QStringList targets;
+        for (int i = from; i <= to; ++i) targets << "/c" + QString::number(i);
+        return targets;
+    };
     const struct {
         const char* name;
         QString start;
-        int asked; // addresses the server is asked for
-        bool loop;
+        QStringList asked; // in order, each once
+        const char* error; // none: delivered
     } cases[] = {
-        {"back to itself", "/self", 1, true},
-        {"back to itself, kept alive", "/self-kept", 1, true},
-        {"through two addresses, kept alive", "/a", 2, true},
-        {"a chain without end", "/c0", 11, true},
-        {"a chain of five", "/c25", 6, false},
+        {"back to itself", "/self", {"/self"}, "too many redirects (a redirect loop)"},
+        {"back to itself, kept alive", "/self-kept", {"/self-kept"}, "too many redirects (a redirect loop)"},
+        {"through two addresses, kept alive", "/a", {"/a", "/b"}, "too many redirects (a redirect loop)"},
+        {"a chain without end", "/c0", chain(0, 10), "too many redirects (more than 10)"},
+        {"a chain of ten", "/c20", chain(20, 30), nullptr},
+        {"a chain of five", "/c25", chain(25, 30), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -795,14 +839,10 @@ TEST_F(WebRequestTest, RedirectLoopIsNamedAndLeavesNoConnectionOpen)
             if (download) web.Download(Url(c.start), "dl");
             else web.GetRequest(Url(c.start), "id");
             ASSERT_TRUE(WaitKind(download ? "complete" : "get"));
-            // Each once, but that Qt sends a request again when the server closes a connection it
-            // was about to use.
-            const QStringList asked = server.requests.mid(before);
-            EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), c.asked) << asked.join(" ").toStdString();
-            for (const QString& target : asked) EXPECT_LE(asked.count(target), 2) << asked.join(" ").toStdString();
+            EXPECT_EQ(server.requests.mid(before), c.asked);
             const QString error = download ? web.LastDownloadError() : web.LastRequestError();
-            if (c.loop) {
-                EXPECT_EQ(error, "too many redirects (a redirect loop)");
+            if (c.error) {
+                EXPECT_EQ(error, c.error);
                 EXPECT_EQ(events.back().a, 0);
             } else {
                 EXPECT_EQ(events.back().a, 3) << error.toStdString();
@@ -810,6 +850,169 @@ TEST_F(WebRequestTest, RedirectLoopIsNamedAndLeavesNoConnectionOpen)
             }
             EXPECT_TRUE(closedWhenTold);
             EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        }
+    }
+}
+
+// Only the last answer's headers count: a chain of redirects whose bodies announce a length of
+// their own, every other one closing its connection, delivers the last answer's body whole, to a
+// GET and to a download, with the download's progress counted against the last answer alone. Each
+// address is asked exactly once. The server answers from a thread of its own, at once, as a real
+// one does.
+TEST_F(WebRequestTest, RedirectChainDeliversTheLastAnswerWhole)
+{
+    kxtest::ThreadedTestServer remote;
+    const int hops = 5;
+    for (int i = 0; i < hops; ++i) {
+        remote.SetRoute("/r" + QString::number(i),
+                        Route{.status = 302, .body = "moved",
+                              .extraHeaders = "Location: /r" + QByteArray::number(i + 1) + "\r\n",
+                              .keepAlive = i % 2 == 1});
+    }
+    QStringList chain;
+    for (int i = 0; i <= hops; ++i) chain << "/r" + QString::number(i);
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"shorter than a redirect's body", "end"},
+        {"longer than a redirect's body", kxtest::Payload(64 * 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remote.SetRoute("/r" + QString::number(hops), kxtest::Text(c.body));
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(round);
+            qsizetype before = remote.Requests().size();
+            events.clear();
+            web.GetRequest(remote.Base() + "/r0", "id");
+            ASSERT_TRUE(WaitKind("get"));
+            EXPECT_EQ(web.ResponseBody(), c.body) << web.LastRequestError().toStdString();
+            EXPECT_EQ(remote.Requests().mid(before), chain);
+
+            before = remote.Requests().size();
+            events.clear();
+            web.Download(remote.Base() + "/r0", "dl");
+            ASSERT_TRUE(WaitKind("complete"));
+            ASSERT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
+            EXPECT_EQ(events.back().a, c.body.size());
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), c.body);
+            QFile::remove(events.back().text);
+            for (const Event& e : events) {
+                if (e.kind == "progress") {
+                    EXPECT_EQ(e.b, c.body.size());
+                }
+            }
+            EXPECT_EQ(remote.Requests().mid(before), chain);
+        }
+    }
+}
+
+// A read's time limit holds over all its redirects, however quickly each of them answers.
+TEST_F(WebRequestTest, TimeLimitHoldsOverTheWholeChainOfRedirects)
+{
+    web.SetRequestTimeLimit(400);
+    web.SetDownloadTimeLimit(400);
+    for (int i = 0; i < 10; ++i)
+        server.routes["/d" + QString::number(i)] =
+            Route{.status = 302, .extraHeaders = "Location: /d" + QByteArray::number(i + 1) + "\r\n", .delayMs = 100};
+    server.routes["/d10"] = kxtest::Text("end");
+    web.GetRequest(Url("/d0"), "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(events.back().a, 0);
+    EXPECT_EQ(web.LastRequestError(), "not over within 400 ms");
+    events.clear();
+    web.Download(Url("/d0"), "dl");
+    ASSERT_TRUE(WaitKind("complete"));
+    EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+    EXPECT_EQ(web.LastDownloadError(), "not over within 400 ms");
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    EXPECT_FALSE(server.requests.contains("/d10"));
+}
+
+// A body sent in any transfer coding but chunked is refused on its headers, as a compressed one is:
+// Qt takes off chunked alone and hands over the rest as it came, so a page sent "gzip, chunked"
+// would show its compressed bytes. The server goes on sending; its connection is closed and
+// nothing is left.
+TEST_F(WebRequestTest, TransferCodingOtherThanChunkedIsRefusedAtOnce)
+{
+    auto chunk = [](const QByteArray& data) { return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"; };
+    const QByteArray piece = kxtest::Payload(16 * 1024);
+    // What Qt does with such an answer when asked plainly.
+    server.routes["/packed"] = Route{.body = chunk(kGzipped) + "0\r\n\r\n", .extraHeaders = "Transfer-Encoding: gzip, chunked\r\n",
+                                     .noLength = true};
+    {
+        QNetworkAccessManager qt;
+        std::unique_ptr<QNetworkReply> reply(qt.get(QNetworkRequest(QUrl(Url("/packed")))));
+        ASSERT_TRUE(WaitFor([&] { return reply->isFinished(); }));
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+        EXPECT_EQ(reply->readAll(), kGzipped);
+    }
+
+    int closedBefore = 0;
+    bool closedWhenTold = false;
+    QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
+        closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+    });
+    const struct {
+        const char* header;
+        bool chunked;      // the body comes in chunks
+        const char* named; // as the reason names it; none: delivered
+    } cases[] = {
+        {"Transfer-Encoding: gzip, chunked", true, "gzip, chunked"},
+        {"Transfer-Encoding: GZIP , Chunked", true, "GZIP , Chunked"},
+        {"Transfer-Encoding: deflate", false, "deflate"},
+        {"Transfer-Encoding: x-unknown", false, "x-unknown"},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked", true, "gzip, chunked"},
+        {"Transfer-Encoding: chunked", true, nullptr},
+        {"Transfer-Encoding: Chunked", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const QByteArray header = c.header + QByteArray("\r\n");
+        // Refused ones go on without end: only a refusal on the headers ends them.
+        Route route{.body = c.chunked ? chunk(piece) : piece, .extraHeaders = header, .noLength = true};
+        if (c.named) {
+            route.pieceSize = int(route.body.size());
+            route.endless = true;
+        } else {
+            route.body += "0\r\n\r\n";
+        }
+        server.routes["/packed"] = route;
+        events.clear();
+        closedBefore = server.ClosedByClient();
+        closedWhenTold = false;
+        web.Download(Url("/packed"), "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        if (c.named) {
+            EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+            EXPECT_EQ(web.LastDownloadError(), "the server sent the file compressed (Transfer-Encoding: " +
+                                                   QString(c.named) + "), which is not accepted");
+            EXPECT_TRUE(web.LastDownloadCompressed());
+            EXPECT_EQ(web.MostBufferedBytes(), 0);
+            EXPECT_TRUE(closedWhenTold);
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        } else {
+            EXPECT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
+            EXPECT_FALSE(web.LastDownloadCompressed());
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), piece);
+            QFile::remove(events.back().text);
+        }
+
+        events.clear();
+        const int closed = server.ClosedByClient();
+        web.GetRequest(Url("/packed"), "id");
+        ASSERT_TRUE(WaitKind("get"));
+        if (c.named) {
+            EXPECT_EQ(events[0].a, 0);
+            EXPECT_TRUE(events[0].text.isEmpty());
+            EXPECT_EQ(web.LastRequestError(), "the server sent the answer compressed (Transfer-Encoding: " +
+                                                  QString(c.named) + "), which is not accepted");
+            EXPECT_TRUE(web.LastRequestCompressed());
+            EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
+        } else {
+            EXPECT_EQ(web.ResponseBody(), piece) << web.LastRequestError().toStdString();
+            EXPECT_FALSE(web.LastRequestCompressed());
         }
     }
 }
