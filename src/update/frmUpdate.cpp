@@ -177,7 +177,9 @@ frmUpdate::frmUpdate(Host& host)
         const QString why = ChangePageRequest.LastRequestError();
         if (!why.isEmpty()) {
             WriteLog("The change page could not be shown: " + why);
-            ShowChangePageFault(why);
+            // The log keeps the coding named; the window says it in plain words.
+            ShowChangePageFault(ChangePageRequest.LastRequestCompressed() ? QStringLiteral("the server sent it compressed")
+                                                                          : why);
             return;
         }
         // The page is read in its own character set, not as the UTF-8 the service's other replies are.

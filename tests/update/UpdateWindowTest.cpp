@@ -1073,6 +1073,9 @@ TEST_F(UpdateWindowTest, ChangePageRefusedSaysWhyInItsPlaceAndInTheLog)
         // Whatever of the server's words the reason carries shows as written.
         {"compressed, in a coding named in markup",
          Route{.body = "<p>x</p>", .extraHeaders = "Content-Encoding: <b>gzip</b>\r\n"}, "compressed"},
+        {"compressed under its transfer coding",
+         Route{.body = "8\r\n<p>x</p>\r\n0\r\n\r\n", .extraHeaders = "Transfer-Encoding: gzip, chunked\r\n", .noLength = true},
+         "compressed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1082,7 +1085,10 @@ TEST_F(UpdateWindowTest, ChangePageRefusedSaysWhyInItsPlaceAndInTheLog)
         const QString why = window->ChangePageRequest.LastRequestError();
         EXPECT_FALSE(why.isEmpty());
         EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
-        EXPECT_EQ(window->Webchangelog->toPlainText(), "The change page could not be shown: " + why + ".");
+        const QString shown = c.reason == std::string_view("compressed")
+                                  ? QStringLiteral("The change page could not be shown: the server sent it compressed.")
+                                  : "The change page could not be shown: " + why + ".";
+        EXPECT_EQ(window->Webchangelog->toPlainText(), shown);
         EXPECT_TRUE(ReadLog().contains("The change page could not be shown: " + why)) << ReadLog().toStdString();
         EXPECT_TRUE(window->lblDownload->isEnabled());
     }
