@@ -531,6 +531,9 @@ TEST_F(AppLinkTest, TheWindowsDisconnectGoesThroughTheLink)
     SimConfig silent = Device();
     silent.silent = true;
     AddDevice(silent);
+    // The scan waits on the silent port until the window ends it: a short wait could be over
+    // before a test slowed by a busy machine looks.
+    Link().Ports().timings.probeReplyWaitMs = 120000;
     Scan();
     ASSERT_TRUE(WaitFor([&] { return Link().Ports().probePort.IsOpen(); }));
     W().SetConnectedState(false);
