@@ -67,6 +67,52 @@ protected:
     }
     QString Url(const QString& path) const { return server.Base() + path; }
 
+    // Fetches "/packed" as a download, then as a GET. With a coding named, each is refused as sent
+    // compressed, the reason naming it ("the server sent the file compressed (" named "), …"), before
+    // a byte is kept, and its connection is closed by the time the refusal is told; without one,
+    // each delivers piece.
+    void ExpectPackedRefusedOrDelivered(const QString& named, const QByteArray& piece)
+    {
+        const int closedBefore = server.ClosedByClient();
+        bool closedWhenTold = false;
+        const auto told = QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
+            closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
+        });
+        events.clear();
+        web.Download(Url("/packed"), "dl");
+        const bool over = WaitKind("complete");
+        QObject::disconnect(told);
+        ASSERT_TRUE(over);
+        if (!named.isEmpty()) {
+            EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+            EXPECT_EQ(web.LastDownloadError(), "the server sent the file compressed (" + named + "), which is not accepted");
+            EXPECT_TRUE(web.LastDownloadCompressed());
+            EXPECT_EQ(web.MostBufferedBytes(), 0);
+            EXPECT_TRUE(closedWhenTold);
+            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+        } else {
+            EXPECT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
+            EXPECT_FALSE(web.LastDownloadCompressed());
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), piece);
+            QFile::remove(events.back().text);
+        }
+
+        events.clear();
+        const int closed = server.ClosedByClient();
+        web.GetRequest(Url("/packed"), "id");
+        ASSERT_TRUE(WaitKind("get"));
+        if (!named.isEmpty()) {
+            EXPECT_EQ(events[0].a, 0);
+            EXPECT_TRUE(events[0].text.isEmpty());
+            EXPECT_EQ(web.LastRequestError(), "the server sent the answer compressed (" + named + "), which is not accepted");
+            EXPECT_TRUE(web.LastRequestCompressed());
+            EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
+        } else {
+            EXPECT_EQ(web.ResponseBody(), piece) << web.LastRequestError().toStdString();
+            EXPECT_FALSE(web.LastRequestCompressed());
+        }
+    }
+
     kx::TestServices services;
     QTemporaryDir folder;
     TestServer server;
@@ -723,11 +769,6 @@ TEST_F(WebRequestTest, BodiesAreAskedForAsTheyAre)
 // counts: a redirect's is never used.
 TEST_F(WebRequestTest, BodySentCompressedIsRefusedAtOnce)
 {
-    int closedBefore = 0;
-    bool closedWhenTold = false;
-    QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
-        closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
-    });
     const struct {
         const char* coding;
         const char* named; // as the reason names it; none: delivered
@@ -742,41 +783,7 @@ TEST_F(WebRequestTest, BodySentCompressedIsRefusedAtOnce)
         server.routes["/packed"] = c.named ? Route{.body = kGzipped + piece, .contentLength = qint64(1) << 30,
                                                    .extraHeaders = header, .pieceSize = 4096, .endless = true}
                                            : Route{.body = piece, .extraHeaders = header};
-        events.clear();
-        closedBefore = server.ClosedByClient();
-        closedWhenTold = false;
-        web.Download(Url("/packed"), "dl");
-        ASSERT_TRUE(WaitKind("complete"));
-        if (c.named) {
-            EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
-            EXPECT_EQ(web.LastDownloadError(),
-                      "the server sent the file compressed (" + QString(c.named) + "), which is not accepted");
-            EXPECT_TRUE(web.LastDownloadCompressed());
-            EXPECT_EQ(web.MostBufferedBytes(), 0);
-            EXPECT_TRUE(closedWhenTold);
-            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
-        } else {
-            EXPECT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
-            EXPECT_FALSE(web.LastDownloadCompressed());
-            EXPECT_EQ(kx::test::ReadAll(events.back().text), piece);
-            QFile::remove(events.back().text);
-        }
-
-        events.clear();
-        const int closed = server.ClosedByClient();
-        web.GetRequest(Url("/packed"), "id");
-        ASSERT_TRUE(WaitKind("get"));
-        if (c.named) {
-            EXPECT_EQ(events[0].a, 0);
-            EXPECT_TRUE(events[0].text.isEmpty());
-            EXPECT_EQ(web.LastRequestError(),
-                      "the server sent the answer compressed (" + QString(c.named) + "), which is not accepted");
-            EXPECT_TRUE(web.LastRequestCompressed());
-            EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
-        } else {
-            EXPECT_EQ(events[0].a, piece.size()) << web.LastRequestError().toStdString();
-            EXPECT_FALSE(web.LastRequestCompressed());
-        }
+        ExpectPackedRefusedOrDelivered(c.named ? QString(c.named) : QString(), piece);
     }
 
     // A redirect that comes compressed is followed.
@@ -949,11 +956,6 @@ TEST_F(WebRequestTest, TransferCodingOtherThanChunkedIsRefusedAtOnce)
         EXPECT_EQ(reply->readAll(), kGzipped);
     }
 
-    int closedBefore = 0;
-    bool closedWhenTold = false;
-    QObject::connect(&web, &WebRequest::DownloadError, &web, [&] {
-        closedWhenTold = WaitFor([&] { return server.ClosedByClient() > closedBefore; }, 10000);
-    });
     const struct {
         const char* header;
         bool chunked;      // the body comes in chunks
@@ -979,41 +981,7 @@ TEST_F(WebRequestTest, TransferCodingOtherThanChunkedIsRefusedAtOnce)
             route.body += "0\r\n\r\n";
         }
         server.routes["/packed"] = route;
-        events.clear();
-        closedBefore = server.ClosedByClient();
-        closedWhenTold = false;
-        web.Download(Url("/packed"), "dl");
-        ASSERT_TRUE(WaitKind("complete"));
-        if (c.named) {
-            EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
-            EXPECT_EQ(web.LastDownloadError(), "the server sent the file compressed (Transfer-Encoding: " +
-                                                   QString(c.named) + "), which is not accepted");
-            EXPECT_TRUE(web.LastDownloadCompressed());
-            EXPECT_EQ(web.MostBufferedBytes(), 0);
-            EXPECT_TRUE(closedWhenTold);
-            EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
-        } else {
-            EXPECT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
-            EXPECT_FALSE(web.LastDownloadCompressed());
-            EXPECT_EQ(kx::test::ReadAll(events.back().text), piece);
-            QFile::remove(events.back().text);
-        }
-
-        events.clear();
-        const int closed = server.ClosedByClient();
-        web.GetRequest(Url("/packed"), "id");
-        ASSERT_TRUE(WaitKind("get"));
-        if (c.named) {
-            EXPECT_EQ(events[0].a, 0);
-            EXPECT_TRUE(events[0].text.isEmpty());
-            EXPECT_EQ(web.LastRequestError(), "the server sent the answer compressed (Transfer-Encoding: " +
-                                                  QString(c.named) + "), which is not accepted");
-            EXPECT_TRUE(web.LastRequestCompressed());
-            EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() > closed; }, 10000));
-        } else {
-            EXPECT_EQ(web.ResponseBody(), piece) << web.LastRequestError().toStdString();
-            EXPECT_FALSE(web.LastRequestCompressed());
-        }
+        ExpectPackedRefusedOrDelivered(c.named ? "Transfer-Encoding: " + QString(c.named) : QString(), piece);
     }
 }
 
