@@ -515,7 +515,8 @@ TEST_F(AppLinkTest, UnplugWhileConnected)
     // The device commands are out of reach, and the next Scan finds nothing.
     services.prompter.answers = {Answer::No};
     Scan();
-    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 3 && Link().CurrentPhase() == Phase::Idle; }));
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() == 3 && Link().CurrentPhase() == Phase::Idle; }))
+        << Shown().join(" | ").toStdString() << "; phase " << int(Link().CurrentPhase());
     EXPECT_EQ(Shown().last(), "No Locator/Transmitter found. Search again?");
 }
 

@@ -13,10 +13,12 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -407,6 +409,26 @@ TEST(PtyTest, PullWhileTheProgramReadsLosesNothing)
         reader.join();
         ::close(program);
         ASSERT_EQ(got.size() + unread.size(), written.size()) << "read " << got.size() << ", taken back " << unread.size();
+    }
+}
+
+TEST(PtyTest, APulledPortsNumberIsNotHandedOnWhileThePtyLives)
+{
+    // The system gives a new pseudo-terminal the lowest free number: were the pulled one's free, a
+    // program still trying the old path (a scan after an unplug) would reach whichever port, of
+    // whichever program, took it next.
+    Pty pulled;
+    QString error;
+    ASSERT_TRUE(pulled.Open(&error)) << error.toStdString();
+    const QString path = pulled.SlavePath();
+    pulled.Pull();
+    EXPECT_FALSE(pulled.IsOpen());
+    EXPECT_FALSE(QFile::exists(path));
+    std::vector<std::unique_ptr<Pty>> later;
+    for (int i = 0; i < 3; ++i) {
+        later.push_back(std::make_unique<Pty>());
+        ASSERT_TRUE(later.back()->Open(&error)) << error.toStdString();
+        EXPECT_NE(later.back()->SlavePath().toStdString(), path.toStdString());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -97,7 +98,10 @@ QByteArray Pty::Pull(int longestWaitMs)
     ::close(master_);
     master_ = -1;
     reader.join();
-    Close();
+    // The slave end stays open, hung up: its path is gone, but its number cannot be handed to a
+    // new pseudo-terminal of another program while this one lives, so the old path never leads to
+    // a stranger's port.
+    numberHolder_ = std::exchange(slaveKeeper_, -1);
     return taken;
 }
 
@@ -125,7 +129,8 @@ void Pty::Close()
 {
     if (slaveKeeper_ >= 0) ::close(slaveKeeper_);
     if (master_ >= 0) ::close(master_);
-    slaveKeeper_ = master_ = -1;
+    if (numberHolder_ >= 0) ::close(numberHolder_);
+    slaveKeeper_ = master_ = numberHolder_ = -1;
 }
 
 } // namespace kx::sim

@@ -19,7 +19,8 @@ public:
     void Close();
     // The cable pulled: takes out of the slave end what the program has not read yet, the
     // terminal's own buffers included, as pulling a cable loses what is still in the adapter, then
-    // closes both ends. The program may read meanwhile; every byte written is either read by it or
+    // closes the master end. The slave path is gone from then on, and its number stays taken until
+    // Close, Open or the end of this Pty. The program may read meanwhile; every byte written is either read by it or
     // returned here. Only a program whose blocking read waits on an empty terminal makes this wait,
     // for longestWaitMs at most.
     QByteArray Pull(int longestWaitMs = 5000);
@@ -34,6 +35,8 @@ private:
     int master_ = -1;
     // Kept open so that the master never reads end-of-file while the program has the port closed.
     int slaveKeeper_ = -1;
+    // After Pull: the hung-up slave end, holding the pseudo-terminal's number.
+    int numberHolder_ = -1;
     QString slavePath_;
 };
 
