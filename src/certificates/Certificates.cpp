@@ -3,6 +3,7 @@
 #include "core/MakerDetails.h"
 #include "datafile/FileTitle.h"
 #include "pdf/PDFPrinter.h"
+#include "platform/SaveFile.h"
 #include "platform/Prompter.h"
 #include "platform/Services.h"
 
@@ -296,8 +297,7 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
         p.PDFTitle(kind == CertificateKind::System ? QStringLiteral("Kestrix Locator System Validation Certificate")
                                                    : QStringLiteral("Kestrix Calibration Validation Certificate"));
         if (!p.PDFFileName(r.path)) {
-            const QString reason = p.FileError();
-            r.error = "The file " + r.path + " cannot be created: " + reason + (reason.endsWith('.') ? "" : ".");
+            r.error = "The file " + r.path + " cannot be created: " + AsSentence(p.FileError());
             return r;
         }
         p.PDFConfirm(false);
@@ -314,8 +314,7 @@ CertificateResult WriteCertificate(CertificateKind kind, const CertificateInput&
         if (kind == CertificateKind::System) DrawSystemPage(p, in);
         else DrawCalibrationPage(p, in);
         if (!p.PDFEndDoc()) {
-            const QString reason = p.FileError();
-            r.error = "The file " + r.path + " could not be written: " + reason + (reason.endsWith('.') ? "" : ".");
+            r.error = "The file " + r.path + " could not be written: " + AsSentence(p.FileError());
             return r;
         }
         written = p.DocumentBytes();

@@ -56,6 +56,8 @@ namespace {
 // lies in the settings folder and may be anything: it is read no further than the installed size.
 bool Differs(const QString& source, const QString& target)
 {
+    // Sizes are looked at without opening anything: most refreshes end here.
+    if (QFileInfo(source).size() != QFileInfo(target).size()) return true;
     constexpr qint64 kSupportFileLimit = 64 << 20;
     const SettingsFileRead a = ReadFileToBound(source, kSupportFileLimit);
     if (!a.Read()) return true;

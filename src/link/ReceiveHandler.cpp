@@ -25,9 +25,6 @@ const QString kPowerDownStatus =
 const QString kNoDataInRange = QStringLiteral("There was no data to download for this date range.");
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
-// A reason as a sentence of its own: the system's texts come without the full stop.
-QString Sentence(const QString& reason) { return reason.endsWith('.') ? reason : reason + "."; }
 } // namespace
 
 ReceiveHandler::ReceiveHandler(QObject* parent) : QObject(parent)
@@ -167,7 +164,7 @@ void ReceiveHandler::ReceiveData(QByteArray data)
         if (capture_.isOpen() && !captureFailed_ && !WriteAll(capture_, data)) {
             captureFailed_ = true;
             const QString message = "The self-test results could not be written to the file '" +
-                                    capture_.fileName() + "': " + Sentence(WriteFailureText(capture_)) +
+                                    capture_.fileName() + "': " + AsSentence(WriteFailureText(capture_)) +
                                     " What was written before is kept in it, but the results are incomplete.";
             WriteLog(message);
             Svc().prompter->Message(message, {}, Icon::Warning);
@@ -196,7 +193,7 @@ void ReceiveHandler::ReceiveData(QByteArray data)
         // The transfer ends here, once: what arrived stays, and the rest of the stream is dropped.
         writeFailure_ = WriteFailureText(temp_);
         EndInterrupted(TransferOutcome::WriteFailed,
-                       "The received data could not be written to the temporary file: " + Sentence(writeFailure_),
+                       "The received data could not be written to the temporary file: " + AsSentence(writeFailure_),
                        "the temporary file could not be written.", false);
         return;
     }
@@ -230,7 +227,7 @@ QString ReceiveHandler::WriteFailedMessage(const QString& error)
     const QString keptText = "The data received is kept in '" + kept + "'.";
     // A reason the message has given already (a full disk) is not told twice.
     if (!writeFailure_.isEmpty() && error.endsWith(writeFailure_)) return keptText;
-    return "The data file could not be written: " + Sentence(error) + "\r\n\r\n" + keptText;
+    return "The data file could not be written: " + AsSentence(error) + "\r\n\r\n" + keptText;
 }
 
 bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QString& message,

@@ -95,9 +95,8 @@ ToolsSession::BlockKind ToolsSession::OnBlock(const QByteArray& block)
     if (capture_) {
         const QByteArray line = block + "\r\n";
         if (!WriteAll(*capture_, line)) {
-            QString reason = WriteFailureText(*capture_);
-            if (!reason.endsWith('.')) reason += '.';
-            const QString message = "The capture file '" + capture_->fileName() + "' could not be written: " + reason +
+            const QString message = "The capture file '" + capture_->fileName() +
+                                    "' could not be written: " + AsSentence(WriteFailureText(*capture_)) +
                                     " Capturing has stopped; what was captured before is kept in the file.";
             capture_.reset();
             emit captureFailed(message);

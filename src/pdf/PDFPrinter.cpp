@@ -141,8 +141,8 @@ bool PDFPrinter::PDFFileName(const QString& str_FileName)
     if (!OpenToSave(*file)) {
         Failed_ = true;
         FileError_ = WriteFailureText(*file);
-        Message(topic, QStringLiteral("Impossible de créer le fichier PDF ") + OutputPath + " : " + FileError_ +
-                           (FileError_.endsWith('.') ? "" : ".") + "\r\nLe fichier PDF ne sera pas généré.");
+        Message(topic, QStringLiteral("Impossible de créer le fichier PDF ") + OutputPath + " : " + AsSentence(FileError_) +
+                           "\r\nLe fichier PDF ne sera pas généré.");
         return false;
     }
     OutputFile = std::move(file);
@@ -262,7 +262,7 @@ bool PDFPrinter::SaveFile()
         FileError_ = WriteFailureText(*OutputFile);
         OutputFile->cancelWriting();
         Message(QStringLiteral("Fichier PDF - "), QStringLiteral("Impossible d'écrire le fichier PDF ") + OutputPath +
-                                                      " : " + FileError_ + (FileError_.endsWith('.') ? "" : ".") +
+                                                      " : " + AsSentence(FileError_) +
                                                       "\r\nLe fichier PDF n'a pas été généré.");
     }
     OutputFile.reset();

@@ -73,6 +73,8 @@ QString WriteFailureText(QFileDevice::FileError error, const QString& reason)
     return reason;
 }
 
+QString AsSentence(const QString& reason) { return reason.endsWith('.') ? reason : reason + '.'; }
+
 QString WriteFailureText(const QFileDevice& file) { return WriteFailureText(file.error(), file.errorString()); }
 
 } // namespace kx

@@ -35,6 +35,10 @@ bool WriteAll(QIODevice& device, QByteArrayView bytes);
 QString WriteFailureText(QFileDevice::FileError error, const QString& reason);
 QString WriteFailureText(const QFileDevice& file);
 
+// A reason as a sentence of its own, to stand before more text: the system's texts come without
+// the full stop, ours with it.
+QString AsSentence(const QString& reason);
+
 // Called with every save file OpenToSave has opened, before its first byte: tests put a full disk
 // in its place there. Empty by default.
 void SetSaveOpenedHook(std::function<void(QSaveFile&)> hook);

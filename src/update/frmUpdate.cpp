@@ -1,5 +1,6 @@
 #include "update/frmUpdate.h"
 
+#include "platform/SaveFile.h"
 #include "platform/CenterForm.h"
 #include "update/ChangePage.h"
 #include "update/PageCharset.h"
@@ -262,7 +263,7 @@ void frmUpdate::ShowChangePageFault(const QString& why)
 {
     auto* doc = new QTextDocument(Webchangelog);
     // The reason may carry the server's own words: shown as text, never read as markup.
-    doc->setPlainText("The change page could not be shown: " + why + (why.endsWith('.') ? "" : "."));
+    doc->setPlainText("The change page could not be shown: " + AsSentence(why));
     PlacePage(doc);
 }
 
