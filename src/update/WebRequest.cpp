@@ -138,10 +138,6 @@ void WebRequest::Hop(Chain& chain, const QUrl& url)
     chain.asked.append(url);
     chain.onHttps = chain.onHttps || IsHttps(url);
     if (toDisk) {
-        // Unbounded, the reply would take in the whole body as fast as it comes, whatever the disk
-        // does. With the body's end Qt hands over what its network side still holds on top of the
-        // read buffer, up to as much again: hence half the bound.
-        reply->setReadBufferSize(kDownloadBuffered / 2);
         connect(reply, &QNetworkReply::metaDataChanged, this, &WebRequest::OnDownloadHeaders);
         connect(reply, &QNetworkReply::readyRead, this, &WebRequest::OnDownloadData);
         ToldOnceOver(&WebRequest::download_, reply, &WebRequest::OnDownloadFinished);
@@ -178,7 +174,15 @@ QNetworkReply* WebRequest::Send(const QUrl& url, bool toDisk)
     // ask for. One that comes compressed anyway is refused on its headers.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(transferTimeoutMs_);
-    return manager_->get(request);
+    QNetworkReply* reply = manager_->get(request);
+    // Unbounded, a reply takes in its body as fast as the server sends it, whether or not anyone
+    // reads it: a redirect's body, never read, or any body while the window thread is busy. Qt's
+    // network thread, reading a fast sender without pause, then never gets to anything else, not
+    // even the next hop. Set before the request goes out, so before any byte is held. With the
+    // body's end Qt hands over what its network side still holds on top of the read buffer, up to
+    // as much again: hence half the bound.
+    reply->setReadBufferSize(kReplyBuffered / 2);
+    return reply;
 }
 
 bool WebRequest::Redirected(Chain& chain)

@@ -3,14 +3,15 @@
 // GET (body as text) may be in flight at once on an instance, never two of the same kind.
 //
 // Only HTTPS addresses are fetched, plain HTTP only on a loopback address. Redirects are followed
-// by hand, each hop a request of its own sent once, whose body is never read: they are held to the
-// same rule, a request once on HTTPS stays on it, none goes back to an address already asked, and
-// at most kMostRedirects are followed. Only the last answer's headers count. A read counts as
-// delivered only with a 2xx status and the whole body as it is (as many bytes as the server
-// announced; a body sent compressed, by Content-Encoding or by any transfer coding but chunked, is
-// refused on its headers), no larger than its ceiling and within its time limit (over every hop);
-// anything else is a failure: a download raises DownloadError and then
-// DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
+// by hand, each hop a request of its own sent once, decided on its headers; a redirect's body is
+// never read, and no reply holds more than kReplyBuffered of a body unread, whatever the server
+// sends. Redirects are held to the same rule, a request once on HTTPS stays on it, none goes back
+// to an address already asked, and at most kMostRedirects are followed. Only the last answer's
+// headers count. A read counts as delivered only with a 2xx status and the whole body as it is (as
+// many bytes as the server announced; a body sent compressed, by Content-Encoding or by any
+// transfer coding but chunked, is refused on its headers), no larger than its ceiling and within
+// its time limit (over every hop); anything else is a failure: a download raises DownloadError
+// and then DownloadComplete(id, 0, ""), a GET raises GetRequestComplete(id, 0, "", true).
 // A download is written to its file as it arrives, with little of it in memory at any time, and its
 // SHA-256 is taken from the same bytes as they are written. A download that ends without being
 // delivered closes its connection at once. Instances share nothing.
@@ -41,9 +42,10 @@ inline constexpr qint64 kLargestDownload = qint64(1024) * 1024 * 1024;
 inline constexpr qint64 kDefaultDownloadCeiling = kLargestDownload;
 // A request follows no more redirects than this.
 inline constexpr int kMostRedirects = 10;
-// At most this much of a download waits in memory to be written: the network side waits for the
-// disk, so memory stays flat whatever the download's size.
-inline constexpr qint64 kDownloadBuffered = 2 * 1024 * 1024;
+// At most this much of any reply waits in memory to be read: the network side waits for the reader
+// (a download's disk), so memory stays flat whatever a server sends and however late its headers
+// are weighed.
+inline constexpr qint64 kReplyBuffered = 2 * 1024 * 1024;
 
 class WebRequest : public QObject {
     Q_OBJECT
@@ -86,7 +88,7 @@ public:
     // empty after a failure.
     QString DownloadSha256() const { return downloadSha256_; }
     // The most bytes the last download had waiting in memory at once (never above
-    // kDownloadBuffered).
+    // kReplyBuffered).
     qint64 MostBufferedBytes() const { return mostBuffered_; }
 
     // Where downloads are written; made when missing. The system's temporary folder by default.

@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the update tests: each path answers as its route says,
 // at once or after a delay, in slow pieces or streamed as fast as the connection goes, with an error status, a body
-// shorter than announced, a body without end, or not at all until released; over plain HTTP or
+// shorter than announced, a body without end (in timed pieces or in chunks as fast as it goes), or
+// not at all until released; over plain HTTP or
 // over TLS with a test certificate; in the test's thread or in one of its own. Every request
 // target and head is recorded in arrival order, a kept-alive connection takes one request after
 // another, and the connections open and those the client closed early are counted.
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,9 @@ struct Route {
     // When set, the body is sent over and over until this many bytes have gone, as fast as the
     // connection takes them, and this is the length announced unless contentLength says otherwise.
     qint64 streamed = 0;
+    // No Content-Length: the body is sent chunked, one chunk after another without end, as fast as
+    // the connection takes them.
+    bool chunkedForever = false;
     // No "Connection: close": the connection may carry another request after this answer.
     bool keepAlive = false;
     // The answer starts this long after the request came.
@@ -149,6 +154,8 @@ public:
     int Held() const { return int(held_.size()); }
     // Connections the client closed before the server had ended them.
     int ClosedByClient() const { return closedByClient_; }
+    // Bytes handed to the connections' sockets as they took them, heads included.
+    qint64 Written() const { return written_; }
     // Connections open now, from either side.
     int OpenConnections() const { return open_; }
 
@@ -184,6 +191,7 @@ private:
     {
         s->setParent(this);
         ++open_;
+        connect(s, &QTcpSocket::bytesWritten, this, [this](qint64 n) { written_ += n; });
         auto buffer = std::make_shared<QByteArray>();
         connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
             // A kept-alive connection takes its next request once the answer before is over.
@@ -219,13 +227,19 @@ private:
     void Answer(QTcpSocket* s, const Route& r)
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status < 300 ? " OK" : " Failed") + "\r\n";
-        if (!r.noLength)
+        if (r.chunkedForever) head += "Transfer-Encoding: chunked\r\n";
+        else if (!r.noLength)
             head += "Content-Length: " +
                     QByteArray::number(r.contentLength.value_or(r.streamed > 0 ? r.streamed : r.body.size())) + "\r\n";
         if (r.keepAlive) s->setProperty("kxKeepAlive", true);
         else head += "Connection: close\r\n";
         head += r.extraHeaders + "\r\n";
         s->write(head);
+        if (r.chunkedForever) {
+            Stream(s, QByteArray::number(r.body.size(), 16) + "\r\n" + r.body + "\r\n",
+                   std::numeric_limits<qint64>::max());
+            return;
+        }
         if (r.streamed > 0) {
             Stream(s, r.body, r.streamed);
             return;
@@ -289,6 +303,7 @@ private:
     int answered_ = 0;
     int closedByClient_ = 0;
     int open_ = 0;
+    qint64 written_ = 0;
 };
 
 // A TestServer in a thread of its own, as a real service is: it answers however busy the test's
@@ -321,6 +336,23 @@ public:
         int closed = 0;
         InThread([&] { closed = server_->ClosedByClient(); });
         return closed;
+    }
+    int Held()
+    {
+        int held = 0;
+        InThread([&] { held = server_->Held(); });
+        return held;
+    }
+    // Returns once the held answers have begun.
+    void Release()
+    {
+        InThread([&] { server_->Release(); });
+    }
+    qint64 Written()
+    {
+        qint64 written = 0;
+        InThread([&] { written = server_->Written(); });
+        return written;
     }
     // The request targets as they arrived.
     QStringList Requests()

@@ -6,6 +6,7 @@
 #include "update/WebRequest.h"
 #include "common/doubles/TestServices.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslSocket>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QNetworkReply>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -23,6 +25,28 @@ using kxtest::TestServer;
 using kxtest::WaitFor;
 
 namespace {
+
+// The process's resident memory now, in bytes.
+qint64 ResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).simplified().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// The most the system may hold of one connection's bytes in its socket buffers, the sender's and
+// the receiver's together.
+qint64 MostInSocketBuffers()
+{
+    qint64 most = 0;
+    for (const char* name : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile f(name);
+        if (f.open(QIODevice::ReadOnly)) most += f.readAll().simplified().split(' ').value(2).toLongLong();
+    }
+    return most;
+}
 
 struct Event {
     QString kind; // "progress", "complete", "error", "get"
@@ -480,7 +504,7 @@ TEST_F(WebRequestTest, LargeDownloadWaitsInMemoryNoMoreThanItsBound)
     ASSERT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
     EXPECT_EQ(events.back().a, total);
     EXPECT_GT(web.MostBufferedBytes(), 0);
-    EXPECT_LE(web.MostBufferedBytes(), kx::kDownloadBuffered);
+    EXPECT_LE(web.MostBufferedBytes(), kx::kReplyBuffered);
 
     QCryptographicHash expected(QCryptographicHash::Sha256);
     for (qint64 left = total; left > 0; left -= piece.size())
@@ -935,6 +959,77 @@ TEST_F(WebRequestTest, TimeLimitHoldsOverTheWholeChainOfRedirects)
     EXPECT_EQ(web.LastDownloadError(), "not over within 400 ms");
     EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
     EXPECT_FALSE(server.requests.contains("/d10"));
+}
+
+// Each of the service's requests, answered with a redirect whose chunked body never ends and comes
+// as fast as the connection takes it, is followed on the redirect's headers, even when the window
+// thread is busy as they come: no reply takes in more of a body than its bound while nobody reads
+// it, so Qt's network side stops reading the redirect's body and is free to send the next hop.
+// The server can push no more than the system's socket buffers and that bound hold, the process's
+// memory does not grow with what it sends, and the redirect's connection is closed.
+TEST_F(WebRequestTest, RedirectWhoseBodyNeverEndsIsFollowedOnItsHeaders)
+{
+    kxtest::ThreadedTestServer remote;
+    const QString base = remote.Base();
+    const struct {
+        const char* name;
+        QString url;
+        qint64 limit; // a GET's; none: a download
+        QByteArray answer;
+    } cases[] = {
+        {"the update check", kx::CheckUpdatesUrl(base, "1.0"), kx::kShortReplyLimit, "true"},
+        {"the latest version", kx::LatestVersionUrl(base), kx::kShortReplyLimit, R"({"ver":"2.0"})"},
+        {"the change page", kx::ChangeListUrl(base, "1.0"), kx::kChangePageLimit, "<p>Fixed a crash</p>"},
+        {"the download", kx::SetupDownloadUrl(base, "1.0"), 0, kxtest::Payload(64 * 1024)},
+    };
+    // Past this the program is still reading the redirect's body: what the system's buffers and
+    // Qt's may hold, with room for the last answer.
+    const qint64 bound = MostInSocketBuffers() + 2 * kx::kReplyBuffered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QUrl(c.url).path();
+        remote.SetRoute(path, Route{.status = 302, .body = kxtest::Payload(64 * 1024),
+                                    .extraHeaders = ("Location: /moved" + path + "\r\n").toLatin1(),
+                                    .hold = true, .chunkedForever = true});
+        remote.SetRoute("/moved" + path, kxtest::Text(c.answer));
+        events.clear();
+        const int closedBefore = remote.ClosedByClient();
+        if (c.limit > 0) {
+            web.SetReplyLimit(c.limit);
+            web.GetRequest(c.url, "id");
+        } else {
+            web.Download(c.url, "dl");
+        }
+        ASSERT_TRUE(WaitFor([&] { return remote.Held() == 1; }));
+        const qint64 writtenBefore = remote.Written();
+        const qint64 residentBefore = ResidentBytes();
+        qint64 mostResident = residentBefore;
+        remote.Release();
+        // The window thread is busy as the headers come: nothing is told of them until the server
+        // has sent far past the bound, or has not been able to send more for a while.
+        QElapsedTimer still;
+        still.start();
+        for (qint64 written = 0, last = 0; written <= bound + 64 * 1024 * 1024 && !still.hasExpired(200);) {
+            QThread::msleep(2);
+            mostResident = std::max(mostResident, ResidentBytes());
+            written = remote.Written() - writtenBefore;
+            if (written != last) still.restart();
+            last = written;
+        }
+        ASSERT_TRUE(WaitKind(c.limit > 0 ? "get" : "complete"));
+        if (c.limit > 0) {
+            EXPECT_EQ(web.ResponseBody(), c.answer) << web.LastRequestError().toStdString();
+        } else {
+            ASSERT_EQ(Kinds(), QStringList{"complete"}) << web.LastDownloadError().toStdString();
+            EXPECT_EQ(kx::test::ReadAll(events.back().text), c.answer);
+            QFile::remove(events.back().text);
+        }
+        const QStringList asked = remote.Requests();
+        EXPECT_EQ(asked.mid(asked.size() - 2), (QStringList{c.url.mid(base.size()), "/moved" + path}));
+        EXPECT_TRUE(WaitFor([&] { return remote.ClosedByClient() > closedBefore; }));
+        EXPECT_LE(remote.Written() - writtenBefore, bound);
+        EXPECT_LE(mostResident - residentBefore, 32 * 1024 * 1024);
+    }
 }
 
 // A body sent in any transfer coding but chunked is refused on its headers, as a compressed one is:
