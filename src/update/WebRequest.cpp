@@ -58,6 +58,19 @@ qint64 ComparableLength(QNetworkReply* reply)
 
 QString ForTheLog(const QByteArray& header) { return QString::fromLatin1(header.left(40)).simplified(); }
 
+// An address as the server gave it, quoted for the log and cut short when long.
+QString Quoted(const QByteArray& address)
+{
+    constexpr int kMostShown = 300;
+    return '"' + QString::fromLatin1(address.left(kMostShown)) + (address.size() > kMostShown ? "...\"" : "\"");
+}
+
+// "30 s", or "300 ms" for a time that is not whole seconds.
+QString Duration(int ms)
+{
+    return ms % 1000 == 0 ? QString::number(ms / 1000) + " s" : QString::number(ms) + " ms";
+}
+
 // How a delivered body came coded other than as it is, cut short for the log; empty when it came
 // as it is. Its Content-Encoding ("gzip"…), or a Transfer-Encoding that names any coding but
 // chunked: Qt takes off chunked alone and hands over whatever coding is left as the body. An
@@ -192,12 +205,15 @@ bool WebRequest::Redirected(Chain& chain)
     // Weighed once: a redirect refused stays the read's answer, with its reason.
     if (!reply->property(kFaultProperty).toString().isEmpty()) return true;
     // A relative address is taken from the hop's own.
-    const QUrl to = reply->url()
-                        .resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()))
-                        .adjusted(QUrl::RemoveFragment);
+    const QByteArray location = reply->rawHeader("Location").trimmed();
+    const QUrl given = QUrl::fromEncoded(location);
+    const QUrl to = reply->url().resolved(given).adjusted(QUrl::RemoveFragment);
+    const bool web = IsHttps(to) || to.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
     // Followed only where a first request could have gone, and once on HTTPS never off it; nor
     // back to an address already asked, or past a few.
-    if (!IsAllowedUrl(to) || (chain.onHttps && !IsHttps(to))) {
+    if (!given.isValid() || !to.isValid() || (web && to.host().isEmpty())) {
+        Fail(chain, "redirected to an address that cannot be read: " + Quoted(location));
+    } else if (!IsAllowedUrl(to) || (chain.onHttps && !IsHttps(to))) {
         Fail(chain, "redirected to an address that is not HTTPS: " + to.toString(QUrl::RemoveUserInfo));
     } else if (chain.asked.contains(to)) {
         Fail(chain, kRedirectLoop);
@@ -244,6 +260,10 @@ QString WebRequest::ReplyFault(QNetworkReply* reply, qint64 received)
 {
     const QString own = reply->property(kFaultProperty).toString();
     if (!own.isEmpty()) return own;
+    // Every other end this program puts to a reply gives its reason or is never told: a reply
+    // cancelled without one was ended by Qt's transfer timeout, which names nothing.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return "nothing arrived for " + Duration(reply->request().transferTimeout());
     if (reply->error() != QNetworkReply::NoError) return reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) return QStringLiteral("no HTTP status in the answer");

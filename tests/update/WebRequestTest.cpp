@@ -257,6 +257,44 @@ TEST_F(WebRequestTest, RedirectToPlainHttpElsewhereIsNotFollowed)
     EXPECT_EQ(events[0].text, "false");
 }
 
+// A redirect that cannot be followed is not, and the reason says why, quoting an address that
+// cannot be read as the server gave it.
+TEST_F(WebRequestTest, RedirectThatCannotBeFollowedSaysWhy)
+{
+    const QByteArray longUnreadable = "http://[" + QByteArray(400, 'a');
+    const struct {
+        QByteArray location;
+        QString error;
+    } cases[] = {
+        {"http://[::1", R"(redirected to an address that cannot be read: "http://[::1")"},
+        {"https://[fe80::1%", R"(redirected to an address that cannot be read: "https://[fe80::1%")"},
+        {"http://", R"(redirected to an address that cannot be read: "http://")"},
+        {"https:///path", R"(redirected to an address that cannot be read: "https:///path")"},
+        {longUnreadable,
+         "redirected to an address that cannot be read: \"" + QString::fromLatin1(longUnreadable.left(300)) + "...\""},
+        {"http://updates.example.invalid/x",
+         "redirected to an address that is not HTTPS: http://updates.example.invalid/x"},
+        {"ftp://127.0.0.1/x", "redirected to an address that is not HTTPS: ftp://127.0.0.1/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        server.routes["/moved"] = Route{.status = 302, .extraHeaders = "Location: " + c.location + "\r\n"};
+        server.requests.clear();
+        events.clear();
+        web.GetRequest(Url("/moved"), "id");
+        ASSERT_TRUE(WaitKind("get"));
+        EXPECT_EQ(events.back().a, 0);
+        EXPECT_EQ(web.LastRequestError(), c.error);
+        events.clear();
+        web.Download(Url("/moved"), "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+        EXPECT_EQ(web.LastDownloadError(), c.error);
+        EXPECT_EQ(server.requests, (QStringList{"/moved", "/moved"}));
+    }
+    EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+}
+
 // A relative redirect is taken from the address of the hop that sent it, not from the first one.
 TEST_F(WebRequestTest, RelativeRedirectIsTakenFromTheHopsOwnAddress)
 {
@@ -443,6 +481,39 @@ TEST_F(WebRequestTest, ServerThatNeverAnswersEndsAsAFailure)
     EXPECT_TRUE(events[0].text.isEmpty());
     EXPECT_EQ(events[0].a, 0);
     EXPECT_FALSE(web.Requesting());
+}
+
+// A read that receives nothing for its transfer timeout, before the answer, after its headers or
+// part way through its body, says so.
+TEST_F(WebRequestTest, ReadThatReceivesNothingForItsTimeoutSaysSo)
+{
+    const struct {
+        const char* name;
+        Route route;
+        int timeoutMs;
+        QString error;
+    } cases[] = {
+        {"no answer", Route{.body = "true", .hold = true}, 300, "nothing arrived for 300 ms"},
+        {"headers only", Route{.body = "true", .pieceSize = 1, .pieceDelayMs = 60000}, 1000, "nothing arrived for 1 s"},
+        {"part of the body", Route{.body = "tr", .contentLength = 4, .keepAlive = true}, 300,
+         "nothing arrived for 300 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.routes["/quiet"] = c.route;
+        web.SetTransferTimeout(c.timeoutMs);
+        events.clear();
+        web.GetRequest(Url("/quiet"), "id");
+        ASSERT_TRUE(WaitKind("get"));
+        EXPECT_EQ(events.back().a, 0);
+        EXPECT_EQ(web.LastRequestError(), c.error);
+        events.clear();
+        web.Download(Url("/quiet"), "dl");
+        ASSERT_TRUE(WaitKind("complete"));
+        EXPECT_EQ(Kinds(), (QStringList{"error", "complete"}));
+        EXPECT_EQ(web.LastDownloadError(), c.error);
+        EXPECT_TRUE(kxtest::FilesIn(folder.path()).isEmpty());
+    }
 }
 
 TEST_F(WebRequestTest, SecondGetWhileOneRunsBeepsAndSendsNothing)
