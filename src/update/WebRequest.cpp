@@ -171,9 +171,9 @@ QNetworkReply* WebRequest::Send(const QUrl& url, bool toDisk)
     QNetworkRequest request(url);
     // Always ask the server: an update answer must never come from a cache.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // Over HTTP/2 Qt takes in whatever the server sends, read buffer or not: a download keeps to
-    // HTTP/1.1, where the network side waits for the disk.
-    if (toDisk) request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Over HTTP/2 Qt takes in whatever the server sends, read buffer or not: every read keeps to
+    // HTTP/1.1, where the network side waits for its reader (a download's disk).
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Nor is a connection kept for another request: it closes with its read, whatever becomes of
     // it (a download's file, a redirect refused).
     request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);

@@ -364,9 +364,10 @@ TEST_F(WebRequestTest, RequestOnHttpsNeverRedirectsToPlainHttp)
     EXPECT_EQ(kxtest::FilesIn(folder.path()).size(), 2); // the two that were followed
 }
 
-// A download keeps to HTTP/1.1 even where the service offers HTTP/2: there nothing would make the
-// network side wait for the disk.
-TEST_F(WebRequestTest, DownloadKeepsToHttp1WhereHttp2IsOffered)
+// A download and a GET keep to HTTP/1.1 even where the service offers HTTP/2: there Qt takes in
+// whatever the server sends, and nothing would make the network side wait for the disk or for a
+// reader.
+TEST_F(WebRequestTest, ReadsKeepToHttp1WhereHttp2IsOffered)
 {
     kxtest::TrustTestCertificate trust;
     TestServer secure(true);
@@ -379,6 +380,12 @@ TEST_F(WebRequestTest, DownloadKeepsToHttp1WhereHttp2IsOffered)
     ASSERT_EQ(secure.Negotiated().size(), 1);
     EXPECT_NE(secure.Negotiated()[0], "h2");
     EXPECT_EQ(kx::test::ReadAll(events.back().text), setup);
+
+    web.GetRequest(secure.Base() + "/setup", "id");
+    ASSERT_TRUE(WaitKind("get"));
+    EXPECT_EQ(web.ResponseBody(), setup) << web.LastRequestError().toStdString();
+    ASSERT_EQ(secure.Negotiated().size(), 2);
+    EXPECT_NE(secure.Negotiated()[1], "h2");
 }
 
 // A GET's body is held in memory: past the owner's ceiling the read ends as a failure, whether the
