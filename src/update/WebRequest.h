@@ -94,7 +94,8 @@ public:
     // Where downloads are written; made when missing. The system's temporary folder by default.
     QString DownloadFolder() const { return downloadFolder_; }
     void SetDownloadFolder(const QString& folder) { downloadFolder_ = folder; }
-    // A read that receives nothing for this long fails.
+    // A read that receives nothing for this long fails, its reason saying so ("nothing arrived for
+    // 30 s").
     void SetTransferTimeout(int ms) { transferTimeoutMs_ = ms; }
     // A GET whose body grows past this many bytes fails.
     void SetReplyLimit(qint64 bytes) { replyLimit_ = bytes; }
