@@ -4,6 +4,8 @@
 #include "platform/SerialPort.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -43,6 +45,13 @@ TEST_F(SerialPortTest, MissingPathIsNotFound)
     EXPECT_EQ(port.Open("/dev/kx-no-such-port", &error), SerialPort::OpenResult::NotFound);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(error.isEmpty());
+
+    // Another program trying the same missing name holds its lock file for a moment: the port is
+    // still missing, neither forbidden nor in use.
+    if (!QFileInfo("/var/lock").isWritable()) GTEST_SKIP() << "the serial lock files are kept elsewhere";
+    QLockFile lock("/var/lock/LCK..kx-no-such-port");
+    ASSERT_TRUE(lock.tryLock());
+    EXPECT_EQ(port.Open("/dev/kx-no-such-port"), SerialPort::OpenResult::NotFound);
 }
 
 TEST_F(SerialPortTest, ExchangesBytesWithTheDevice)
@@ -190,15 +199,17 @@ TEST_F(SerialPortTest, APortHeldElsewhereIsInUseNotForbidden)
 TEST_F(SerialPortTest, ADeviceTheUserMayNotOpenIsNoPermission)
 {
     const QString path = sim.Path();
+    // The superuser may open anything: the other program then runs as nobody.
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() == 0 && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to open the port as another user";
     const QFile::Permissions was = QFile::permissions(path);
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QStringList results;
     for (const bool held : {false, true}) {
-        if (held) ASSERT_EQ(port.Open(path), SerialPort::OpenResult::Ok);
+        if (held) {
+            ASSERT_EQ(port.Open(path), SerialPort::OpenResult::Ok);
+        }
         if (::geteuid() == 0) {
-            // The superuser may open anything: the other program runs as nobody.
-            const QString setpriv = QStandardPaths::findExecutable("setpriv");
-            if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to open the port as another user";
             QProcess other;
             other.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", KX_PORT_OPEN_HELPER, path});
             ASSERT_TRUE(other.waitForFinished());
