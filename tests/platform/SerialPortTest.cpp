@@ -3,6 +3,7 @@
 #include "SimHost.h"
 #include "platform/SerialPort.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -48,10 +49,12 @@ TEST_F(SerialPortTest, MissingPathIsNotFound)
 
     // Another program trying the same missing name holds its lock file for a moment: the port is
     // still missing, neither forbidden nor in use.
+    // (A name of this test run's own, so that runs side by side do not share the lock.)
     if (!QFileInfo("/var/lock").isWritable()) GTEST_SKIP() << "the serial lock files are kept elsewhere";
-    QLockFile lock("/var/lock/LCK..kx-no-such-port");
+    const QString name = "kx-no-such-port-" + QString::number(QCoreApplication::applicationPid());
+    QLockFile lock("/var/lock/LCK.." + name);
     ASSERT_TRUE(lock.tryLock());
-    EXPECT_EQ(port.Open("/dev/kx-no-such-port"), SerialPort::OpenResult::NotFound);
+    EXPECT_EQ(port.Open("/dev/" + name), SerialPort::OpenResult::NotFound);
 }
 
 TEST_F(SerialPortTest, ExchangesBytesWithTheDevice)
