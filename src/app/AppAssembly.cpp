@@ -8,11 +8,13 @@
 #include "app/MainUpdate.h"
 #include "app/frmMain.h"
 #include "core/AppState.h"
+#include "datafile/DataFile.h"
 #include "platform/CenterForm.h"
 #include "platform/LabelButton.h"
 #include "export/frmMap.h"
 #include "link/LinkController.h"
 #include "link/frmTools.h"
+#include "views/frmViewBase.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,7 +33,7 @@ AppAssembly::AppAssembly()
     WireLink();
     WireMap();
     WireUpdate();
-    export_ = std::make_unique<MainExport>(*window_);
+    export_ = std::make_unique<MainExport>(*window_, [this] { return OpenWindowFiles(); });
     firmware_ = std::make_unique<MainFirmware>(*window_, *link_);
     WireCharts();
     link_->SetHost(this);
@@ -64,6 +66,15 @@ void AppAssembly::Start()
 }
 
 frmTools* AppAssembly::Tools() const { return tools_; }
+
+QStringList AppAssembly::OpenWindowFiles() const
+{
+    // A chart shows its data view's file. Empty names match no file.
+    QStringList files{CurrentDataFilePath()};
+    if (const frmViewBase* view = transfer_->DataView()) files << view->FilePath();
+    if (map_) files += map_->FilePaths();
+    return files;
+}
 
 // ---- the main window's host ------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "link/LinkHost.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -68,6 +69,10 @@ private:
     QString CarriedFirmwareVersion() const override;
     bool CheckFirmwareVersion() override;
     QString EndWorkOnLoss() override;
+
+    // The files the open windows show (the current data file, a data view left on an earlier one,
+    // the survey map's): no export or image is written over them.
+    QStringList OpenWindowFiles() const;
 
     void WireLink();
     void WireUpdate();

@@ -12,7 +12,8 @@
 
 namespace kx {
 
-MainExport::MainExport(frmMain& window) : w_(window)
+MainExport::MainExport(frmMain& window, std::function<QStringList()> openFiles)
+    : w_(window), openFiles_(std::move(openFiles))
 {
     connect(w_.lblExportCSV, &LabelButton::clicked, this, &MainExport::ExportCsv);
     connect(w_.lblExportKML, &LabelButton::clicked, this, &MainExport::ExportKml);
@@ -31,26 +32,22 @@ MainExport::~MainExport()
 
 QProgressDialog* MainExport::Progress() const { return progress_; }
 
-namespace {
-
-// The current data file as the main window holds it, and the folder the dialog opens in.
-ExportRequest CurrentFileRequest(const QString& folder)
+ExportRequest MainExport::Request(const QString& folder) const
 {
-    return ExportRequest{CurrentDataFilePath(), CurrentDataFileName(), folder};
+    return ExportRequest{CurrentDataFilePath(), CurrentDataFileName(), folder,
+                         openFiles_ ? openFiles_() : QStringList{}};
 }
-
-} // namespace
 
 void MainExport::ExportCsv()
 {
     if (Running()) return progress_->raise();
-    if (auto task = ExportCurrentFileAsCsv(CurrentFileRequest(App().CSVPath))) Run(std::move(*task));
+    if (auto task = ExportCurrentFileAsCsv(Request(App().CSVPath))) Run(std::move(*task));
 }
 
 void MainExport::ExportKml()
 {
     if (Running()) return progress_->raise();
-    if (auto task = ExportCurrentFileAsKml(CurrentFileRequest(App().KMLPath))) Run(std::move(*task));
+    if (auto task = ExportCurrentFileAsKml(Request(App().KMLPath))) Run(std::move(*task));
 }
 
 void MainExport::Run(ExportTask task)

@@ -20,7 +20,8 @@ class frmMain;
 class MainExport : public QObject {
     Q_OBJECT
 public:
-    explicit MainExport(frmMain& window);
+    // openFiles: the files the program's open windows show, which no export may write over.
+    MainExport(frmMain& window, std::function<QStringList()> openFiles);
     ~MainExport() override;
 
     void ExportCsv(); // lblExportCSV
@@ -36,7 +37,12 @@ private:
     void Run(ExportTask task);
     void End();
 
+    // The current data file as the main window holds it, the folder the dialog opens in, and the
+    // files open windows show.
+    ExportRequest Request(const QString& folder) const;
+
     frmMain& w_;
+    std::function<QStringList()> openFiles_;
     std::unique_ptr<ExportJob> job_;
     QPointer<QProgressDialog> progress_;
     std::function<void(const ExportOutcome&)> report_;

@@ -20,6 +20,8 @@ frmUsageChart::frmUsageChart(records::RecordStorePtr store, const QString& kind,
     : QWidget(owner, Qt::Window), store_(std::move(store)), kind_(kind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A day chart opened from a month chart guards the same files.
+    if (const auto* chart = qobject_cast<const frmUsageChart*>(owner)) openFiles_ = chart->openFiles_;
     QWidget* body = StyledBody(*this, "chartBody",
                                "QWidget#chartBody { background: rgb(64,64,64); }"
                                "QLabel, QGroupBox { color: rgb(224,224,224); }"
@@ -142,7 +144,8 @@ void frmUsageChart::SaveChartImage()
     // The name may still gain ".jpg": the question about replacing is asked once, about the file
     // that is written. The image never replaces the data file it was drawn from, nor the current
     // one (a capture may have become current while this chart stays open).
-    const QStringList dataFiles{CurrentDataFilePath(), store_ ? store_->SourcePath() : QString()};
+    QStringList dataFiles{CurrentDataFilePath(), store_ ? store_->SourcePath() : QString()};
+    if (openFiles_) dataFiles += openFiles_();
     const std::optional<QString> target = AskSaveTarget(
         saveTitle_, a.ImagesPath, name, "jpg (*.jpg)", "Save Image", dataFiles, [](const QString& chosen) {
             return QFileInfo(chosen).suffix().isEmpty() ? chosen + ".jpg" : chosen;

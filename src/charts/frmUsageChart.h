@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+
 namespace kx {
 
 class frmUsageChart : public QWidget {
@@ -21,6 +23,9 @@ public:
 
     // Saves the chart as a JPEG image through a save dialog that starts in the images folder.
     void SaveChartImage();
+    // The files the program's open windows show, which an image may not be saved over; a chart
+    // opened from this one asks the same.
+    void SetOpenFiles(std::function<QStringList()> openFiles) { openFiles_ = std::move(openFiles); }
     void OpenImageFolder();
     void CloseChartWindow();
 
@@ -53,6 +58,7 @@ protected:
 
 private:
     QString kind_;
+    std::function<QStringList()> openFiles_;
 };
 
 } // namespace kx

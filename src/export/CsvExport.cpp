@@ -369,8 +369,8 @@ std::optional<ExportTask> ExportCurrentFileAsCsv(const ExportRequest& request)
     const QString dataName = request.dataFileName;
     // Only the folder of the choice counts: the export is named after the data file, and the
     // question about replacing is about that file.
-    const auto target = AskSaveTarget(QString(), request.folder, dataName + ".csv", kCsvFilter, QString(), dataFile,
-                                      [&dataName](const QString& chosen) {
+    const auto target = AskSaveTarget(QString(), request.folder, dataName + ".csv", kCsvFilter, QString(),
+                                      QStringList{dataFile} + request.openFiles, [&dataName](const QString& chosen) {
                                           return QFileInfo(chosen).absolutePath() + "/" + dataName + ".csv";
                                       });
     if (!target) return std::nullopt;

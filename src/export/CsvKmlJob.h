@@ -4,6 +4,7 @@
 // on a worker thread.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -17,6 +18,9 @@ struct ExportRequest {
     QString dataFile;     // the current data file
     QString dataFileName; // its name as the program holds it: the export is named after it
     QString folder;       // where the save dialog opens (the CSV or KML folder)
+    // Every file an open window shows (a data view left on an earlier file, its charts, the map):
+    // the export is never written over one of them, nor over dataFile.
+    QStringList openFiles;
 };
 
 struct ExportOutcome {

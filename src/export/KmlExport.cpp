@@ -23,7 +23,8 @@ std::optional<ExportTask> ExportCurrentFileAsKml(const ExportRequest& request)
     const QString dataFile = request.dataFile;
     // Only the folder of the choice counts; the question about replacing is about the file written.
     const auto target = AskSaveTarget(QString(), request.folder, "." + dataName + ".kml", QStringLiteral("kml (*.kml)"),
-                                      QString(), dataFile, [&dataName](const QString& chosen) {
+                                      QString(), QStringList{dataFile} + request.openFiles,
+                                      [&dataName](const QString& chosen) {
                                           return KmlTargetPath(QFileInfo(chosen).absolutePath(), dataName);
                                       });
     if (!target) return std::nullopt;

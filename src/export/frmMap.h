@@ -74,6 +74,8 @@ public:
     QProgressBar* prgLoad;
 
     const SurveyList& Surveys() const { return surveys_; }
+    // The data file the window shows (read, or being read); empty before the first.
+    QStringList FilePaths() const { return QStringList{path_, loadPath_}; }
     // True while the data file is being read; the calendar and the list wait meanwhile.
     bool Loading() const { return load_ != nullptr; }
 

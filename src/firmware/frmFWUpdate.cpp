@@ -217,6 +217,7 @@ bool frmFWUpdate::OpenUpdaterPort()
     if (r != SerialPort::OpenResult::Ok) {
         QString m = "Port " + path + " cannot be opened";
         if (r == SerialPort::OpenResult::NoPermission) m += ": no permission. Is your user in the dialout group?";
+        else if (r == SerialPort::OpenResult::InUse) m += ": " + SerialPort::InUseReason() + ".";
         else if (!error.isEmpty()) m += ": " + error;
         else m += ".";
         WriteLog(m);

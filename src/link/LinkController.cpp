@@ -12,6 +12,11 @@ namespace kx {
 namespace {
 constexpr unsigned kRed = 0xFF0000;
 constexpr unsigned kDarkGrey = 0x404040;
+
+QString PortInUseText(const QString& port)
+{
+    return "Port " + port + " cannot be opened: " + SerialPort::InUseReason() + ".";
+}
 } // namespace
 
 LinkController::LinkController(LinkView& view, QObject* parent) : QObject(parent), view_(view), ports_(this)
@@ -220,6 +225,7 @@ void LinkController::ScanPortsForDevice()
     ShowStatus("Looking for communications port. Please wait...", kRed);
     candidates_ = candidatePorts ? candidatePorts() : QStringList{};
     nextCandidate_ = 0;
+    heldPorts_.clear();
     QTimer::singleShot(0, this, [this, g = generation_] {
         if (Current(g)) ScanNextPort();
     });
@@ -241,6 +247,10 @@ void LinkController::ScanNextPort()
         else if (result == SerialPort::OpenResult::NoPermission)
             ShowStatus("Port " + probing_ + " cannot be opened: no permission. Is your user in the dialout group?",
                        kRed);
+        else if (result == SerialPort::OpenResult::InUse) {
+            heldPorts_ << probing_;
+            ShowStatus(PortInUseText(probing_), kRed);
+        }
         QTimer::singleShot(0, this, [this, g = generation_] {
             if (Current(g)) ScanNextPort();
         });
@@ -297,7 +307,11 @@ void LinkController::EndScan()
         return;
     }
     const quint64 g = generation_;
-    const bool again = Svc().prompter->AskYesNo("No Locator/Transmitter found. Search again?");
+    // A device held by another program is not "not found": the box says which ports were held.
+    QString held;
+    for (const QString& port : heldPorts_) held += PortInUseText(port) + "\r\n";
+    if (!held.isEmpty()) held += "\r\n";
+    const bool again = Svc().prompter->AskYesNo(held + "No Locator/Transmitter found. Search again?");
     if (!Current(g)) return;
     if (again) {
         ConnectDevice();

@@ -119,6 +119,8 @@ private:
 
     QStringList candidates_;
     int nextCandidate_ = 0;
+    // Candidates of this scan that another program holds; the end of a scan without a device names them.
+    QStringList heldPorts_;
     QString probing_;
 
     QTimer probeTimer_;

@@ -201,6 +201,8 @@ bool frmTools::OpenToolsPort()
         QString text = "The port " + path + " cannot be opened.";
         if (r == SerialPort::OpenResult::NoPermission)
             text += " You may need to be a member of the 'dialout' group.";
+        else if (r == SerialPort::OpenResult::InUse)
+            text = "The port " + path + " cannot be opened: " + SerialPort::InUseReason() + ".";
         else if (!error.isEmpty())
             text += " " + error;
         Svc().prompter->Message(text);

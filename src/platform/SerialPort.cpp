@@ -1,9 +1,13 @@
 #include "platform/SerialPort.h"
 
+#include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace kx {
 
@@ -35,6 +39,17 @@ bool NaturalLess(const QString& a, const QString& b)
     return a.size() - i < b.size() - j;
 }
 
+// QSerialPort gives one "permission" error for a device the user may not open and for a device
+// another program holds (its lock file under /var/lock, or the exclusive mode it sets, which
+// refuses a second open with EBUSY). A device the user may read and write is held elsewhere. A
+// missing one is missing, though another program held the lock of its name at that moment.
+SerialPort::OpenResult PermissionRefusal(const QString& path)
+{
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0) return SerialPort::OpenResult::InUse;
+    return errno == ENOENT || errno == ENOTDIR ? SerialPort::OpenResult::NotFound
+                                               : SerialPort::OpenResult::NoPermission;
+}
+
 } // namespace
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
@@ -62,7 +77,7 @@ SerialPort::OpenResult SerialPort::Open(const QString& path, QString* error)
         port_ = nullptr;
         switch (code) {
         case QSerialPort::DeviceNotFoundError: return OpenResult::NotFound;
-        case QSerialPort::PermissionError: return OpenResult::NoPermission;
+        case QSerialPort::PermissionError: return PermissionRefusal(path);
         default: return OpenResult::Failed;
         }
     }

@@ -2,7 +2,8 @@
 // One serial port, always 115200 baud, 8 data bits, no parity, 1 stop bit, no handshake.
 //
 // Every call returns at once; nothing here blocks or spins the event loop.
-// - Open: opens the port by its path. The result says why it failed.
+// - Open: opens the port by its path. The result says why it failed: NoPermission when the user
+//   may not use the device, InUse when the user may but another program holds it.
 // - Write: queues bytes for sending; -1 when the port is not open or the write failed.
 //   BytesToWrite tells how much is still queued; bytesWritten reports what has gone out.
 // - ReadAll: everything received so far, with NUL bytes dropped; empty when nothing is waiting.
@@ -24,7 +25,7 @@ namespace kx {
 class SerialPort : public QObject {
     Q_OBJECT
 public:
-    enum class OpenResult { Ok, NotFound, NoPermission, Failed };
+    enum class OpenResult { Ok, NotFound, NoPermission, InUse, Failed };
 
     explicit SerialPort(QObject* parent = nullptr);
     ~SerialPort() override;
@@ -45,6 +46,12 @@ public:
     void SetRts(bool on);
     // The DTR state last asked for while open (false when closed), whether or not the line obeyed.
     bool Dtr() const { return IsOpen() && dtr_; }
+
+    // Why an open answered InUse, for the sentence that names the port.
+    static QString InUseReason()
+    {
+        return QStringLiteral("it is in use by another program (perhaps another copy of the Kestrix Toolkit)");
+    }
 
     // The ports worth probing: the paths of KX_SERIAL_PORTS first, then the USB serial ports.
     static QStringList Candidates();

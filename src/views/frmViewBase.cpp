@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTableView>
@@ -125,6 +126,9 @@ frmViewBase::frmViewBase(QWidget* owner, const QString& path, const QString& cap
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     resize(Px(sizeTwips.width()), Px(sizeTwips.height()));
+    // Escape closes the view from whichever control has the focus, as it closes the program's
+    // boxes and dialogs; a chart is a window of its own and keeps its Escape.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 frmViewBase::~frmViewBase() = default;

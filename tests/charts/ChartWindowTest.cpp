@@ -302,6 +302,51 @@ TEST_F(ChartWindows, SaveImageNeverWritesOverTheFileTheChartWasDrawnFrom)
     }
 }
 
+// Another window shows a file that is neither the chart's nor the current one (the survey map, a
+// data view left on an earlier file): the image is not saved over it through a link in the images
+// folder, on a month chart or on the day chart opened from it; the dialog comes back.
+TEST_F(ChartWindows, SaveImageNeverWritesOverAFileAnotherWindowShows)
+{
+    const QString shown = dir.path() + "/shown.kdf";
+    ASSERT_TRUE(test::WriteAll(shown, "Field Crew,ARQ4,00012345\r\n"));
+    const QByteArray shownBytes = test::ReadAll(shown);
+    const QString link = App().ImagesPath + "picture.jpg";
+    ASSERT_TRUE(QFile::link(shown, link));
+    SetCurrentDataFile(dir.path() + "/current.kdf");
+
+    for (const bool tx : {false, true}) {
+        for (const bool day : {false, true}) {
+            SCOPED_TRACE(std::string(tx ? "transmitter " : "locator ") + (day ? "day from the month" : "month"));
+            auto store = Generated(tx ? gen::FileKind::Transmitter : gen::FileKind::Locator, 2000);
+            QWidget keep; // owns the windows, as the data view does
+            frmUsageChart* month = tx ? static_cast<frmUsageChart*>(new frmPieTx(store, store->FirstDate().year(),
+                                                                                 store->FirstDate().month(), &keep))
+                                      : new frmPieByMonthMode2(store, 0, 0, &keep);
+            month->SetOpenFiles([&] { return QStringList{shown}; });
+            frmUsageChart* chart = month;
+            if (day && tx) {
+                static_cast<frmPieTx*>(month)->OpenTxDayUsagePie(store->FirstDate());
+                chart = static_cast<frmPieTx*>(month)->DayWindow();
+            } else if (day) {
+                static_cast<frmPieByMonthMode2*>(month)->OpenDayUsagePie(store->FirstDate());
+                chart = static_cast<frmPieByMonthMode2*>(month)->DayWindow();
+            }
+            ASSERT_NE(chart, nullptr);
+            services.dialogs.requests.clear();
+            services.prompter.shown.clear();
+            services.dialogs.answers = {link}; // then cancelled
+            services.prompter.answers = {Answer::Yes, Answer::Yes};
+            chart->SaveChartImage();
+            ASSERT_EQ(services.prompter.shown.size(), 1u);
+            EXPECT_EQ(services.prompter.shown[0].text,
+                      link + " is the data file that is open. Choose another name for the export.");
+            EXPECT_EQ(services.dialogs.requests.size(), 2u);
+            EXPECT_EQ(test::ReadAll(shown), shownBytes);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+    }
+}
+
 // With the real save dialog: it opens in the images folder with the proposed name, and replacing
 // an image asks one question, not the dialog's and the window's both.
 TEST_F(ChartWindows, TheRealSaveDialogOpensInTheImagesFolderAndAsksOnceToReplace)

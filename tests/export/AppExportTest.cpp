@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTabWidget>
 #include <QTest>
@@ -169,6 +170,65 @@ TEST_F(AppExport, KmlOverTheOpenDataFileIsRefused)
     EXPECT_EQ(kxtest::ReadAll(data), bytes);
     EXPECT_EQ(QDir(parent + "/kml").entryList(QDir::Files), QStringList{"S.kml"});
     EXPECT_EQ(kx::CurrentDataFilePath(), data);
+}
+
+// A window still shows an earlier file after a capture in the engineering tools window made a new
+// current data file: the data view, or the survey map. A link named as the CSV or KML export and
+// pointing at that file is refused as the current file is, before any question about replacing
+// (Yes stands ready for it); the file is untouched and the dialog comes back.
+TEST_F(AppExport, NoExportWritesOverAFileAnOpenWindowShows)
+{
+    const QString out = home.Path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(out + "/kml"));
+    ASSERT_TRUE(QDir().mkpath(home.Path() + "/earlier"));
+    for (const bool map : {false, true}) {
+        for (const bool kml : {false, true}) {
+            SCOPED_TRACE(std::string(map ? "survey map" : "data view") + (kml ? ", KML" : ", CSV"));
+            CurrentFile(20, false, home.Path() + "/earlier/A [01032023080000].kdf");
+            const QString shown = kx::CurrentDataFilePath();
+            const QByteArray bytes = kxtest::ReadAll(shown);
+            QPointer<QWidget> window;
+            if (map) {
+                emit program->Window().lblGPSPlotter->clicked();
+                kx::frmMap* m = ShownMap();
+                ASSERT_TRUE(m);
+                ASSERT_TRUE(QTest::qWaitFor([m] { return !m->Loading(); }, 30000));
+                window = m;
+            } else {
+                program->Window().lblAnalyse->setEnabled(true);
+                emit program->Window().lblAnalyse->clicked(); // View Current
+                const auto view = [this] { return program->Transfer().DataView(); };
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->Ready(); }, 30000));
+                window = view();
+            }
+
+            // The capture becomes the current data file; the window stays on the earlier one.
+            const QString capture = App().DataPath + "/capture.kdf";
+            ASSERT_TRUE(kxtest::WriteAll(capture, "Field Crew,ARQ4,00012345\r\n"));
+            kx::SetCurrentDataFile(capture);
+            const QString link = kml ? out + "/kml/capture.kml" : out + "/capture.kdf.csv";
+            ASSERT_TRUE(QFile::link(shown, link));
+
+            services.dialogs.requests.clear();
+            services.prompter.shown.clear();
+            services.dialogs.answers = {out + (kml ? "/.capture.kdf.kml" : "/whatever.csv")}; // then cancelled
+            services.prompter.answers = {kx::Answer::Yes};
+            emit (kml ? program->Window().lblExportKML : program->Window().lblExportCSV)->clicked();
+            QTest::qWait(50);
+            ASSERT_EQ(services.prompter.shown.size(), 1u);
+            EXPECT_EQ(services.prompter.shown[0].text,
+                      link + " is the data file that is open. Choose another name for the export.");
+            EXPECT_EQ(services.dialogs.requests.size(), 2u);
+            EXPECT_FALSE(program->Export().Running());
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(kxtest::ReadAll(shown), bytes);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+            ASSERT_TRUE(QFile::remove(link));
+            if (window) window->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window || !window->isVisible(); }, 5000));
+        }
+    }
 }
 
 TEST_F(AppExport, ClosingDuringAnExportCancelsIt)

@@ -47,7 +47,7 @@ protected:
     // The current data file and the export folder as the main window hands them to a command.
     static kx::ExportRequest Request(const QString& folder)
     {
-        return {kx::CurrentDataFilePath(), kx::CurrentDataFileName(), folder};
+        return {kx::CurrentDataFilePath(), kx::CurrentDataFileName(), folder, {}};
     }
     static kx::ExportRequest CsvRequest() { return Request(App().CSVPath); }
     static kx::ExportRequest KmlRequest() { return Request(App().KMLPath); }

@@ -226,6 +226,42 @@ TEST_F(LinkControllerTest, DisconnectDuringTheConnectSequenceStopsIt)
     EXPECT_EQ(link->CurrentPhase(), Phase::Idle);
 }
 
+// Two programs on one device: the one connected keeps it. The other's scan says the port is in use
+// by another program, in the status line and in the box that ends the scan, not that the user lacks
+// permission; once the first lets the device go, the other's scan finds it.
+TEST_F(LinkControllerTest, ADeviceHeldByAnotherProgramIsInUse)
+{
+    SimHost& dev = Connect(Device());
+    const Commands firstOnly = dev.Commands();
+    kxtest::FakeLinkView otherView; // the status line is the other program's from here on
+    LinkController other(otherView);
+    other.SetHost(&host);
+    UseBench(other);
+    const int before = int(Shown().size());
+    services.prompter.answers = {Answer::No};
+    other.RescanForDevice();
+    ASSERT_TRUE(WaitFor([&] { return Shown().size() > before && other.CurrentPhase() == Phase::Idle; }));
+    const QString inUse = "Port " + dev.Path() +
+                          " cannot be opened: it is in use by another program (perhaps another copy of the "
+                          "Kestrix Toolkit).";
+    EXPECT_EQ(Shown().last(), inUse + "\r\n\r\nNo Locator/Transmitter found. Search again?");
+    EXPECT_TRUE(otherView.statusHistory.contains(inUse)) << otherView.statusHistory.join(" | ").toStdString();
+    EXPECT_TRUE(otherView.statusHistory.filter("permission").isEmpty());
+    EXPECT_FALSE(otherView.connected);
+    EXPECT_TRUE(view.connected);
+    EXPECT_TRUE(link->Ports().mainPort.IsOpen());
+    EXPECT_EQ(dev.Commands(), firstOnly);
+
+    services.prompter.answers = {Answer::Yes}; // to "Are you sure you want to disconnect?"
+    link->DisconnectDevice();
+    ASSERT_FALSE(link->Ports().mainPort.IsOpen());
+    services.prompter.answers = {Answer::Yes};
+    other.RescanForDevice();
+    ASSERT_TRUE(WaitFor([&] { return other.CurrentPhase() == Phase::Connected; }));
+    EXPECT_TRUE(otherView.connected);
+    EXPECT_EQ(Shown().filter("in use").size(), 1);
+}
+
 TEST_F(LinkControllerTest, RescanWhileConnectedStartsAfresh)
 {
     SimHost& dev = Connect(Device());

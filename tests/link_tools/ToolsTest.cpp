@@ -367,6 +367,26 @@ TEST_F(ToolsWindowTest, ComesToTheFrontOnceItsPromptsAreAnswered)
     w->close();
 }
 
+// Another program (another copy of the toolkit) holds the device's port: the window says the port
+// is in use, not that the user lacks permission; nothing is sent and no capture begins.
+TEST_F(ToolsWindowTest, APortAnotherProgramHoldsIsSaidToBeInUse)
+{
+    SerialPort other;
+    ASSERT_EQ(other.Open(host->Path()), SerialPort::OpenResult::Ok);
+    services.prompter.inputs = {QString("marshfox"), host->Path()};
+    QPointer<frmTools> w = new frmTools;
+    ASSERT_TRUE(w->OpenToolsWindow({}));
+    ASSERT_FALSE(services.prompter.Texts().isEmpty());
+    EXPECT_EQ(services.prompter.Texts().last(),
+              "The port " + host->Path() +
+                  " cannot be opened: it is in use by another program (perhaps another copy of the Kestrix Toolkit).");
+    EXPECT_FALSE(services.prompter.Saw("dialout"));
+    EXPECT_TRUE(kx::CurrentDataFilePath().isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(host->Commands().isEmpty());
+    w->close();
+}
+
 TEST_F(ToolsWindowTest, OpensItsPortSendsMmAndCapturesWhatTheDeviceSends)
 {
     services.prompter.inputs = {QString("marshfox"), host->Path()};

@@ -3,7 +3,16 @@
 #include "SimHost.h"
 #include "platform/SerialPort.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using kx::SerialPort;
 using kxtest::WaitFor;
@@ -37,6 +46,15 @@ TEST_F(SerialPortTest, MissingPathIsNotFound)
     EXPECT_EQ(port.Open("/dev/kx-no-such-port", &error), SerialPort::OpenResult::NotFound);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_FALSE(error.isEmpty());
+
+    // Another program trying the same missing name holds its lock file for a moment: the port is
+    // still missing, neither forbidden nor in use.
+    // (A name of this test run's own, so that runs side by side do not share the lock.)
+    if (!QFileInfo("/var/lock").isWritable()) GTEST_SKIP() << "the serial lock files are kept elsewhere";
+    const QString name = "kx-no-such-port-" + QString::number(QCoreApplication::applicationPid());
+    QLockFile lock("/var/lock/LCK.." + name);
+    ASSERT_TRUE(lock.tryLock());
+    EXPECT_EQ(port.Open("/dev/" + name), SerialPort::OpenResult::NotFound);
 }
 
 TEST_F(SerialPortTest, ExchangesBytesWithTheDevice)
@@ -145,6 +163,70 @@ TEST_F(SerialPortTest, ReopensAfterClose)
     ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
     port.Write("#FV");
     EXPECT_EQ(ReadUntil(port, 6), "5255-3");
+}
+
+// Two programs on one device: the second cannot have the port while the first holds it, and is told
+// it is in use, not that the user lacks permission. The holder keeps talking to the device, and the
+// port opens once it is let go. The holder is this program (a second open) and another process.
+TEST_F(SerialPortTest, APortHeldElsewhereIsInUseNotForbidden)
+{
+    for (const bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "held by another process" : "held by a second open");
+        QProcess holder;
+        if (otherProcess) {
+            holder.start(KX_PORT_OPEN_HELPER, {sim.Path(), "hold"});
+            ASSERT_TRUE(holder.waitForStarted());
+            ASSERT_TRUE(WaitFor([&] { return holder.canReadLine(); }));
+            ASSERT_EQ(holder.readLine(), "Ok\n");
+        } else {
+            ASSERT_EQ(port.Open(sim.Path()), SerialPort::OpenResult::Ok);
+        }
+        SerialPort second;
+        EXPECT_EQ(second.Open(sim.Path()), SerialPort::OpenResult::InUse);
+        EXPECT_FALSE(second.IsOpen());
+        if (otherProcess) {
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished());
+        } else {
+            port.Write("#FV");
+            EXPECT_EQ(ReadUntil(port, 6), "5255-3");
+            port.Close();
+        }
+        ASSERT_EQ(second.Open(sim.Path()), SerialPort::OpenResult::Ok);
+        second.Write("#FV");
+        EXPECT_EQ(ReadUntil(second, 6), "5255-3");
+    }
+}
+
+// A device the user may not open is a permission problem, whether or not another program holds it.
+TEST_F(SerialPortTest, ADeviceTheUserMayNotOpenIsNoPermission)
+{
+    const QString path = sim.Path();
+    // The superuser may open anything: the other program then runs as nobody.
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() == 0 && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to open the port as another user";
+    const QFile::Permissions was = QFile::permissions(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QStringList results;
+    for (const bool held : {false, true}) {
+        if (held) {
+            ASSERT_EQ(port.Open(path), SerialPort::OpenResult::Ok);
+        }
+        if (::geteuid() == 0) {
+            QProcess other;
+            other.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", KX_PORT_OPEN_HELPER, path});
+            ASSERT_TRUE(other.waitForFinished());
+            results << QString::fromLatin1(other.readAllStandardOutput()).trimmed();
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(path, {}));
+            SerialPort second;
+            const auto r = second.Open(path);
+            results << (r == SerialPort::OpenResult::NoPermission ? "NoPermission" : "other");
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }
+    }
+    QFile::setPermissions(path, was);
+    EXPECT_EQ(results, QStringList({"NoPermission", "NoPermission"}));
 }
 
 TEST(SerialPortCandidates, EnvironmentFirstThenUsbInNaturalOrder)

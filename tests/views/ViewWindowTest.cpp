@@ -4,6 +4,7 @@
 #include "views/ViewTestSupport.h"
 
 #include "common/Controls.h"
+#include "common/Keyboard.h"
 
 #include "core/AppState.h"
 #include "platform/CalendarMarks.h"
@@ -336,6 +337,43 @@ TEST_F(ViewWindowTest, KeyboardAndScreenReadersReachEveryControl)
         pie->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_TRUE(QTest::qWaitFor([&] { return pies.size() == 4u; }, 5000)); // a click shown as one
         w->hide();
+    }
+}
+
+// Escape closes either view, whichever of its controls has the focus, as it closes the program's
+// boxes and dialogs: the main window is shown again and the view is gone.
+TEST_F(ViewWindowTest, EscapeClosesTheView)
+{
+    const QString locator = Write("loc.kdf", kxtest::DataFileBytes("A,ERQ4,1", {Loc("010324", "080000"),
+                                                                              Loc("020324", "080000")}));
+    const QString transmitter = Write("tx.kdf", kxtest::DataFileBytes("T,B,EVN,2", {Tx("010324", "080000", '0'),
+                                                                                    Tx("020324", "100000", '0')}));
+    const auto controls = [](kx::frmViewBase* w) {
+        return std::vector<std::pair<const char*, QWidget*>>{{"list", w->List()},
+                                                             {"All", w->Option(ViewMode::All)},
+                                                             {"Day", w->Option(ViewMode::Day)},
+                                                             {"pie", w->Pie()},
+                                                             {"calendar", w->Calendar()->focusProxy()}};
+    };
+    for (const bool tx : {false, true}) {
+        for (std::size_t i = 0; i < 5; ++i) {
+            kx::frmViewBase* w = tx ? static_cast<kx::frmViewBase*>(Make<frmViewDataTx>(transmitter))
+                                    : Make<frmViewData>(locator);
+            QPointer<kx::frmViewBase> view = w;
+            const auto [name, control] = controls(w)[i];
+            SCOPED_TRACE(std::string(tx ? "transmitter view, " : "locator view, ") + name);
+            kx::test::ShowActive(*w);
+            ASSERT_TRUE(QTest::qWaitFor([w] { return w->Ready(); }, 30000));
+            w->Option(ViewMode::Day)->setChecked(true); // the calendar takes the focus in the Day view
+            ASSERT_TRUE(w->Calendar()->isEnabled());
+            control->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), control);
+            const int shown = mainShown;
+            QTest::keyClick(control, Qt::Key_Escape);
+            EXPECT_EQ(mainShown, shown + 1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 5000));
+            delete view.data();
+        }
     }
 }
 
