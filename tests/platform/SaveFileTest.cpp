@@ -185,6 +185,7 @@ TEST(SaveWholeFile, TheTestsFullDiskStaysInItsFolder)
 // What may stand at a name the program owns. The program's own files are written only as plain
 // files: a link there, to a file elsewhere or to nothing, is never written through, and nothing
 // else (a pipe, a folder) is opened or replaced; the reason names the path and what stands there.
+// (No link to a system device here: a fault would replace the device itself.)
 TEST(SaveOwnFile, NeverWritesThroughWhatStandsAtTheName)
 {
     QTemporaryDir dir, elsewhere;
@@ -203,8 +204,6 @@ TEST(SaveOwnFile, NeverWritesThroughWhatStandsAtTheName)
          "is passed over: it is a symbolic link, and the program writes no file through one."},
         {"a dangling link", [&](const QString& p) { return QFile::link(nowhere, p); },
          "is passed over: it is a symbolic link to nothing, and the program writes no file through one."},
-        {"a link to a device", [](const QString& p) { return QFile::link("/dev/null", p); },
-         "is passed over: it is a symbolic link, and the program writes no file through one."},
         {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
          "is passed over: it is a named pipe."},
         {"a folder", [](const QString& p) { return QDir().mkpath(p); }, "is passed over: it is a folder."},
