@@ -153,16 +153,16 @@ bool InitProgramValues(const QString& commandLine, QString* error)
     if (!LoadConfiguration(!configProblem.isEmpty())) {
         if (error)
             *error = "The configuration file " + a.ConfigFilePath +
-                     (configProblem.isEmpty() ? QStringLiteral(" cannot be read")
-                                              : " could not be put in place: " + configProblem) +
-                     (configProblem.endsWith('.') ? " " : ". ") + "The program cannot start without it.";
+                     (configProblem.isEmpty() ? QStringLiteral(" cannot be read.")
+                                              : " could not be put in place: " + AsSentence(configProblem)) +
+                     " The program cannot start without it.";
         return false;
     }
     // The installed settings stand in for a configuration that could not be put in place; the
     // log may be on the same full disk, so the user is told.
     if (!configProblem.isEmpty() && !QFileInfo::exists(a.ConfigFilePath))
         Svc().prompter->Message("The configuration file " + a.ConfigFilePath + " could not be put in place: " +
-                                    configProblem + "\nThe program starts with the installed settings.",
+                                    AsSentence(configProblem) + "\nThe program starts with the installed settings.",
                                 {}, Icon::Warning);
     return true;
 }
