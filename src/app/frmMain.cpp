@@ -533,10 +533,11 @@ void frmMain::OfferDataMigration()
                                               {}, Buttons::YesNo, Icon::None);
     if (answer != Answer::Yes) return;
     const CopyResult r = CopyFolderTree(OldDataFolder(), NewDataFolder(), "*.*");
-    if (r.failed > 0)
-        Svc().prompter->Message(QString::number(r.failed) + " of the old data files could not be copied from\n" +
-                                    OldDataFolder() + "\nto\n" + NewDataFolder() + ":\n" + r.reason,
-                                {}, Icon::Warning);
+    if (r.failed > 0) {
+        const QString text = MigrationFailureText(r);
+        WriteLog(QString(text).replace('\n', ' '));
+        Svc().prompter->Message(text, {}, Icon::Warning);
+    }
 }
 
 void frmMain::ShowSplashForStartup()

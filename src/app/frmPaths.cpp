@@ -100,28 +100,23 @@ frmPaths::frmPaths(QWidget* owner)
 
 void frmPaths::Load()
 {
-    const AppState& a = App();
-    PathsSaved = true;
-    SetBasePath(a.BaseFolder);
-    lblDataPath->setText(a.BaseFolder + a.ParentFolder + a.DataFolder);
-    lblCertsPath->setText(a.BaseFolder + a.ParentFolder + a.CertsFolder);
-    lblImagesPath->setText(a.BaseFolder + a.ParentFolder + a.ImagesFolder);
-    lblcsvPath->setText(a.BaseFolder + a.ParentFolder + a.CSVFolder);
-    lblkmlPath->setText(a.BaseFolder + a.ParentFolder + a.KMLFolder);
+    // The file as it stands now: another copy of the program may have saved since this one started.
+    loaded_ = FolderSettingsInFile(FolderSettingsOf(App())).value_or(FolderSettingsOf(App()));
+    SetBasePath(loaded_.baseFolder);
 }
 
 void frmPaths::SetBasePath(const QString& text)
 {
-    const AppState& a = App();
+    const FolderSettings& s = loaded_;
     lblBasePath->setText(text);
     lblBasePath->setToolTip(ToolTipAsWritten(text));
-    PathsSaved = text == a.BaseFolder;
+    PathsSaved = text == s.baseFolder;
     // Only the preview follows the choice; the program's folders change at Save.
-    lblDataPath->setText(CollapseSeparators(text + a.ParentFolder + a.DataFolder));
-    lblCertsPath->setText(CollapseSeparators(text + a.ParentFolder + a.CertsFolder));
-    lblImagesPath->setText(CollapseSeparators(text + a.ParentFolder + a.ImagesFolder));
-    lblcsvPath->setText(CollapseSeparators(text + a.ParentFolder + a.CSVFolder));
-    lblkmlPath->setText(CollapseSeparators(text + a.ParentFolder + a.KMLFolder));
+    lblDataPath->setText(CollapseSeparators(text + s.parentFolder + s.dataFolder));
+    lblCertsPath->setText(CollapseSeparators(text + s.parentFolder + s.certsFolder));
+    lblImagesPath->setText(CollapseSeparators(text + s.parentFolder + s.imagesFolder));
+    lblcsvPath->setText(CollapseSeparators(text + s.parentFolder + s.csvFolder));
+    lblkmlPath->setText(CollapseSeparators(text + s.parentFolder + s.kmlFolder));
 }
 
 void frmPaths::ChooseBasePath()
@@ -135,15 +130,17 @@ bool frmPaths::SavePaths()
     AppState& a = App();
     Svc().prompter->Message("If you change the location of your data files, you will need to\n"
                             "manually copy your old files to the new location.");
-    FolderSettings s = FolderSettingsOf(a);
-    s.baseFolder = lblBasePath->text();
+    const QString base = lblBasePath->text();
     QString error;
-    if (!SaveFolderSettings(s, &error)) {
+    // Only what the user changed is written: with no change, a setting another copy saved since
+    // this window opened stays.
+    if (base != loaded_.baseFolder && !SaveBaseFolder(base, &error)) {
         Svc().prompter->Ask("The settings could not be saved to " + a.ConfigFilePath + ":\n" + error, "Warning",
                             Buttons::Ok, Icon::Warning);
         return false;
     }
-    a.BaseFolder = s.baseFolder;
+    loaded_.baseFolder = base;
+    a.BaseFolder = base;
     CreateFolders();
     PathsSaved = true;
     Svc().prompter->Ask("Settings saved.\nThe new settings will take effect next time you open the Toolkit",

@@ -1,6 +1,8 @@
 #pragma once
 // "File Locations": moves the program's folder tree to another base folder. Nothing changes
 // program-wide until Save, and the new paths are used from the next start.
+#include "core/Config.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -44,6 +46,8 @@ private:
     void Load();
     bool MayLeave();
     bool leaving_ = false;
+    // The folder settings as config.cfg held them when the window opened, the base as saved since.
+    FolderSettings loaded_;
 };
 
 } // namespace kx

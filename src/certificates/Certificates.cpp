@@ -1,5 +1,6 @@
 #include "certificates/Certificates.h"
 
+#include "core/AppLog.h"
 #include "core/MakerDetails.h"
 #include "datafile/FileTitle.h"
 #include "pdf/PDFPrinter.h"
@@ -140,8 +141,12 @@ void DrawSystemPage(PDFPrinter& p, const CertificateInput& in)
     p.PDFTextOut(Fill(s.certifies, in, words), 100, 540);
     p.PDFTextOut(Fill(s.requirements, in, words), 100, 560);
     p.PDFTextOut(Fill(s.onBehalf, in, words), 100, 640);
-    // The signature is the service centre's own file; without it the space stays blank.
+    // The signature is the service centre's own file; without it the space stays blank. Something
+    // else at its name (a pipe, a folder) is passed over, and the log says so.
     if (!in.signature.isEmpty() && QFileInfo(in.signature).isFile()) p.PDFImage(in.signature, 100, 663, 120, 45);
+    else if (const QString kind = KindAt(in.signature); !kind.isEmpty())
+        WriteLog("The signature " + in.signature + " is passed over: it is " + kind +
+                 ", not a picture file. The certificate is made without a signature.");
     p.PDFTextOut(QStringLiteral("Kestrix Customer Services Manager "), 100, 720);
 }
 

@@ -1,6 +1,7 @@
 #include "core/AppLog.h"
 
 #include "core/AppState.h"
+#include "platform/SaveFile.h"
 #include "platform/Services.h"
 
 #include <QFile>
@@ -55,15 +56,23 @@ struct OpenLog {
 };
 
 // The log lies in the settings folder, where a named pipe would hold an ordinary open until a
-// reader came: it is opened without waiting and written only when it is a regular file.
+// reader came: it is opened without waiting and written only when it is a regular file. It is
+// the program's own name: a link there, dangling or not, is never written through.
 bool OpenToAppend(QFile& file, const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
+    if (const QString problem = OwnFileProblem(path); !problem.isEmpty()) {
+        // The log cannot say why it is not written; the standard error can, once for the name.
+        static QString told;
+        if (told != path) qWarning("The application log %s", qUtf8Printable(problem));
+        told = path;
+        return false;
+    }
     struct stat st {};
-    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     int fd = -1;
     do {
-        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                    0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -31,6 +31,9 @@ struct AppState {
     QString BaseFolder, ParentFolder, DataFolder, CertsFolder, ImagesFolder, CSVFolder, KMLFolder;
     bool ShowSplash = false;
     QString DataPath, CertsPath, ImagesPath, CSVPath, KMLPath;
+    // The base folder those paths were built from: Folder Locations' Save changes BaseFolder, and
+    // the paths follow at the next start.
+    QString PathsBaseFolder;
 
     // The current data file, as its full path (its name is the DataFileName of exports and
     // status texts); empty until a transfer, Open or the tools' capture makes one current. It may

@@ -35,6 +35,15 @@ QStringList ReadLines(const QByteArray& bytes)
     return lines;
 }
 
+// A problem told in a box and in the log; true when there is none.
+bool Reported(const QString& problem)
+{
+    if (problem.isEmpty()) return true;
+    WriteLog(problem);
+    Svc().prompter->Message(problem, {}, Icon::Warning);
+    return false;
+}
+
 // The file's text in one piece, each line ended by CR LF: written with one call instead of a
 // string and a write per line.
 QByteArray CrLfText(const QStringList& lines)
@@ -52,7 +61,7 @@ QString CollapseSeparators(QString p)
     return p;
 }
 
-bool Configure()
+bool Configure(bool installedWhenMissing)
 {
     AppState& a = App();
     TraceLog("^ Entered Configure procedure");
@@ -60,19 +69,25 @@ bool Configure()
     a.ConfigLines.fill(QString());
 
     SettingsFileRead read = ReadSettingsFile(a.ConfigFilePath, kSettingsTextLimit);
-    // A configuration that is no file to read (a pipe, a folder) counts as none: the installed
-    // settings apply, and the user's path is left as it is.
-    const bool own = read.outcome != SettingsFileRead::Outcome::Refused;
+    // A configuration that is no file to read (a pipe, a folder), or that could not be put in
+    // place (a full disk), counts as none: the installed settings apply, and the user's path is
+    // left as it is.
+    const bool own = read.Read();
+    if (!own && !installedWhenMissing && read.outcome == SettingsFileRead::Outcome::Missing) return false;
     if (!own) read = ReadSettingsFile(AssetsDir().isEmpty() ? QString() : AssetsDir() + "/config.cfg", kSettingsTextLimit);
     if (!read.Read()) return false;
     QStringList lines = ReadLines(read.bytes);
+    // A Documents folder that is something else (a pipe, a file) is refused as a base folder is,
+    // and never written into the configuration: the next start looks again.
+    const QString documentsKind = KindAt(a.DocumentsFolder);
+    const bool documentsUsable = documentsKind.isEmpty() || QFileInfo(a.DocumentsFolder).isDir();
 
     int slot = 1;
     for (int i = 0; i < lines.size(); ++i) {
         if (i < kConfigSlots) TraceLog("Configure: LineTemp(a): " + lines[i]);
         if (lines[i] == kFirstRunMarker) {
             lines[i] = "basefolder::" + a.DocumentsFolder;
-            a.MigrateDataPrompt = own;
+            a.MigrateDataPrompt = own && documentsUsable;
             TraceLog("First run confirmed");
         }
         // Only the first ten lines carry settings; later lines are kept in the file but not read.
@@ -153,6 +168,7 @@ void CheckConfig()
     AppState& a = App();
     TraceLog("^ Entered check_config routine");
     ApplyFolderSettings(a, ReadFolderSettings(a.ConfigLines, FolderSettingsOf(a)));
+    a.PathsBaseFolder = a.BaseFolder;
     TraceLog("Calling CreateFolders");
     CreateFolders();
     TraceLog("BaseFolder in CheckConfig: " + a.BaseFolder);
@@ -200,36 +216,44 @@ bool CreateFolders()
     };
     // Making the tree at a missing chosen base would fill the system disk in place of an unmounted
     // drive; a relative base would put it wherever the program was started.
-    if (!BaseFolderUsable()) return false;
+    if (!Reported(BaseFolderProblemAt(a.BaseFolder))) return false;
     if (!MakeFolder(a.BaseFolder, a.ParentFolder)) report();
     for (const QString* sub : {&a.DataFolder, &a.CertsFolder, &a.ImagesFolder, &a.CSVFolder, &a.KMLFolder})
         if (!MakeFolder(program, *sub)) report();
     return allMade;
 }
 
-QString BaseFolderProblem()
+QString BaseFolderProblemAt(const QString& base)
 {
     const AppState& a = App();
-    const QString& base = a.BaseFolder;
     if (!QDir::isAbsolutePath(base))
         return "The base folder \"" + base +
                "\" in the configuration is not a full path (one that starts with /), so it is not used and "
                "nothing is stored. Choose the base folder under Folder Locations, then start the program again.";
-    if (QDir::cleanPath(base) == QDir::cleanPath(a.DocumentsFolder) || QFileInfo(base).isDir()) return {};
+    if (QFileInfo(base).isDir()) return {};
+    const bool documents = QDir::cleanPath(base) == QDir::cleanPath(a.DocumentsFolder);
+    if (const QString kind = KindAt(base); !kind.isEmpty())
+        return "The base folder " + base + (documents ? " (your Documents folder)" : QString()) +
+               " is not a folder: it is " + kind +
+               ". Nothing is stored, so no transfer or certificate can be saved. Choose another base folder under "
+               "Folder Locations, or put a folder in its place, then start the program again.";
+    if (documents) return {};
     return "The base folder " + base +
            " does not exist, so nothing is stored: no transfer or certificate can be saved. If it lies on a drive "
            "or network share, connect it and start the program again; or choose another base folder under "
            "Folder Locations.";
 }
 
-bool BaseFolderUsable()
+QString BaseFolderProblem()
 {
-    const QString problem = BaseFolderProblem();
-    if (problem.isEmpty()) return true;
-    WriteLog(problem);
-    Svc().prompter->Message(problem, {}, Icon::Warning);
-    return false;
+    const AppState& a = App();
+    QString problem = BaseFolderProblemAt(a.PathsBaseFolder);
+    if (!problem.isEmpty() && a.BaseFolder != a.PathsBaseFolder)
+        problem += " The base folder saved under Folder Locations, " + a.BaseFolder + ", is used from the next start.";
+    return problem;
 }
+
+bool BaseFolderUsable() { return Reported(BaseFolderProblem()); }
 
 namespace {
 
@@ -352,7 +376,11 @@ QStringList MergeFolderSettings(const QStringList& oldLines, const FolderSetting
         bool found = false;
         for (int i = 0; i < out.size(); ++i) {
             if (!IsSettingLine(out[i], key)) continue;
-            out[i] = key + "::" + value;
+            // A line that already says the same stays as written ("ShowSplash::1" is True).
+            const bool same = key == QLatin1String("ShowSplash")
+                                  ? ParseConfigBool(out[i].mid(key.size() + 2)) == s.showSplash
+                                  : out[i].mid(key.size() + 2) == value;
+            if (!same) out[i] = key + "::" + value;
             lastSetting = std::max(lastSetting, i);
             found = true;
         }
@@ -382,6 +410,44 @@ QStringList MergeFolderSettings(const QStringList& oldLines, const FolderSetting
         if (!isSetting) first << line;
     }
     return first;
+}
+
+namespace {
+
+// The settings the configuration's lines give, read as Configure reads them.
+FolderSettings FolderSettingsOfLines(const QStringList& lines, const FolderSettings& start)
+{
+    std::array<QString, 11> configLines;
+    int slot = 1;
+    for (int i = 0; i < lines.size() && i < kConfigSlots; ++i) {
+        if (lines[i].startsWith('\'')) continue;
+        configLines[size_t(slot++)] = lines[i] == kFirstRunMarker ? "basefolder::" + App().DocumentsFolder : lines[i];
+    }
+    return ReadFolderSettings(configLines, start);
+}
+
+} // namespace
+
+std::optional<FolderSettings> FolderSettingsInFile(const FolderSettings& start)
+{
+    const SettingsFileRead read = ReadFileToBound(App().ConfigFilePath, kSettingsTextLimit);
+    if (!read.Read()) return std::nullopt;
+    return FolderSettingsOfLines(ReadLines(read.bytes), start);
+}
+
+bool SaveBaseFolder(const QString& base, QString* error)
+{
+    const QString& path = App().ConfigFilePath;
+    const SettingsFileRead read = ReadFileToBound(path, kSettingsTextLimit);
+    if (read.outcome == SettingsFileRead::Outcome::Refused) {
+        if (error) *error = read.reason;
+        return false;
+    }
+    // Read now, not when the program started: another copy may have saved since.
+    const QStringList old = ReadLines(read.bytes);
+    FolderSettings s = FolderSettingsOfLines(old, FolderSettingsOf(App()));
+    s.baseFolder = base;
+    return SaveWholeFile(path, CrLfText(MergeFolderSettings(old, s)), error);
 }
 
 bool SaveFolderSettings(const FolderSettings& s, QString* error)

@@ -74,14 +74,15 @@ bool WriteInstalledCopy(const QString& source, const QString& target, QString* r
         *reason = in.errorString();
         return false;
     }
-    return SaveWholeFile(target, in.readAll(), reason);
+    return SaveOwnFile(target, in.readAll(), reason);
 }
 
 } // namespace
 
-void InstallSupportFiles(const QString& from, const QString& to)
+QHash<QString, QString> InstallSupportFiles(const QString& from, const QString& to)
 {
-    if (from.isEmpty() || to.isEmpty()) return;
+    QHash<QString, QString> notInPlace;
+    if (from.isEmpty() || to.isEmpty()) return notInPlace;
     const QDir source(from);
     // Sub-folders too (the map page's scripts live in js/).
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -89,17 +90,32 @@ void InstallSupportFiles(const QString& from, const QString& to)
         const QString file = it.next();
         const QString relative = source.relativeFilePath(file);
         const QString target = to + "/" + relative;
+        // A user's own file stays whatever it is, a link to their copy elsewhere included; the
+        // readers pass over what is no file to read.
+        if (IsUserReplaceableSupportFile(relative) && QFileInfo::exists(target)) continue;
+        // Anything but a regular file at the name (a link, dangling or not, a pipe, a device, a
+        // folder) is left as it stands: written through, a link would change a file elsewhere.
+        if (const QString problem = OwnFileProblem(target); !problem.isEmpty()) {
+            WriteLog("Support file " + problem);
+            notInPlace.insert(relative, problem);
+            continue;
+        }
         QString reason;
         if (QFileInfo::exists(target)) {
             if (IsUserReplaceableSupportFile(relative) || !Differs(file, target)) continue;
-            if (!WriteInstalledCopy(file, target, &reason))
+            if (!WriteInstalledCopy(file, target, &reason)) {
                 WriteLog("Could not refresh support file " + target + ": " + reason);
+                notInPlace.insert(relative, reason);
+            }
             continue;
         }
         QDir().mkpath(QFileInfo(target).path());
-        if (!WriteInstalledCopy(file, target, &reason))
+        if (!WriteInstalledCopy(file, target, &reason)) {
             WriteLog("Could not install support file " + target + ": " + reason);
+            notInPlace.insert(relative, reason);
+        }
     }
+    return notInPlace;
 }
 
 void LoadServiceCentre()
@@ -129,22 +145,31 @@ bool InitProgramValues(const QString& commandLine, QString* error)
     a.AppDataFolder = Svc().folders->GetShellFolder("AppData") + "/kestrix";
     a.LogFilePath = a.AppDataFolder + "/KXTLog.log";
     a.ConfigFilePath = a.AppDataFolder + "/config.cfg";
-    InstallSupportFiles(AssetsDir(), a.AppDataFolder);
+    const QHash<QString, QString> notInPlace = InstallSupportFiles(AssetsDir(), a.AppDataFolder);
     if (const QString problem = UserDirsProblem(); !problem.isEmpty())
         WriteLog(problem + " It is passed over as if it were not there.");
     LoadServiceCentre();
-    if (!LoadConfiguration()) {
+    const QString configProblem = notInPlace.value(QStringLiteral("config.cfg"));
+    if (!LoadConfiguration(!configProblem.isEmpty())) {
         if (error)
             *error = "The configuration file " + a.ConfigFilePath +
-                     " cannot be read. The program cannot start without it.";
+                     (configProblem.isEmpty() ? QStringLiteral(" cannot be read.")
+                                              : " could not be put in place: " + AsSentence(configProblem)) +
+                     " The program cannot start without it.";
         return false;
     }
+    // The installed settings stand in for a configuration that could not be put in place; the
+    // log may be on the same full disk, so the user is told.
+    if (!configProblem.isEmpty() && !QFileInfo::exists(a.ConfigFilePath))
+        Svc().prompter->Message("The configuration file " + a.ConfigFilePath + " could not be put in place: " +
+                                    AsSentence(configProblem) + "\nThe program starts with the installed settings.",
+                                {}, Icon::Warning);
     return true;
 }
 
-bool LoadConfiguration()
+bool LoadConfiguration(bool installedWhenMissing)
 {
-    if (!Configure()) return false;
+    if (!Configure(installedWhenMissing)) return false;
     CheckConfig();
     App().TempFilePath = App().DataPath + "/~tmp";
     return true;
@@ -154,5 +179,15 @@ QString OldDataFolder() { return App().DocumentsFolder + App().ParentFolder + "/
 QString NewDataFolder() { return App().DocumentsFolder + App().ParentFolder + App().DataFolder; }
 
 bool ShouldOfferMigration() { return App().MigrateDataPrompt && QFileInfo(OldDataFolder()).isDir(); }
+
+QString MigrationFailureText(const CopyResult& r)
+{
+    // The offer is made on the first start only, so "try again" would promise what never comes.
+    QString why = r.reason;
+    if (why == WriteFailureText(QFileDevice::ResourceError, {})) why = QStringLiteral("the disk is full.");
+    return QString::number(r.failed) + " of the old data files could not be copied from\n" + OldDataFolder() +
+           "\nto\n" + NewDataFolder() + ":\n" + AsSentence(why) + "\nThey are still in " + OldDataFolder() +
+           ": copy them to " + NewDataFolder() + " yourself.";
+}
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "export/MapScript.h"
 
 #include "core/NumberFormat.h"
+#include "core/AppLog.h"
 #include "core/SettingsFile.h"
 #include "platform/SaveFile.h"
 
@@ -67,15 +68,20 @@ bool WriteMapScript(const QString& templatePath, const QString& scriptPath,
     // The template lies in the settings folder: a pipe or a device there is no template.
     const SettingsFileRead in = ReadFileToBound(templatePath, kSettingsTextLimit);
     if (!in.Read()) {
-        if (error)
-            *error = in.reason.isEmpty() ? "The map template " + templatePath + " could not be read: it is missing."
-                                         : "The map template could not be read: " + in.reason;
+        const QString why = in.reason.isEmpty()
+                                ? "The map template " + templatePath + " could not be read: it is missing."
+                                : "The map template could not be read: " + in.reason;
+        // The box goes; the log keeps why the map was not drawn.
+        WriteLog(why);
+        if (error) *error = why;
         return false;
     }
     const QByteArray script = MakeMapScript(in.bytes, points);
     QDir().mkpath(QFileInfo(scriptPath).path());
     QString reason;
-    if (!SaveWholeFile(scriptPath, script, &reason)) {
+    // The script's name is the program's own: a link there is never written through.
+    if (!SaveOwnFile(scriptPath, script, &reason)) {
+        WriteLog("The map script " + scriptPath + " could not be written: " + reason);
         if (error) *error = "The map script " + scriptPath + " could not be written: " + reason;
         return false;
     }

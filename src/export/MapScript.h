@@ -19,7 +19,8 @@ QByteArray MapNumber(double value);
 QByteArray MakeMapScript(const QByteArray& templateText, const std::vector<PositionRecord>& points);
 
 // Reads the template and writes the script whole (an earlier script stays on failure). False with
-// a reason on failure.
+// a reason on failure, which is logged too. Anything but a regular file at the script's name (a
+// link among them) is passed over, never written through.
 bool WriteMapScript(const QString& templatePath, const QString& scriptPath,
                     const std::vector<PositionRecord>& points, QString* error);
 

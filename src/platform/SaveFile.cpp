@@ -8,6 +8,8 @@
 #include <mutex>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace kx {
 
 bool SameFile(const QString& a, const QString& b)
@@ -54,6 +56,52 @@ bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* reason)
     if (reason) *reason = WriteFailureText(file);
     file.cancelWriting();
     return false;
+}
+
+namespace {
+
+QString KindOf(mode_t mode)
+{
+    if (S_ISREG(mode)) return QStringLiteral("a file");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
+    return QStringLiteral("not a plain file");
+}
+
+} // namespace
+
+QString KindAt(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return KindOf(st.st_mode);
+}
+
+QString OwnFileProblem(const QString& path)
+{
+    struct stat st {};
+    // lstat: the name itself, never what a link there points at.
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    const QString start = path + " is passed over: it is ";
+    if (S_ISLNK(st.st_mode))
+        return start + (KindAt(path).isEmpty() ? QStringLiteral("a symbolic link to nothing")
+                                               : QStringLiteral("a symbolic link")) +
+               ", and the program writes no file through one.";
+    return start + KindOf(st.st_mode) + ".";
+}
+
+bool SaveOwnFile(const QString& path, QByteArrayView bytes, QString* reason)
+{
+    if (const QString problem = OwnFileProblem(path); !problem.isEmpty()) {
+        if (reason) *reason = problem;
+        return false;
+    }
+    // The save file renames onto the name itself: what a race puts there after its open is
+    // replaced, never written through.
+    return SaveWholeFile(path, bytes, reason);
 }
 
 bool WriteAll(QIODevice& device, QByteArrayView bytes)

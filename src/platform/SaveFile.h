@@ -25,6 +25,21 @@ bool OpenToSave(QSaveFile& file);
 // reason (WriteFailureText) on failure.
 bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
 
+// What stands at path, links followed: "a file", "a folder", "a named pipe", "a device", "a socket";
+// empty when nothing does (a dangling link too).
+QString KindAt(const QString& path);
+
+// Why the program writes none of its own files at path: something other than a regular file
+// stands at the name ("<path> is passed over: it is a symbolic link." and so on; a dangling link
+// too). Written through, a link would replace or create a file elsewhere, a device or a pipe
+// would take the bytes. Empty when the name is free or holds a regular file. Nothing is opened.
+QString OwnFileProblem(const QString& path);
+
+// SaveWholeFile for a file the program owns (its support files, its map script): nothing is
+// written when OwnFileProblem names a problem, which is then the reason. A regular file at the
+// name is replaced whole; a link there is never followed.
+bool SaveOwnFile(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
+
 // Writes all the bytes. A short write records no reason, so the rest is written again: that
 // write fails with the system's reason (a full disk among them).
 bool WriteAll(QIODevice& device, QByteArrayView bytes);

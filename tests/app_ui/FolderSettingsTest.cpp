@@ -192,6 +192,48 @@ TEST_F(FolderSettingsTest, SaveWritesTheShownValuesAndKeepsTheOtherLines)
     EXPECT_EQ(App().DataPath, base + "/Kestrix Toolkit/MyData");
 }
 
+// Two copies of the program: one saves another base folder while the other runs. The other's
+// window, opened afterwards, shows the saved settings, and its Save without a change writes
+// nothing; a window open meanwhile that saves its own choice changes only the base folder, so
+// a setting the first copy saved stays.
+TEST_F(FolderSettingsTest, ASaveByAnotherCopyIsShownAndKept)
+{
+    const QString theirs = user.Home() + "/their drive";
+    const QString mine = user.Home() + "/my drive";
+    ASSERT_TRUE(QDir().mkpath(theirs) && QDir().mkpath(mine));
+    const QByteArray saved = ("' Kestrix Toolkit folders\r\n"
+                              "basefolder::" + theirs.toUtf8() + "\r\n"
+                              "parentfolder::/Kestrix Toolkit\r\n"
+                              "data::/TheirData\r\n"
+                              "certs::/Certs\r\n"
+                              "images::/Images\r\n"
+                              "csv::/csv\r\n"
+                              "kml::/kml\r\n"
+                              "ShowSplash::1\r\n");
+    // Saved by the other copy while this window was open: this window's own choice is written
+    // over the file as it stands now.
+    user.WriteConfig(saved);
+    svc.dialogs.answers = {mine};
+    Click(paths->lblBasePathBrowse);
+    Click(paths->lblSavePaths);
+    EXPECT_EQ(Config(), QString::fromUtf8(saved).replace("basefolder::" + theirs, "basefolder::" + mine));
+    Click(paths->lblExit);
+
+    // The other copy saves again; this copy's window opened afterwards shows that, not what this
+    // copy started with, and Save without a change leaves the file as the other copy wrote it.
+    user.WriteConfig(saved);
+    svc.prompter.shown.clear();
+    paths = new frmPaths;
+    paths->show();
+    EXPECT_EQ(paths->lblBasePath->text(), theirs);
+    EXPECT_EQ(paths->lblDataPath->text(), theirs + "/Kestrix Toolkit/TheirData");
+    EXPECT_TRUE(paths->PathsSaved);
+    EXPECT_TRUE(paths->SavePaths());
+    EXPECT_EQ(Config().toUtf8(), saved);
+    EXPECT_EQ(svc.prompter.Texts().size(), 2);
+    EXPECT_TRUE(svc.prompter.Saw("Settings saved."));
+}
+
 TEST_F(FolderSettingsTest, AFailedWriteSaysSoAndChangesNothing)
 {
     App().ConfigFilePath = user.Home() + "/no such folder/config.cfg";
@@ -242,6 +284,10 @@ TEST(MergeFolderSettings, PlacesEverySettingAmongTheLinesThatAreRead)
     // A commented-out setting is left alone, and a key written twice is set twice.
     EXPECT_EQ(MergeFolderSettings({"'data::/x", "csv::/a", "csv::/b"}, s).mid(0, 3),
               QStringList({"'data::/x", "csv::/csv", "csv::/csv"}));
+    // A line that already says the same stays as written; one that says otherwise is replaced.
+    EXPECT_EQ(MergeFolderSettings({"ShowSplash::1", "basefolder::/b"}, s).mid(0, 2),
+              QStringList({"ShowSplash::1", "basefolder::/b"}));
+    EXPECT_EQ(MergeFolderSettings({"ShowSplash::0"}, s).mid(0, 1), QStringList{"ShowSplash::True"});
     // Settings that would stand past the tenth line come first instead.
     QStringList longHeader;
     for (int i = 0; i < 6; ++i) longHeader << QString("' comment %1").arg(i);

@@ -279,8 +279,9 @@ TEST_F(MainWindowTest, TransferControlsFollowTheNoDataFlag)
     EXPECT_TRUE(OwnEnabled(w->dtpEnd));
 }
 
-// The old data files are copied onto a disk that fills: the box says how many were not copied and
-// names the full disk, and nothing empty or part written is left in the new data folder.
+// The old data files are copied onto a disk that fills: the box says how many were not copied,
+// names the full disk and says where they still are, to be copied by hand (the copy is offered on
+// the first start only), and nothing empty or part written is left in the new data folder.
 TEST_F(MainWindowTest, OldDataFilesOnAFullDiskAreNotCopiedAndTheBoxSaysWhy)
 {
     user.Write(user.Documents() + "/Kestrix Toolkit/Data RQ2/old.kdf", "old");
@@ -291,9 +292,12 @@ TEST_F(MainWindowTest, OldDataFilesOnAFullDiskAreNotCopiedAndTheBoxSaysWhy)
         EXPECT_EQ(full.filled(), 1);
     }
     ASSERT_EQ(svc.prompter.shown.size(), 2u);
-    EXPECT_EQ(svc.prompter.shown[1].text, "1 of the old data files could not be copied from\n" +
-                                              user.Documents() + "/Kestrix Toolkit/Data RQ2\nto\n" + App().DataPath +
-                                              ":\nthe disk is full. Free some space and try again.");
+    const QString old = user.Documents() + "/Kestrix Toolkit/Data RQ2";
+    const QString text = "1 of the old data files could not be copied from\n" + old + "\nto\n" + App().DataPath +
+                         ":\nthe disk is full.\nThey are still in " + old + ": copy them to " + App().DataPath +
+                         " yourself.";
+    EXPECT_EQ(svc.prompter.shown[1].text, text);
+    EXPECT_TRUE(test::ReadText(App().LogFilePath).contains(QString(text).replace('\n', ' ')));
     EXPECT_TRUE(QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

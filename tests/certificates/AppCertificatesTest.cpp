@@ -8,6 +8,7 @@
 #include "SelfTestSim.h"
 #include "app/MainCertificates.h"
 #include "app/MainTransfer.h"
+#include "app/frmPaths.h"
 #include "certificates/SelfTestSession.h"
 #include "link/ReceiveHandler.h"
 #include "platform/ChoiceBox.h"
@@ -243,6 +244,42 @@ TEST_F(AppCertificatesTest, MissingChosenBaseFolderRefusesCertificates)
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_TRUE(Shown()[0].startsWith("The base folder " + drive + " does not exist"));
     EXPECT_TRUE(certificates.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(drive));
+}
+
+// Folder Locations saved while the base folder in use is missing (a drive pulled out): the paths
+// in use stay on the old base until the next start, so "Open Folder" refuses and makes nothing
+// there, and the box names the base saved for the next start.
+TEST_F(AppCertificatesTest, OpenFolderMakesNothingAtAMissingBaseAfterANewOneIsSaved)
+{
+    const QString drive = home.Path() + "/survey drive";
+    const QString other = home.Path() + "/other drive";
+    ASSERT_TRUE(QDir().mkpath(drive) && QDir().mkpath(other));
+    ASSERT_TRUE(kx::test::WriteAll(App().ConfigFilePath, ("basefolder::" + drive +
+                                                          "\r\nparentfolder::/Kestrix Toolkit\r\n"
+                                                          "data::/Data\r\ncerts::/Certs\r\n")
+                                                             .toUtf8()));
+    StartProgram();
+    Watch();
+    ASSERT_TRUE(QFileInfo(drive + "/Kestrix Toolkit/Certs").isDir());
+    ASSERT_TRUE(QDir(drive).removeRecursively());
+
+    W().ShowPaths(); // "Folder Locations" on the "Settings" tab
+    kx::frmPaths* paths = W().PathsWindow();
+    ASSERT_TRUE(paths);
+    services.dialogs.answers = {other};
+    Click(paths->lblBasePathBrowse);
+    Click(paths->lblSavePaths);
+    ASSERT_TRUE(QFileInfo(other + "/Kestrix Toolkit/Certs").isDir());
+    services.prompter.shown.clear();
+
+    Click(W().lblOpenCertFolder);
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_TRUE(Shown()[0].startsWith("The base folder " + drive + " does not exist")) << Shown()[0].toStdString();
+    EXPECT_TRUE(Shown()[0].endsWith(" The base folder saved under Folder Locations, " + other +
+                                    ", is used from the next start."))
+        << Shown()[0].toStdString();
+    EXPECT_TRUE(services.shell.opened.empty());
     EXPECT_FALSE(QFileInfo::exists(drive));
 }
 

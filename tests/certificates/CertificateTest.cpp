@@ -2,8 +2,11 @@
 // readers a user has.
 #include "CertTestSupport.h"
 
+#include "core/AppLog.h"
+#include "core/AppState.h"
 #include "core/MakerDetails.h"
 #include "common/FullDisk.h"
+#include "common/PipeWatch.h"
 #include "common/doubles/TestServices.h"
 #include "platform/Services.h"
 
@@ -16,6 +19,7 @@
 
 #include <clocale>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <locale>
 
@@ -270,6 +274,52 @@ TEST_F(CertificateTest, SignatureFromTheDataFolderWhenThere)
     EXPECT_TRUE(pdf.contains("/ImgJPEG2 "));
     EXPECT_TRUE(Content(pdf).contains("120.00 0 0 45.00 100.00 134.00 cm /ImgJPEG2 Do Q"))
         << Content(pdf).right(600).constData();
+}
+
+// An s.jpg that is no picture file (a named pipe, a folder) is passed over without being opened:
+// the certificate is made without a signature, no box is shown, and the log says why. A missing one
+// is no news.
+TEST_F(CertificateTest, ASignatureThatIsNoFileIsPassedOverAndLogged)
+{
+    KX_REQUIRE_CORE_FONTS();
+    ResetAppState();
+    App().LogFilePath = dir.filePath("KXTLog.log");
+    struct Case {
+        const char* name;
+        std::function<void()> put;
+        QString said;
+    };
+    std::unique_ptr<kx::test::PipeWatch> pipe;
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, {}},
+        {"a named pipe",
+         [&] {
+             pipe = std::make_unique<kx::test::PipeWatch>(in.signature);
+             ASSERT_TRUE(pipe->Made());
+         },
+         "The signature " + in.signature +
+             " is passed over: it is a named pipe, not a picture file. The certificate is made without a signature."},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(in.signature)); },
+         "The signature " + in.signature +
+             " is passed over: it is a folder, not a picture file. The certificate is made without a signature."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipe.reset();
+        QFile::remove(in.signature);
+        QDir(in.signature).removeRecursively();
+        QFile::remove(App().LogFilePath);
+        c.put();
+        const QByteArray pdf = ReadAll(Write(CertificateKind::System).path);
+        EXPECT_FALSE(pdf.contains("/ImgJPEG2 "));
+        EXPECT_TRUE(services.prompter.shown.empty());
+        const QString log = QString::fromUtf8(ReadAll(App().LogFilePath));
+        if (c.said.isEmpty()) EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        else EXPECT_TRUE(log.contains(c.said)) << log.toStdString();
+        if (pipe) EXPECT_FALSE(pipe->Opened());
+    }
+    pipe.reset();
+    CloseLog();
 }
 
 TEST_F(CertificateTest, SameSecondGivesANewFile)

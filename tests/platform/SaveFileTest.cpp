@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -178,6 +180,100 @@ TEST(SaveWholeFile, TheTestsFullDiskStaysInItsFolder)
     }
     EXPECT_TRUE(kx::SaveWholeFile(dir.filePath("full/js/live.js"), "x"));
     EXPECT_EQ(kx::test::ReadAll(dir.filePath("full/js/live.js")), "x");
+}
+
+// What may stand at a name the program owns. The program's own files are written only as plain
+// files: a link there, to a file elsewhere or to nothing, is never written through, and nothing
+// else (a pipe, a folder) is opened or replaced; the reason names the path and what stands there.
+// (No link to a system device here: a fault would replace the device itself.)
+TEST(SaveOwnFile, NeverWritesThroughWhatStandsAtTheName)
+{
+    QTemporaryDir dir, elsewhere;
+    ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
+    const QString outside = elsewhere.filePath("a picture.jpg");
+    const QString nowhere = elsewhere.filePath("made by nobody");
+    ASSERT_TRUE(kx::test::WriteAll(outside, "the user's picture"));
+    const QDateTime old = QFileInfo(outside).lastModified();
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> put;
+        const char* said; // nullptr: written
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file elsewhere", [&](const QString& p) { return QFile::link(outside, p); },
+         "is passed over: it is a symbolic link, and the program writes no file through one."},
+        {"a dangling link", [&](const QString& p) { return QFile::link(nowhere, p); },
+         "is passed over: it is a symbolic link to nothing, and the program writes no file through one."},
+        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         "is passed over: it is a named pipe."},
+        {"a folder", [](const QString& p) { return QDir().mkpath(p); }, "is passed over: it is a folder."},
+        {"a plain file", [](const QString& p) { return kx::test::WriteAll(p, "earlier"); }, nullptr},
+        {"nothing", [](const QString&) { return true; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("Map %1.html").arg(&c - cases.data()));
+        ASSERT_TRUE(c.put(path));
+        const QFileInfo before(path);
+        QString reason;
+        const bool saved = kx::SaveOwnFile(path, "<html>installed page</html>", &reason);
+        EXPECT_EQ(saved, c.said == nullptr);
+        if (c.said) {
+            EXPECT_EQ(reason, path + " " + c.said);
+            const QFileInfo after(path);
+            EXPECT_EQ(after.isSymLink(), before.isSymLink());
+            EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+            EXPECT_EQ(after.isDir(), before.isDir());
+        } else {
+            EXPECT_EQ(kx::test::ReadAll(path), "<html>installed page</html>");
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+        }
+        // Nothing changed or made outside the folder.
+        EXPECT_EQ(kx::test::ReadAll(outside), "the user's picture");
+        EXPECT_EQ(QFileInfo(outside).lastModified(), old);
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"a picture.jpg"});
+    }
+    // Nothing left beside the names: no file written aside and forgotten.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System).size(),
+              qsizetype(cases.size()));
+}
+
+// The file a save writes into before it is put in place is its own: made new, under no name that
+// stood before (no name at all, or one no other file had), so no file, link or pipe already in the
+// folder is opened; the folder holds only the saved file afterwards.
+TEST(SaveWholeFile, WritesIntoAFileOfItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("js/live.js");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("js")));
+    ASSERT_TRUE(kx::test::WriteAll(path, "earlier"));
+    const QStringList standing = QDir(dir.filePath("js")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                    QDir::NoDotAndDotDot);
+    struct stat target {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &target), 0);
+    int seen = 0;
+    kx::SetSaveOpenedHook([&](QSaveFile& file) {
+        ++seen;
+        struct stat own {};
+        ASSERT_EQ(::fstat(file.handle(), &own), 0);
+        EXPECT_TRUE(S_ISREG(own.st_mode));
+        EXPECT_NE(own.st_ino, target.st_ino) << "the save writes into the file it replaces";
+        EXPECT_EQ(own.st_size, 0);
+        if (own.st_nlink == 0) return; // made without a name
+        EXPECT_EQ(own.st_nlink, 1u);
+        const QString name = QFile::decodeName(QFile::symLinkTarget(
+            QString("/proc/self/fd/%1").arg(file.handle())).toLocal8Bit());
+        EXPECT_FALSE(standing.contains(QFileInfo(name).fileName())) << name.toStdString();
+    });
+    EXPECT_TRUE(kx::SaveWholeFile(path, "new"));
+    kx::SetSaveOpenedHook({});
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(kx::test::ReadAll(path), "new");
+    EXPECT_EQ(QDir(dir.filePath("js")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"live.js"});
 }
 
 } // namespace

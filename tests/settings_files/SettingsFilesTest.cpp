@@ -256,7 +256,8 @@ std::vector<Reader> Readers()
                      QString error;
                      const bool written =
                          WriteMapScript(home.AppData() + "/js/map.js", home.AppData() + "/js/live.js", {}, &error);
-                     return Observed{written ? "written" : "not written", error};
+                     // The box goes; the log keeps the reason.
+                     return Observed{written ? "written" : "not written", LogText()};
                  },
                  "written", "not written", std::nullopt});
     return r;
@@ -299,6 +300,37 @@ TEST(SettingsFilesTest, EverySettingsFileIsReadOnlyWhenARegularFileWithinItsBoun
         }
     }
     if (!savedUrl.isEmpty()) qputenv(kUpdateUrlVariable, savedUrl);
+}
+
+// The map script's name is the program's own: a link there, to a file elsewhere or to nothing, is
+// never written through; the box's reason names it and the log keeps it.
+TEST(SettingsFilesTest, TheMapScriptIsNeverWrittenThroughALink)
+{
+    test::TempHome home;
+    TestServices services;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString outside = elsewhere.filePath("survey.js");
+    const QString nowhere = elsewhere.filePath("made by nobody.js");
+    ASSERT_TRUE(WriteAll(outside, "the user's script"));
+    for (const QString& target : {outside, nowhere}) {
+        SCOPED_TRACE(target.toStdString());
+        StartIn(home);
+        ASSERT_TRUE(QDir().mkpath(home.AppData() + "/js"));
+        ASSERT_TRUE(WriteAll(home.AppData() + "/js/map.js", AssetBytes("js/map.js")));
+        const QString script = home.AppData() + "/js/live.js";
+        QFile::remove(script);
+        ASSERT_TRUE(QFile::link(target, script));
+        QString error;
+        EXPECT_FALSE(WriteMapScript(home.AppData() + "/js/map.js", script, {}, &error));
+        EXPECT_TRUE(error.startsWith("The map script " + script + " could not be written: " + script +
+                                     " is passed over: it is a symbolic link"))
+            << error.toStdString();
+        EXPECT_TRUE(LogText().contains(error)) << LogText().toStdString();
+        EXPECT_EQ(ReadAll(outside), "the user's script");
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_TRUE(QFileInfo(script).isSymLink());
+    }
 }
 
 // The reading helper itself: a file that grows past its bound between the look and the read, a
