@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 
 using namespace kx;
 using kxtest::DataEnv;
@@ -98,8 +99,7 @@ protected:
     // What the program gives the transfer start: the shown fields, the device, the data folder.
     TransferSetup Setup() const
     {
-        App().TempFilePath = App().DataPath + "/~tmp";
-        return {fields, kind, kindText, App().DataPath, App().TempFilePath};
+        return {fields, kind, kindText, App().DataPath};
     }
     void Start()
     {
@@ -178,8 +178,11 @@ TEST_F(Receive, StartSendsTheRequest)
     EXPECT_TRUE(Status().tmrDLStatusFlash.isActive());
     EXPECT_EQ(Status().TransferDevice, "Locator");
     EXPECT_TRUE(handler->InactivityTimerActive());
-    EXPECT_EQ(ReadAll(a.TempFilePath), "");
-    EXPECT_TRUE(QFile::exists(a.TempFilePath));
+    // A temporary file of the transfer's own, made empty in the data folder.
+    EXPECT_TRUE(QFileInfo(target.tempPath).fileName().startsWith("~tmp-"));
+    EXPECT_EQ(QFileInfo(target.tempPath).absolutePath(), a.DataPath);
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(target.tempPath).fileName()});
+    EXPECT_EQ(ReadAll(target.tempPath), "");
 
     // A second start while this one runs does nothing.
     EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
@@ -220,8 +223,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
                   TransferSession::StartResult::Failed)
             << c.name;
         // The message names the real cause.
-        const QString expected = c.missingFolder ? TempFileProblemMessage(App().DataPath + "/~tmp", App().DataPath,
-                                                                          "No such file or directory")
+        const QString expected = c.missingFolder ? TempFileProblemMessage(App().DataPath, "No such file or directory")
                                                  : kTransferProblemMessage;
         EXPECT_EQ(services.prompter.Texts(), QStringList{expected}) << c.name;
         EXPECT_EQ(kx::CurrentDataFileName(), "previous.kdf") << c.name;
@@ -231,7 +233,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
         EXPECT_FALSE(handler->InactivityTimerActive()) << c.name;
         EXPECT_FALSE(handler->Busy()) << c.name;
         EXPECT_EQ(dtr.back(), true) << c.name;
-        EXPECT_FALSE(QFile::exists(App().TempFilePath)) << c.name;
+        EXPECT_TRUE(QDir(dataPath).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.name;
     }
     EXPECT_TRUE(Log().contains("Transfer not started"));
     // The next start works again.
@@ -277,7 +279,7 @@ TEST_F(Receive, LocatorTransferInRandomChunks)
         EXPECT_EQ(e.fields->user, "Survey Team");
         EXPECT_TRUE(monitor.front().startsWith(QString::fromLatin1(Identity()) + "\r\n"));
         EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
-        EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
+        EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + ".kdf") + "' successfully opened");
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
         EXPECT_FALSE(handler->InactivityTimerActive());
         EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle);
@@ -385,7 +387,7 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         // One message, naming the file that holds what arrived.
         ASSERT_EQ(services.prompter.shown.size(), 1u);
         EXPECT_EQ(services.prompter.Texts()[0], "The device aborted the transfer.\r\n\r\nThe data received so far has "
-                                                "been saved in the file '" + Name() + " [Incomplete].kdf', marked as "
+                                                "been saved in the file '" + e.dataFilePath + "', marked as "
                                                 "incomplete.");
         EXPECT_FALSE(e.openDataView);
         EXPECT_TRUE(e.giveControlsBack);
@@ -404,7 +406,7 @@ TEST_F(Receive, AbortAfterTheEndMarkAbortsNothing)
     EXPECT_EQ(e.dataFilePath, DataFile(Name() + ".kdf"));
     EXPECT_EQ(ReadAll(e.dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
     EXPECT_TRUE(e.openDataView);
-    EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
+    EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + ".kdf") + "' successfully opened");
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
@@ -681,26 +683,34 @@ TEST_F(Receive, BlocksWithNothingUnderWayAreDropped)
 
 TEST_F(Receive, SelfTestCapture)
 {
-    const QString capture = DataFile("~LastSTPass.tmp");
     int captured = 0;
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
-    ASSERT_TRUE(handler->BeginSelfTestCapture(capture));
+    ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
     EXPECT_TRUE(handler->CapturingSelfTest());
+    // A file of the capture's own, made empty in the data folder.
+    const QString capture = handler->SelfTestCapturePath();
+    EXPECT_TRUE(QFileInfo(capture).fileName().startsWith("~LastSTPass-")) << capture.toStdString();
+    EXPECT_TRUE(capture.endsWith(".tmp"));
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(capture).fileName()});
     EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
               TransferSession::StartResult::Busy);
 
     const QByteArray r1 = Rec("050319");
     handler->Feed(r1 + "\r\n" + r1.left(4));
     EXPECT_EQ(captured, 0);
+    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1.left(4)); // on disk as it arrives
     handler->Feed(r1.mid(4) + "\r\n\x1Atail");
     EXPECT_EQ(captured, 1);
     EXPECT_FALSE(handler->CapturingSelfTest());
-    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    // Read back at the end mark, and the file is gone.
+    EXPECT_EQ(handler->SelfTestAnswer(), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
     EXPECT_TRUE(monitor.isEmpty());
     EXPECT_TRUE(ends.empty());
 
     handler->Feed("later");
-    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_EQ(handler->SelfTestAnswer(), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
 }
 
 // A capture file that cannot be written is told once; the capture still ends at the end mark and
@@ -710,14 +720,17 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     int captured = 0, failed = 0;
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptureFailed, [&] { ++failed; });
-    ASSERT_TRUE(handler->BeginSelfTestCapture("/dev/full")); // every write fails: no space left
+    ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
+    const QString capture = handler->SelfTestCapturePath();
+    ASSERT_TRUE(kx::test::FillDiskUnder(App().DataPath)); // every write fails: no space left
     handler->Feed(Rec("050319") + "\r\n");
     handler->Feed(Rec("060319") + "\r\n");
     EXPECT_TRUE(handler->CapturingSelfTest());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text,
-              "The self-test results could not be written to the file '/dev/full': the disk is full. Free some space "
-              "and try again. What was written before is kept in it, but the results are incomplete.");
+              "The self-test results could not be written to the file '" + capture +
+                  "': the disk is full. Free some space and try again. The results are incomplete, so no "
+                  "certificate is made from them.");
     handler->Feed("\x1A");
     EXPECT_FALSE(handler->CapturingSelfTest());
     EXPECT_EQ(captured, 0);
@@ -725,35 +738,40 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     EXPECT_TRUE(ends.empty());
     EXPECT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(Log().contains("could not be written"));
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
 }
 
-// A temporary file that cannot be trimmed (here one that is a device) is reported, not ignored.
+// A temporary file that cannot be trimmed (here its handle is a pipe) is reported, not ignored.
 TEST_F(Receive, TrimFailureIsReported)
 {
-    ASSERT_TRUE(QFile::link("/dev/null", App().TempFilePath));
     Start();
+    const QString pipe = dir.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(kx::test::PutInPlaceOf(kx::test::OpenDescriptorIn(App().DataPath), pipe.toLocal8Bit().constData(),
+                                       O_RDWR));
     handler->Feed(Rec("050319") + "\r\n#P");
     handler->Feed("D");
     EXPECT_EQ(End().outcome, TransferOutcome::PowerDown);
     EXPECT_TRUE(services.prompter.Saw("could not be trimmed"));
     EXPECT_TRUE(Log().contains("could not be trimmed"));
-    EXPECT_TRUE(QFileInfo::exists("/dev/null"));
-    EXPECT_FALSE(QFileInfo(App().TempFilePath).isSymLink());
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
 }
 
 TEST_F(Receive, FailedWriteKeepsTheReceivedData)
 {
     // A data file name that cannot be made.
-    const WriteOutRequest target{App().TempFilePath, App().DataPath, "no such folder/x.kdf", "05-03-19",
-                                 DeviceKind::Locator, {}, {}};
+    const WriteOutRequest target{{}, App().DataPath, "no such folder/x.kdf", "05-03-19", DeviceKind::Locator, {}, {}};
     ASSERT_TRUE(handler->BeginTransfer(target, QString::fromLatin1(Identity())));
+    const QString temp = handler->Target().tempPath;
     handler->Feed(Rec("050319") + "\r\n\x1A");
     EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
     EXPECT_TRUE(End().giveControlsBack);
+    // Kept under a name of its own that says so, named in the message.
+    const QString unsaved = App().DataPath + "/~tmp-unsaved-" + QFileInfo(temp).fileName().mid(5);
     EXPECT_TRUE(services.prompter.Saw("could not be written"));
-    EXPECT_TRUE(services.prompter.Saw("~tmp-unsaved"));
-    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
-    EXPECT_EQ(ReadAll(DataFile("~tmp-unsaved")), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
+    EXPECT_TRUE(services.prompter.Saw("The data received is kept in '" + unsaved + "'."));
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(unsaved).fileName()});
+    EXPECT_EQ(ReadAll(unsaved), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
 }
 
 // A disk full from the first block: the transfer stops once, names the full disk, and leaves no
@@ -781,7 +799,7 @@ TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[1].dataFilePath, DataFile(Name() + " (2).kdf"));
     EXPECT_EQ(DataFolderFiles(), (QStringList{Name() + " (2).kdf", Name() + ".kdf"}));
-    EXPECT_EQ(Status().Text(), "File '" + Name() + " (2).kdf' successfully opened");
+    EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + " (2).kdf") + "' successfully opened");
 }
 
 // The link's state follows a data file's identity line as far as the line tells it.
