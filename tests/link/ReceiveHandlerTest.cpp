@@ -802,6 +802,212 @@ TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)
     EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + " (2).kdf") + "' successfully opened");
 }
 
+// What stands at the names the stream and the self-test answer once had is never opened: a
+// named pipe (opening it for writing would wait for a reader), a link to a file elsewhere (it
+// would be emptied and written through) or a dangling link (its target would be made). The
+// transfer and the capture work beside them and leave them as they were.
+TEST_F(Receive, WhatStandsAtTheOldNamesIsLeftAlone)
+{
+    enum class Thing { Pipe, Link, Dangling };
+    const struct {
+        const char* name;
+        Thing thing;
+    } rows[] = {{"named pipe", Thing::Pipe}, {"link to a file elsewhere", Thing::Link}, {"dangling link", Thing::Dangling}};
+    const QString elsewhere = dir.path() + "/elsewhere.kdf";
+    const QByteArray earlier = "U,ARQ4,1\r\n" + Rec("010319") + "\r\n\x1A\r\n";
+    int captured = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        StartRow();
+        handler->CancelTransfer();
+        QFile::remove(elsewhere);
+        const QStringList oldNames = {DataFile("~tmp"), DataFile("~LastSTPass.tmp")};
+        for (const QString& old : oldNames) {
+            switch (r.thing) {
+            case Thing::Pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(old).constData(), 0600), 0); break;
+            case Thing::Link:
+                ASSERT_TRUE(WriteAll(elsewhere, earlier));
+                ASSERT_TRUE(QFile::link(elsewhere, old));
+                break;
+            case Thing::Dangling: ASSERT_TRUE(QFile::link(elsewhere, old)); break;
+            }
+        }
+        const auto leftAlone = [&] {
+            for (const QString& old : oldNames) {
+                const QFileInfo at(old);
+                EXPECT_EQ(at.isSymLink(), r.thing != Thing::Pipe) << old.toStdString();
+                if (r.thing == Thing::Pipe) EXPECT_EQ(at.isFile() || at.isDir(), false);
+            }
+            if (r.thing == Thing::Link) EXPECT_EQ(ReadAll(elsewhere), earlier);
+            else EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        };
+
+        Start();
+        handler->Feed(Rec("050319") + "\r\n\x1A");
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(End().outcome, TransferOutcome::Complete);
+        EXPECT_EQ(ReadAll(End().dataFilePath), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A\r\n");
+
+        const int before = captured;
+        ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
+        handler->Feed(Rec("060319") + "\r\n\x1A");
+        EXPECT_EQ(captured, before + 1);
+        EXPECT_EQ(handler->SelfTestAnswer(), Rec("060319") + "\r\n\x1A");
+
+        leftAlone();
+        EXPECT_EQ(QDir(App().DataPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                 QDir::Name),
+                  (QStringList{Name() + ".kdf", "~LastSTPass.tmp", "~tmp"}));
+        for (const QString& old : oldNames) QFile::remove(old);
+    }
+}
+
+// Two transfers at once into one data folder, as two copies of the program with a device each
+// make them: each data file holds exactly its own device's identity and records, under its own
+// device's name, and nothing else is left.
+TEST_F(Receive, TwoTransfersAtOnceIntoOneFolderKeepTheirOwnRecords)
+{
+    ReceiveHandler other;
+    std::vector<TransferEnd> otherEnds;
+    QObject::connect(&other, &ReceiveHandler::finished, [&](const TransferEnd& e) { otherEnds.push_back(e); });
+    TransferSession otherSession(other, {[](const QByteArray&) { return true; }, {}, {}});
+    const DeviceFields b = {"ARQ4", "87654321", "Team B"};
+
+    Start();
+    ASSERT_EQ(otherSession.StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7),
+                                               {b, DeviceKind::Locator, "Locator", App().DataPath}),
+              TransferSession::StartResult::Started);
+    EXPECT_NE(handler->Target().tempPath, other.Target().tempPath);
+
+    QByteArray streamA, streamB;
+    for (int i = 0; i < 400; ++i) {
+        streamA += Rec("050319", 'P') + "\r\n";
+        streamB += Rec("060319", 'F') + "\r\n";
+    }
+    const std::vector<QByteArray> blocksA = Chunks(streamA + "\x1A", 1, 700), blocksB = Chunks(streamB + "\x1A", 2, 700);
+    // Block by block in turn; the second device finishes first.
+    for (size_t i = 0; i < std::max(blocksA.size(), blocksB.size()); ++i) {
+        if (i < blocksB.size()) other.Feed(blocksB[i]);
+        if (i < blocksA.size()) handler->Feed(blocksA[i]);
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_EQ(otherEnds.size(), 1u);
+    const QString nameB = b.serialNo + " " + b.model + " " + b.user + " [From 05-03-19 to 07-03-19] [" + kStamp + "]";
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(otherEnds[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(ends[0].dataFilePath, DataFile(Name() + ".kdf"));
+    EXPECT_EQ(otherEnds[0].dataFilePath, DataFile(nameB + ".kdf"));
+    EXPECT_EQ(ReadAll(ends[0].dataFilePath), Identity() + "\r\n" + streamA + "\x1A\r\n");
+    EXPECT_EQ(ReadAll(otherEnds[0].dataFilePath), "Team B,ARQ4,87654321\r\n" + streamB + "\x1A\r\n");
+    ASSERT_TRUE(ends[0].fields && otherEnds[0].fields);
+    EXPECT_EQ(ends[0].fields->serialNo, "12345678");
+    EXPECT_EQ(otherEnds[0].fields->serialNo, "87654321");
+    EXPECT_EQ(DataFolderFiles(), (QStringList{Name() + ".kdf", nameB + ".kdf"}));
+    Status().StopTransferFlash();
+}
+
+// Two self-test queries at once into one data folder: each answer is its own device's.
+TEST_F(Receive, TwoSelfTestCapturesAtOnceKeepTheirOwnAnswers)
+{
+    ReceiveHandler other;
+    int capturedA = 0, capturedB = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++capturedA; });
+    QObject::connect(&other, &ReceiveHandler::selfTestCaptured, [&] { ++capturedB; });
+    ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
+    ASSERT_TRUE(other.BeginSelfTestCapture(App().DataPath));
+    EXPECT_NE(handler->SelfTestCapturePath(), other.SelfTestCapturePath());
+    const QByteArray a = Lines({Rec("050319", 'P'), Rec("050319", 'F')}) + "\x1A";
+    const QByteArray b = Lines({Rec("050319", 'B')}) + "\x1A";
+    other.Feed(b.left(10));
+    handler->Feed(a.left(40));
+    other.Feed(b.mid(10)); // the second finishes first
+    EXPECT_EQ(capturedB, 1);
+    EXPECT_EQ(capturedA, 0);
+    EXPECT_TRUE(handler->CapturingSelfTest());
+    handler->Feed(a.mid(40));
+    EXPECT_EQ(capturedA, 1);
+    EXPECT_EQ(handler->SelfTestAnswer(), a);
+    EXPECT_EQ(other.SelfTestAnswer(), b);
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+}
+
+// The temporary file is removed, or its folder renamed, while the transfer runs: what arrived is
+// read back through the file held open, the data file is still written, and every path told
+// is one that exists.
+TEST_F(Receive, TemporaryFileRemovedOrFolderRenamedDuringTheTransfer)
+{
+    enum class Change { RemoveTemp, RenameFolder, RenameFolderAndMakeItAgain, RemoveFolder };
+    const struct {
+        const char* name;
+        Change change;
+        bool cut; // the device goes away instead of finishing
+    } rows[] = {{"temporary file removed", Change::RemoveTemp, false},
+                {"temporary file removed, transfer cut", Change::RemoveTemp, true},
+                {"data folder renamed", Change::RenameFolder, false},
+                {"data folder renamed, transfer cut", Change::RenameFolder, true},
+                {"data folder renamed and made again", Change::RenameFolderAndMakeItAgain, false},
+                {"data folder removed", Change::RemoveFolder, false}};
+    const QString data = App().DataPath;
+    const QString moved = dir.path() + "/Data moved";
+    const QByteArray records = Lines({Rec("050319"), Rec("060319")});
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QDir(moved).removeRecursively();
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        StartRow();
+        handler->Feed(records);
+        switch (r.change) {
+        case Change::RemoveTemp: ASSERT_TRUE(QFile::remove(handler->Target().tempPath)); break;
+        case Change::RenameFolder: ASSERT_TRUE(QDir().rename(data, moved)); break;
+        case Change::RenameFolderAndMakeItAgain:
+            ASSERT_TRUE(QDir().rename(data, moved));
+            ASSERT_TRUE(QDir().mkpath(data));
+            break;
+        case Change::RemoveFolder: ASSERT_TRUE(QDir(data).removeRecursively()); break;
+        }
+        if (r.cut) handler->EndOnPortGone("The device went away.");
+        else handler->Feed(Rec("070319") + "\r\n\x1A");
+        const TransferEnd& e = End();
+        const QString written = r.change == Change::RenameFolder ? moved : data;
+        const QString name = r.cut ? Name() + " [Incomplete].kdf" : Name() + ".kdf";
+        const QString shown = services.prompter.Texts().join('|');
+        if (r.change == Change::RemoveFolder) {
+            // Nowhere to write: the message says so truly, and names no file.
+            EXPECT_EQ(e.outcome, TransferOutcome::WriteFailed);
+            EXPECT_TRUE(e.dataFilePath.isEmpty());
+            EXPECT_TRUE(shown.contains("The data folder '" + data + "' is no longer there.")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("The data received could not be kept")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("kept in")) << shown.toStdString();
+            continue;
+        }
+        EXPECT_EQ(e.dataFilePath, written + "/" + name);
+        const QByteArray expected = r.cut ? "// Incomplete transfer: the connection to the device ended.\r\n" +
+                                                Identity() + "\r\n" + records + "\x1A\r\n"
+                                          : Identity() + "\r\n" + records + Lines({Rec("070319")}) + "\x1A\r\n";
+        EXPECT_EQ(ReadAll(e.dataFilePath), expected);
+        EXPECT_EQ(QDir(written).entryList(QDir::Files | QDir::Hidden), QStringList{name}); // nothing else left
+        if (r.change == Change::RenameFolder) {
+            // Told where the file went, since the data folder is gone.
+            EXPECT_TRUE(shown.contains("The data folder '" + data + "' is no longer there: the data file was written "
+                                       "in '" + moved + "'"))
+                << shown.toStdString();
+            if (r.cut) EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
+        } else if (r.cut) {
+            EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+            EXPECT_EQ(Status().Text(), "File '" + e.dataFilePath + "' successfully opened");
+        }
+        if (r.change == Change::RenameFolderAndMakeItAgain) {
+            EXPECT_TRUE(QDir(moved).entryList(QDir::Files | QDir::Hidden).isEmpty()); // the temporary file is gone
+        }
+    }
+    QDir(moved).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(data));
+}
+
 // The link's state follows a data file's identity line as far as the line tells it.
 TEST_F(DataEnv, LinkStateTakesWhatAFileHeaderTells)
 {
