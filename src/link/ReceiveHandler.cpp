@@ -283,6 +283,8 @@ QString ReceiveHandler::KeepUnsaved()
 QString ReceiveHandler::WriteFailedMessage(const QString& error)
 {
     const QString keptText = KeepUnsaved();
+    // The log keeps what the user was told, with the data file it was for.
+    WriteLog("The data file " + target_.fileName + " could not be written: " + AsSentence(error) + " " + keptText);
     // A reason the message has given already (a full disk) is not told twice.
     if (!writeFailure_.isEmpty() && error.endsWith(writeFailure_)) return keptText;
     return "The data file could not be written: " + AsSentence(error) + "\r\n\r\n" + keptText;

@@ -951,6 +951,20 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     services.prompter.shown.clear();
     Click(w.lblAnalyse);
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
+
+    // A transfer now goes into the folder of the file opened last, and the status line names the
+    // data file with its whole path, so that it can be found.
+    NextRow();
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(10, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    ends.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(QFileInfo(ends[0].dataFilePath).absolutePath(), elsewhere);
+    EXPECT_EQ(ReadAll(ends[0].dataFilePath), ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
+    EXPECT_EQ(StatusShown(), "File '" + ends[0].dataFilePath + "' successfully opened");
 }
 
 // A base folder the user chose that is not there (a drive not mounted): the start says so, and a

@@ -837,10 +837,15 @@ TEST_F(Receive, WhatStandsAtTheOldNamesIsLeftAlone)
             for (const QString& old : oldNames) {
                 const QFileInfo at(old);
                 EXPECT_EQ(at.isSymLink(), r.thing != Thing::Pipe) << old.toStdString();
-                if (r.thing == Thing::Pipe) EXPECT_EQ(at.isFile() || at.isDir(), false);
+                if (r.thing == Thing::Pipe) {
+                    EXPECT_FALSE(at.isFile() || at.isDir()) << old.toStdString();
+                }
             }
-            if (r.thing == Thing::Link) EXPECT_EQ(ReadAll(elsewhere), earlier);
-            else EXPECT_FALSE(QFileInfo::exists(elsewhere));
+            if (r.thing == Thing::Link) {
+                EXPECT_EQ(ReadAll(elsewhere), earlier);
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(elsewhere));
+            }
         };
 
         Start();
@@ -993,7 +998,9 @@ TEST_F(Receive, TemporaryFileRemovedOrFolderRenamedDuringTheTransfer)
             EXPECT_TRUE(shown.contains("The data folder '" + data + "' is no longer there: the data file was written "
                                        "in '" + moved + "'"))
                 << shown.toStdString();
-            if (r.cut) EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
+            if (r.cut) {
+                EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
+            }
         } else if (r.cut) {
             EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
         } else {
@@ -1006,6 +1013,31 @@ TEST_F(Receive, TemporaryFileRemovedOrFolderRenamedDuringTheTransfer)
     }
     QDir(moved).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(data));
+}
+
+// The temporary file is removed during the transfer and the data file cannot be written (the disk
+// is full for it): what arrived is copied out of the file held open into a file of its own, and
+// the message and the log name that file.
+TEST_F(Receive, RemovedTemporaryFileIsKeptWhenTheDataFileCannotBeWritten)
+{
+    Start();
+    const QByteArray records = Lines({Rec("050319"), Rec("060319")});
+    handler->Feed(records);
+    ASSERT_TRUE(QFile::remove(handler->Target().tempPath));
+    kx::test::FullDiskForSaves full(App().DataPath);
+    handler->Feed("\x1A");
+    EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
+    EXPECT_EQ(full.filled(), 1);
+    const QStringList files = DataFolderFiles();
+    ASSERT_EQ(files.size(), 1) << files.join('|').toStdString();
+    EXPECT_TRUE(files[0].startsWith("~tmp-unsaved-"));
+    const QString kept = DataFile(files[0]);
+    EXPECT_EQ(ReadAll(kept), Identity() + "\r\n" + records + "\x1A");
+    EXPECT_EQ(services.prompter.Texts(),
+              QStringList{"The data file could not be written: the disk is full. Free some space and try again.\r\n\r\n"
+                          "The temporary file was removed during the transfer; the data received is kept in '" +
+                          kept + "'."});
+    EXPECT_TRUE(Log().contains(kept));
 }
 
 // The link's state follows a data file's identity line as far as the line tells it.
