@@ -106,7 +106,6 @@ void BM_ReceiveTransfer(benchmark::State& state)
         setup.shown = {"ARQ4", "00012345", "Bench"};
         setup.kindText = "Locator";
         setup.dataPath = dir.path();
-        setup.tempPath = dir.path() + "/~tmp";
         session.StartTransferByDate(QDate(2019, 1, 1), QDate(2019, 12, 31), setup);
         loop.exec();
         QObject::disconnect(conn);

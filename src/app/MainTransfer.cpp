@@ -102,9 +102,10 @@ void MainTransfer::StartTransfer()
     setup.kind = device.kind;
     setup.kindText = device.kindText;
     setup.dataPath = a.DataPath;
-    setup.tempPath = a.TempFilePath = a.DataPath + "/~tmp";
     switch (session_.StartTransferByDate(w_.dtpStart->date(), w_.dtpEnd->date(), setup)) {
     case TransferSession::StartResult::Started:
+        // The stream's own temporary file, made anew under a name no other file has.
+        a.TempFilePath = handler_.Target().tempPath;
         // The identity the data file is named after and written with.
         device.identity = TrimmedIdentity(setup.shown);
         HoldTransferControls();
@@ -181,7 +182,7 @@ bool MainTransfer::ConfirmExit()
 
 void MainTransfer::CloseOpenFiles()
 {
-    handler_.EndOnPortGone("The program was closed during the transfer.", true);
+    handler_.EndOnProgramClosed();
     handler_.CancelSelfTestCapture();
     // The data view goes with the program, without showing the main window again.
     delete view_.data();

@@ -9,10 +9,6 @@
 
 namespace kx {
 
-// The capture file's name in the data folder. It is the capture's own file: it never becomes
-// the current data file.
-inline const QString kSelfTestCaptureName = QStringLiteral("~LastSTPass.tmp");
-
 // ddmmyy of a day, each part two digits.
 QByteArray SelfTestDateKey(const QDate& day);
 // "dd/mm/yy" of a day, always with "/" (the device reads no other separator).

@@ -43,10 +43,7 @@ SelfTestSession::SelfTestSession(SelfTestView& view, ReceiveHandler& handler, Ma
 
 SelfTestSession::~SelfTestSession()
 {
-    if (capturing_) {
-        handler_.CancelSelfTestCapture();
-        QFile::remove(CapturePath());
-    }
+    if (capturing_) handler_.CancelSelfTestCapture(); // its file goes with it
 }
 
 void SelfTestSession::SelectSelfTestDate(const QDate& day)
@@ -70,19 +67,21 @@ void SelfTestSession::QuerySelfTestForDate(const QDate& day)
     const SelfTestContext context = view_.Context();
     if (port_.setDtr) port_.setDtr(false);
     Status().FlashStatus(70, kChecking);
-    const QString path = QDir(context.dataPath).filePath(kSelfTestCaptureName);
-    if (!handler_.BeginSelfTestCapture(path)) {
+    // The answer goes into a file of this query's own in the data folder: another copy of the
+    // program asking at the same moment has its own.
+    QString reason;
+    if (!handler_.BeginSelfTestCapture(context.dataPath, &reason)) {
         StopFlash();
         Status().SetText(kNotRetrieved);
         if (port_.setDtr) port_.setDtr(true);
-        Svc().prompter->Message("The self-test results cannot be received: the file " + path +
-                                " cannot be created.");
+        Svc().prompter->Message("The self-test results cannot be received: no file can be created in the data "
+                                "folder " + context.dataPath + " (" + reason + ").");
         view_.SetCalendarEnabled(true);
         return;
     }
     if (port_.clearInput) port_.clearInput();
     dateKey_ = SelfTestDateKey(day);
-    capturePath_ = path;
+    capturePath_ = handler_.SelfTestCapturePath();
     capturing_ = true;
     view_.HoldTransferControls();
     inactivity_.start(handler_.InactivityTimeout());
@@ -108,12 +107,8 @@ void SelfTestSession::MonitorSelfTestCapture()
     StopFlash();
     Status().SetText(QStringLiteral("Details received."));
 
-    const QString path = CapturePath();
-    QByteArray capture;
-    {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) capture = f.readAll();
-    }
+    // Read back through the file the handler held, which it has removed since.
+    const QByteArray capture = handler_.SelfTestAnswer();
     const bool transmitter = TransmitterKind(view_.Context().kind);
     const SelfTestReading reading = ReadSelfTestCapture(capture, transmitter, dateKey_);
 
@@ -137,7 +132,6 @@ void SelfTestSession::MonitorSelfTestCapture()
             Status().FlashStatus(2, kCreated);
     }
 
-    QFile::remove(path);
     // The text shown now stays, without flashing.
     Status().tmrFlashStatusMessage.stop();
     if (reading.outcome != SelfTestOutcome::Passed) {
@@ -163,8 +157,7 @@ void SelfTestSession::EndCapture(EndReason reason)
     }
     capturing_ = false;
     inactivity_.stop();
-    handler_.CancelSelfTestCapture();
-    QFile::remove(CapturePath());
+    handler_.CancelSelfTestCapture(); // removes its file
     StopFlash();
     if (reason == EndReason::Closing) return;
     view_.RestoreTransferControls();

@@ -98,7 +98,8 @@ public:
     void ForgetDevice();
 
     bool Capturing() const { return capturing_; }
-    // The capture file of the query under way or the last one.
+    // The capture file of the query under way or the last one, as it was created (it is removed
+    // once read).
     QString CapturePath() const { return capturePath_; }
     // The passed tests listed in cboTestTimes, each with its own date and time.
     const std::vector<SelfTestTime>& ListedTests() const { return listed_; }

@@ -114,6 +114,23 @@ bool FileHasRecords(const QString& path)
     return in.Lines().ReadHeaderLine(header) && !in.Lines().AtEnd();
 }
 
+std::optional<DataFileHeader> ReadDataFileHeader(QIODevice& file)
+{
+    if (!file.seek(0)) return std::nullopt;
+    LineReader lines(&file);
+    QString line;
+    if (!lines.ReadHeaderLine(line)) return std::nullopt;
+    return ParseDataFileHeader(line);
+}
+
+bool FileHasRecords(QIODevice& file)
+{
+    if (!file.seek(0)) return false;
+    LineReader lines(&file);
+    QString header;
+    return lines.ReadHeaderLine(header) && !lines.AtEnd();
+}
+
 // The line tests live with the records (header-only, so the container needs no records library).
 int IsInvalidRecordLine(QStringView line) { return records::IsLocatorRecordLine(line) ? 0 : 1; }
 int IsInvalidRecordLine(QByteArrayView line) { return records::IsLocatorRecordLine(line) ? 0 : 1; }

@@ -61,9 +61,12 @@ bool FileLocked(const QString& path);
 // cannot be read or ends before its identity line; a line with too few fields tells the kind only
 // (hasIdentity false), and whoever keeps the identity keeps the one it had.
 std::optional<DataFileHeader> ReadDataFileHeader(const QString& path);
+// The same from a file held open (the transfer's own temporary file), read from its start.
+std::optional<DataFileHeader> ReadDataFileHeader(QIODevice& file);
 
 // At least one line follows the identity line (the end mark never counts).
 bool FileHasRecords(const QString& path);
+bool FileHasRecords(QIODevice& file);
 
 // The locator line test (records::IsLocatorRecordLine) for this container's own readers: 1 when
 // the line is shorter than 32 characters or holds a character other than 0-9, A-Z, a-z, "+", "-"

@@ -3,14 +3,15 @@
 #include "datafile/DataFile.h"
 #include "datafile/DataFileReader.h"
 #include "platform/SaveFile.h"
+#include "platform/UniqueFile.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kx {
@@ -34,6 +35,12 @@ QString BeforeExtension(const QString& fileName, const QString& text)
     const qsizetype dot = fileName.lastIndexOf('.');
     if (dot <= 0) return fileName + text;
     return fileName.left(dot) + text + fileName.mid(dot);
+}
+
+bool NameTaken(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // "name.kdf" -> "name (n).kdf"
@@ -60,19 +67,29 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     const QByteArray& streamEnd = request.streamEnd;
     WriteOutResult r;
 
-    DataFileIn in(request.tempPath);
-    if (!in.IsOpen()) {
+    DataFileIn byName(request.temp ? QString() : request.tempPath);
+    if (request.temp ? !request.temp->seek(0) : !byName.IsOpen()) {
         r.error = "The temporary file " + request.tempPath + " cannot be read.";
         return r;
     }
+    LineReader heldLines(request.temp);
+    LineReader& reader = request.temp ? heldLines : byName.Lines();
 
     // Written whole under a hidden name of its own through the save helper (every byte written or
-    // the reason kept, in place only after the last), then moved to a free name below.
-    const QString staging =
-        request.dataPath + "/.~kdf-" + QString::number(QRandomGenerator::global()->generate64(), 36);
+    // the reason kept, in place only after the last), then moved to a free name below. The name
+    // is created first, so the save replaces only a file of this write's own.
+    UniqueFile placeholder;
+    QString reason;
+    if (!placeholder.Create(request.dataPath, ".~kdf-", {}, &reason)) {
+        r.error = "A file cannot be created in " + request.dataPath + ": " + WriteFailureText(QFileDevice::OpenError, reason);
+        return r;
+    }
+    placeholder.Close();
+    const QString staging = placeholder.CreatedPath();
     QSaveFile out(staging);
     if (!OpenToSave(out)) {
         r.error = "A file cannot be created in " + request.dataPath + ": " + WriteFailureText(out);
+        QFile::remove(staging);
         return r;
     }
     // Lines gather into blocks: a write per line would be a system call per line.
@@ -96,7 +113,7 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     const bool incomplete = !incompleteNote.isEmpty();
     if (incomplete) put("// Incomplete transfer: " + incompleteNote.toLatin1());
     QByteArray line;
-    in.Lines().ReadLine(line); // the identity line
+    reader.ReadLine(line); // the identity line
     put(line);
     bool endSeen = streamEnd.isEmpty() || !incomplete;
     qint64 lines = 0; // after the identity line
@@ -109,8 +126,8 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
         if (!d.isValid() || d >= from) writeLine(record);
         else ++r.beforeFrom;
     };
-    while (!failed && in.Lines().ReadLine(line)) {
-        const bool ended = in.Lines().LastLineEnded();
+    while (!failed && reader.ReadLine(line)) {
+        const bool ended = reader.LastLineEnded();
         if (!endSeen) {
             const qsizetype at = line.indexOf(streamEnd);
             if (at >= 0) {
@@ -127,22 +144,26 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     }
     if (!failed && request.onlyWithRecords && lines == 0) {
         r.noRecords = true; // the save is dropped with `out`: nothing was put in place
+        QFile::remove(staging);
         return r;
     }
     block += "\x1A\r\n";
     if (failed || !WriteAll(out, block)) {
         r.error = WriteFailureText(out);
         out.cancelWriting();
+        QFile::remove(staging);
         return r;
     }
     // On the disk before it gets its name: a data file is what was received.
     if (::fsync(out.handle()) != 0) {
         r.error = WriteFailureText(QFileDevice::WriteError, qt_error_string(errno));
         out.cancelWriting();
+        QFile::remove(staging);
         return r;
     }
     if (!out.commit()) {
         r.error = WriteFailureText(out);
+        QFile::remove(staging);
         return r;
     }
     const QString& tmpName = staging;
@@ -151,14 +172,15 @@ WriteOutResult WriteDataFileFromTemp(const WriteOutRequest& request)
     for (int n = 1; n < 1000; ++n) {
         const QString name = Numbered(wanted, n);
         const QString path = request.dataPath + "/" + name;
-        if (QFile::rename(tmpName, path)) { // never replaces an existing file
+        QString why;
+        if (RenameNoReplace(tmpName, path, &why)) {
             r.ok = true;
             r.path = path;
             r.fileName = name;
             return r;
         }
-        if (!QFileInfo::exists(path)) {
-            r.error = "The data file " + path + " cannot be created.";
+        if (!NameTaken(path)) { // a dangling link takes a name too
+            r.error = "The data file " + path + " cannot be created (" + why + ").";
             break;
         }
     }

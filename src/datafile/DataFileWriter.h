@@ -6,11 +6,13 @@
 #include <QDate>
 #include <QString>
 
+class QIODevice;
+
 namespace kx {
 
 // Which stream becomes which data file.
 struct WriteOutRequest {
-    QString tempPath; // the transfer's temporary file
+    QString tempPath; // the transfer's temporary file (read when `temp` is not given)
     QString dataPath; // the folder the data file goes into
     QString fileName; // the name wanted for it
     // The first day of the range asked for: day, month and two-digit year at characters 1-2, 4-5
@@ -24,6 +26,9 @@ struct WriteOutRequest {
     // Write nothing when no line would follow the identity line (a locator's records all dated
     // before fromDate, or none at all): the result says noRecords.
     bool onlyWithRecords = false;
+    // The temporary file as the transfer holds it open, read from its start: what was received is
+    // read back even when its name was removed or its folder renamed meanwhile.
+    QIODevice* temp = nullptr;
 };
 
 struct WriteOutResult {
@@ -40,10 +45,10 @@ struct WriteOutResult {
 // before fromDate are dropped; a line without a readable date is copied. Transmitter and signal
 // generator lines are all copied.
 //
-// The file is written whole through the save helper under a hidden name and renamed into place,
-// so it appears whole or not at all; an existing file is never replaced: " (2)", " (3)"... go
-// before the extension, and the result names the file actually written. The temporary file is
-// left alone.
+// The file is written whole through the save helper under a hidden name of its own, created
+// anew, and renamed into place, so it appears whole or not at all; an existing file is never
+// replaced: " (2)", " (3)"... go before the extension, and the result names the file actually
+// written. The temporary file is left alone.
 //
 // A non-empty incompleteNote marks a transfer that did not reach its end: the name gets
 // " [Incomplete]" before the extension and a "//" comment line saying so comes first. A last

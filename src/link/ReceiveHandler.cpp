@@ -24,7 +24,6 @@ const QString kPowerDownStatus =
     QStringLiteral("The Locator has powered down. Any downloads may not have completed.");
 const QString kNoDataInRange = QStringLiteral("There was no data to download for this date range.");
 
-QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 } // namespace
 
 ReceiveHandler::ReceiveHandler(QObject* parent) : QObject(parent)
@@ -38,11 +37,11 @@ ReceiveHandler::~ReceiveHandler() = default;
 
 bool ReceiveHandler::Busy() const { return state_ != State::Idle || capturing_; }
 
-QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason)
+QString TempFileProblemMessage(const QString& dataPath, const QString& reason)
 {
-    return "The transfer cannot start: the temporary file '" + tempPath + "' cannot be created (" + reason +
-           ").\r\n\r\nPlease check that the data folder '" + dataPath +
-           "' exists and can be written (Settings, Folder Locations).";
+    return "The transfer cannot start: its temporary file cannot be created in the data folder '" + dataPath +
+           "' (" + reason + ").\r\n\r\nPlease check that the data folder exists and can be written (Settings, "
+           "Folder Locations).";
 }
 
 bool ReceiveHandler::BeginTransfer(const WriteOutRequest& target, const QString& identityLine, QString* error)
@@ -51,13 +50,10 @@ bool ReceiveHandler::BeginTransfer(const WriteOutRequest& target, const QString&
         if (error) *error = "A transfer or self-test query is already under way.";
         return false;
     }
-    temp_.setFileName(target.tempPath);
-    // Unbuffered: every block is on disk as soon as it has arrived.
-    if (!temp_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (error) *error = temp_.errorString();
-        return false;
-    }
+    // A file of this transfer's own, unbuffered: every block is on disk as soon as it has arrived.
+    if (!temp_.Create(target.dataPath, QStringLiteral("~tmp-"), {}, error)) return false;
     target_ = target;
+    target_.tempPath = temp_.CreatedPath();
     writeFailure_.clear();
     identity_ = identityLine.toLatin1();
     tail_.clear();
@@ -75,22 +71,24 @@ void ReceiveHandler::StopTransfer()
     inactivity_.stop();
     state_ = State::Idle;
     tail_.clear();
-    temp_.close();
 }
 
 void ReceiveHandler::CancelTransfer()
 {
     if (state_ == State::Idle) return;
     StopTransfer();
-    temp_.remove();
+    DropTemp();
     target_ = {};
 }
 
-bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
+bool ReceiveHandler::BeginSelfTestCapture(const QString& folder, QString* error)
 {
-    if (Busy()) return false;
-    capture_.setFileName(path);
-    if (!capture_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+    if (Busy()) {
+        if (error) *error = "A transfer or self-test query is already under way.";
+        return false;
+    }
+    if (!capture_.Create(folder, QStringLiteral("~LastSTPass-"), QStringLiteral(".tmp"), error)) return false;
+    answer_.clear();
     capturing_ = true;
     captureFailed_ = false;
     return true;
@@ -98,7 +96,7 @@ bool ReceiveHandler::BeginSelfTestCapture(const QString& path)
 
 void ReceiveHandler::CancelSelfTestCapture()
 {
-    capture_.close();
+    capture_.Remove();
     capturing_ = false;
 }
 
@@ -161,16 +159,22 @@ void ReceiveHandler::ReceiveData(QByteArray data)
     if (capturing_) {
         // A failed write is told once; what was written before stays in the file, and the capture
         // goes on to its end mark so that the rest of the reply does not reach the transfer path.
-        if (capture_.isOpen() && !captureFailed_ && !WriteAll(capture_, data)) {
+        const auto fail = [this](const QString& what, const QString& reason) {
             captureFailed_ = true;
-            const QString message = "The self-test results could not be written to the file '" +
-                                    capture_.fileName() + "': " + AsSentence(WriteFailureText(capture_)) +
-                                    " What was written before is kept in it, but the results are incomplete.";
+            const QString path = capture_.Path().isEmpty() ? capture_.CreatedPath() : capture_.Path();
+            const QString message = "The self-test results could not be " + what + " the file '" + path +
+                                    "': " + AsSentence(reason) +
+                                    " The results are incomplete, so no certificate is made from them.";
             WriteLog(message);
             Svc().prompter->Message(message, {}, Icon::Warning);
-        }
+        };
+        if (capture_.IsOpen() && !captureFailed_ && !WriteAll(capture_.File(), data))
+            fail(QStringLiteral("written to"), WriteFailureText(capture_.File()));
         if (data.contains(kEndMark)) {
-            capture_.close();
+            // Read back through the file held: another program or a deleted name changes nothing.
+            QString reason;
+            if (!captureFailed_ && !capture_.ReadAll(answer_, &reason)) fail(QStringLiteral("read back from"), reason);
+            capture_.Remove();
             capturing_ = false;
             if (captureFailed_) emit selfTestCaptureFailed();
             else emit selfTestCaptured();
@@ -189,9 +193,9 @@ void ReceiveHandler::ReceiveData(QByteArray data)
     if (received_ > kProgressMax) received_ = 0;
     emit progress(int(received_));
 
-    if (!WriteAll(temp_, data)) {
+    if (!WriteAll(temp_.File(), data)) {
         // The transfer ends here, once: what arrived stays, and the rest of the stream is dropped.
-        writeFailure_ = WriteFailureText(temp_);
+        writeFailure_ = WriteFailureText(temp_.File());
         EndInterrupted(TransferOutcome::WriteFailed,
                        "The received data could not be written to the temporary file: " + AsSentence(writeFailure_),
                        "the temporary file could not be written.", false);
@@ -203,28 +207,84 @@ void ReceiveHandler::ReceiveData(QByteArray data)
 
 bool ReceiveHandler::DropWrittenBytes(qsizetype count)
 {
-    const qint64 size = temp_.size();
-    if (temp_.resize(std::max<qint64>(0, size - count)) && temp_.seek(temp_.size())) return true;
-    trimError_ = "The temporary file " + temp_.fileName() + " could not be trimmed (" + temp_.errorString() +
+    QFile& temp = temp_.File();
+    const qint64 size = temp.size();
+    if (temp.resize(std::max<qint64>(0, size - count)) && temp.seek(temp.size())) return true;
+    trimError_ = "The temporary file " + target_.tempPath + " could not be trimmed (" + temp.errorString() +
                  "): the start of the power-down message may stand at the end of what was kept.";
     WriteLog(trimError_);
     return false;
 }
 
+WriteOutResult ReceiveHandler::WriteOut(WriteOutRequest request, QString& folderNote)
+{
+    folderNote.clear();
+    QString reason;
+    request.temp = temp_.Reader(&reason);
+    if (!request.temp) {
+        WriteOutResult r;
+        r.error = "The temporary file " + target_.tempPath + " cannot be read: " + AsSentence(reason);
+        return r;
+    }
+    const QString asked = request.dataPath;
+    if (!QFileInfo(asked).isDir()) {
+        // The folder the transfer started in, wherever it is now.
+        const QString now = temp_.Path();
+        if (now.isEmpty()) {
+            WriteOutResult r;
+            r.error = "The data folder '" + asked + "' is no longer there.";
+            return r;
+        }
+        request.dataPath = QFileInfo(now).absolutePath();
+        folderNote = "The data folder '" + asked + "' is no longer there: the data file was written in '" +
+                     request.dataPath + "', where the transfer's temporary file was.";
+    }
+    return WriteDataFileFromTemp(request);
+}
+
+QString ReceiveHandler::KeepUnsaved()
+{
+    // Moved aside under a name of its own, beside where it is now, so that nothing takes it for a
+    // transfer under way.
+    const QString now = temp_.Path();
+    if (!now.isEmpty()) {
+        const QString to = QFileInfo(now).absolutePath() + "/~tmp-unsaved-" + temp_.Word();
+        QString reason;
+        const QString kept = temp_.MoveTo(to, &reason) ? to : now;
+        if (kept == now) WriteLog("The temporary file " + now + " could not be renamed to " + to + ": " + reason);
+        temp_.Close();
+        return "The data received is kept in '" + kept + "'.";
+    }
+    // Its name was removed: what it holds is copied out through the file held open.
+    QByteArray bytes;
+    QString reason = QStringLiteral("the data folder is not there");
+    if (temp_.ReadAll(bytes, &reason) && QFileInfo(target_.dataPath).isDir()) {
+        UniqueFile copy;
+        if (copy.Create(target_.dataPath, QStringLiteral("~tmp-unsaved-"), {}, &reason)) {
+            if (WriteAll(copy.File(), bytes) && copy.File().flush()) {
+                const QString kept = copy.CreatedPath();
+                copy.Close();
+                temp_.Close();
+                return "The temporary file was removed during the transfer; the data received is kept in '" + kept +
+                       "'.";
+            }
+            reason = WriteFailureText(copy.File());
+            copy.Remove();
+        }
+    } else if (!QFileInfo(target_.dataPath).isDir()) {
+        reason = "the data folder '" + target_.dataPath + "' is no longer there";
+    }
+    temp_.Close();
+    const QString lost = "The data received could not be kept: " + AsSentence(reason);
+    WriteLog(lost);
+    return lost;
+}
+
 QString ReceiveHandler::WriteFailedMessage(const QString& error)
 {
-    // Moved aside so that the next transfer does not empty it.
-    const QString& temp = target_.tempPath;
-    QString kept = temp;
-    for (int n = 1; n < 1000; ++n) {
-        const QString to = temp + "-unsaved" + (n > 1 ? "-" + QString::number(n) : QString());
-        if (QFile::rename(temp, to)) {
-            kept = to;
-            break;
-        }
-        if (!QFileInfo::exists(to)) break;
-    }
-    const QString keptText = "The data received is kept in '" + kept + "'.";
+    const QString keptText = KeepUnsaved();
+    // The log keeps what the user was told, with the data file it was for.
+    WriteLog("The data file " + target_.fileName + " could not be written: " + AsSentence(error) + " " + keptText);
     // A reason the message has given already (a full disk) is not told twice.
     if (!writeFailure_.isEmpty() && error.endsWith(writeFailure_)) return keptText;
     return "The data file could not be written: " + AsSentence(error) + "\r\n\r\n" + keptText;
@@ -234,17 +294,19 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
                                     const QByteArray& streamEnd, bool* noneInRange)
 {
     if (noneInRange) *noneInRange = false;
-    if (!FileHasRecords(target_.tempPath)) {
-        QFile::remove(target_.tempPath);
+    QIODevice* received = temp_.Reader();
+    if (!received || !FileHasRecords(*received)) {
+        DropTemp();
         return false;
     }
     WriteOutRequest request = target_;
     request.incompleteNote = note;
     request.streamEnd = streamEnd;
     request.onlyWithRecords = true;
-    const WriteOutResult w = WriteDataFileFromTemp(request);
+    QString folderNote;
+    const WriteOutResult w = WriteOut(request, folderNote);
     if (w.noRecords) { // every record dated before the From date
-        QFile::remove(target_.tempPath);
+        DropTemp();
         if (noneInRange) *noneInRange = w.beforeFrom > 0;
         return false;
     }
@@ -252,7 +314,7 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
         message = WriteFailedMessage(w.error);
         return false;
     }
-    QFile::remove(target_.tempPath);
+    DropTemp();
     // Nothing but the device's end word arrived: there is no data to keep.
     if (!FileHasRecords(w.path)) {
         QFile::remove(w.path);
@@ -260,8 +322,8 @@ bool ReceiveHandler::SaveIncomplete(TransferEnd& end, const QString& note, QStri
     }
     end.dataFilePath = w.path;
     end.incomplete = true;
-    message = "The data received so far has been saved in the file '" + FileNameOf(w.path) +
-              "', marked as incomplete.";
+    message = "The data received so far has been saved in the file '" + w.path + "', marked as incomplete.";
+    if (!folderNote.isEmpty()) message += "\r\n\r\n" + folderNote;
     return true;
 }
 
@@ -295,14 +357,17 @@ void ReceiveHandler::FinishAtEndMark()
         end.showAnalyseTab = true;
         WriteOutRequest request = target_;
         request.onlyWithRecords = true;
-        const std::optional<DataFileHeader> header = ReadDataFileHeader(target_.tempPath);
+        QIODevice* received = temp_.Reader();
+        const std::optional<DataFileHeader> header =
+            received ? ReadDataFileHeader(*received) : std::optional<DataFileHeader>();
         if (header) kind = request.kind = header->kind;
-        const WriteOutResult w = WriteDataFileFromTemp(request);
+        QString folderNote;
+        const WriteOutResult w = WriteOut(request, folderNote);
         if (w.noRecords) {
             // No records, or a locator's all dated before the From date: nothing was written, and
             // the status says so rather than that the download is complete.
             end.outcome = TransferOutcome::NoData;
-            QFile::remove(target_.tempPath);
+            DropTemp();
             Status().SetText(kNoDataInRange);
             message = kNoDataInRange;
         } else {
@@ -310,12 +375,16 @@ void ReceiveHandler::FinishAtEndMark()
             end.header = header;
             if (header && header->hasIdentity) end.fields = IdentityOf(*header);
             if (w.ok) {
-                QFile::remove(target_.tempPath);
+                DropTemp();
                 end.outcome = TransferOutcome::Complete;
                 end.dataFilePath = w.path;
                 end.openDataView = true;
                 end.transmitterView = TransmitterKind(kind);
-                Status().SetText("File '" + w.fileName + "' successfully opened");
+                // The whole path: the data folder is the folder of the file opened last, which
+                // need not be the program's own.
+                Status().SetText("File '" + w.path + "' successfully opened");
+                WriteLog("Transfer complete: data file " + w.path);
+                message = folderNote;
             } else {
                 end.outcome = TransferOutcome::WriteFailed;
                 message = WriteFailedMessage(w.error);
@@ -323,6 +392,7 @@ void ReceiveHandler::FinishAtEndMark()
             }
         }
     }
+    DropTemp(); // a no-op where it was written out or kept
     // View Current and the exports are for a data file that exists: one that was just written.
     end.setButtons = !end.dataFilePath.isEmpty();
     end.buttons = {true, true, !TransmitterKind(kind)};
@@ -346,9 +416,8 @@ QString ReceiveHandler::EndInterrupted(TransferOutcome outcome, const QString& r
     if (wasActive && SaveIncomplete(end, note, saved)) {
         end.setButtons = true;
         end.buttons = {true, true, !TransmitterKind(target_.kind)};
-    } else if (ran && !wasActive) {
-        QFile::remove(target_.tempPath);
     }
+    if (ran) DropTemp(); // a no-op where the data was kept
     if (ran)
         Status().SetText(end.incomplete ? QStringLiteral("File download stopped. Incomplete data written to file")
                                         : QStringLiteral("File download stopped."));
@@ -380,6 +449,13 @@ QString ReceiveHandler::EndOnPortGone(const QString& reason, bool quiet)
     return EndInterrupted(TransferOutcome::PortGone, reason, "the connection to the device ended.", quiet);
 }
 
+void ReceiveHandler::EndOnProgramClosed()
+{
+    if (state_ == State::Idle) return;
+    EndInterrupted(TransferOutcome::PortGone, QStringLiteral("The program was closed during the transfer."),
+                   QStringLiteral("the program was closed during the transfer."), true);
+}
+
 void ReceiveHandler::PowerDown()
 {
     const bool wasActive = state_ == State::Active;
@@ -400,9 +476,8 @@ void ReceiveHandler::PowerDown()
             message = (message.isEmpty() ? QStringLiteral("The device powered down before the transfer finished.")
                                          : message) +
                       "\r\n\r\n" + trimError_;
-    } else if (ran) {
-        QFile::remove(target_.tempPath);
     }
+    if (ran) DropTemp();
     emit disconnectRequested();
     end.setButtons = true; // View Current and the exports off: the device is gone
     end.buttons = {};
@@ -452,7 +527,6 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
     range.from = TransferDateText(from);
     range.to = TransferDateText(to);
     WriteOutRequest target;
-    target.tempPath = setup.tempPath;
     target.dataPath = setup.dataPath;
     target.fileName = BuildFileTitle("DD", setup.kind, setup.shown, range) + ".kdf";
     target.fromDate = range.from;
@@ -467,7 +541,7 @@ TransferSession::StartResult TransferSession::StartTransferByDate(const QDate& f
     QString message = kTransferProblemMessage;
     bool ok = handler_.BeginTransfer(target, identity, &error);
     if (!ok) {
-        message = TempFileProblemMessage(setup.tempPath, setup.dataPath, error);
+        message = TempFileProblemMessage(setup.dataPath, error);
     } else {
         Status().StartTransferFlash(setup.kindText);
         if (port_.clearInput) port_.clearInput();

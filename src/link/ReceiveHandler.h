@@ -12,10 +12,10 @@
 #include "datafile/DataFileWriter.h"
 #include "datafile/FileTitle.h"
 #include "datafile/OpenDataFile.h"
+#include "platform/UniqueFile.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -72,7 +72,8 @@ public:
     // Characters of the running transfer received so far (the identity line included), as the
     // progress bar counts them: from 0 again past kProgressMax.
     qint64 ReceivedCount() const { return received_; }
-    // Where the running or last transfer's stream goes; empty after a start that was undone.
+    // Where the running or last transfer's stream goes (tempPath: the temporary file as it was
+    // created); empty after a start that was undone.
     const WriteOutRequest& Target() const { return target_; }
     // From BeginSelfTestCapture until the block holding the end mark (or a cancel).
     bool CapturingSelfTest() const { return capturing_; }
@@ -82,20 +83,28 @@ public:
     int InactivityTimeout() const { return inactivity_.interval(); }
     bool InactivityTimerActive() const { return inactivity_.isActive(); }
 
-    // A transfer was requested: creates the target's temporary file empty, resets the progress and
-    // arms the inactivity timer. The identity line goes in front of the first block; at the end
-    // mark the stream becomes the target's data file. False when busy or when the file cannot be
-    // created; error then gets the reason (the system's, for the file).
+    // A transfer was requested: creates a temporary file of its own in the target's data folder
+    // ("~tmp-" and a random word, made anew: never a file that stands there), resets the progress
+    // and arms the inactivity timer. The identity line goes in front of the first block; at the
+    // end mark the stream, read back through the file held open, becomes the target's data file.
+    // False when busy or when the file cannot be created; error then gets the reason (the
+    // system's, for the file).
     bool BeginTransfer(const WriteOutRequest& target, const QString& identityLine, QString* error = nullptr);
     // Undoes a request that could not be sent: closes and removes the temporary file, clears the flags.
     void CancelTransfer();
 
-    // The self-test query's capture: creates the file empty and starts capturing. Every block is
-    // appended unchanged until the one holding the end mark, which closes the file, ends the
-    // capture and emits selfTestCaptured. A write that fails is told to the user at once and
-    // logged; the capture then ends at the end mark with selfTestCaptureFailed.
-    bool BeginSelfTestCapture(const QString& path);
+    // The self-test query's capture: creates a file of its own in folder ("~LastSTPass-", a random
+    // word, ".tmp"; made anew) and starts capturing. Every block is appended unchanged until the
+    // one holding the end mark, which reads the file back through its handle (SelfTestAnswer),
+    // removes it, ends the capture and emits selfTestCaptured. A write that fails is told to the
+    // user at once and logged; the capture then ends at the end mark with selfTestCaptureFailed.
+    bool BeginSelfTestCapture(const QString& folder, QString* error = nullptr);
+    // Ends a capture under way and removes its file.
     void CancelSelfTestCapture();
+    // The capture file of the capture under way, where it is now; empty without one.
+    QString SelfTestCapturePath() const { return capture_.Path(); }
+    // The last capture's answer as the device sent it, read back at its end mark.
+    const QByteArray& SelfTestAnswer() const { return answer_; }
 
     // One block as the port delivered it (device text, 8-bit). NUL bytes are dropped.
     void Feed(QByteArray block);
@@ -110,6 +119,9 @@ public:
     // here. Returns the message (reason, then which file holds what arrived); without a transfer
     // nothing happens and it is empty.
     QString EndOnPortGone(const QString& reason, bool quiet = false);
+    // The program is ending: as EndOnPortGone, quiet, with the data file noting that the program
+    // was closed.
+    void EndOnProgramClosed();
 
     // The inactivity timer's action.
     void OnInactivityTimeout();
@@ -137,8 +149,16 @@ private:
     // whether records did arrive but all lay before the From date.
     bool SaveIncomplete(TransferEnd& end, const QString& note, QString& message, const QByteArray& streamEnd = {},
                         bool* noneInRange = nullptr);
-    // Keeps the temporary file under a name of its own and says so.
+    // Writes the data file from the temporary file held open. It goes into the data folder asked
+    // for while that is a folder, else where the temporary file now is (the data folder was
+    // renamed); folderNote then says so, or why there is no folder to write in.
+    WriteOutResult WriteOut(WriteOutRequest request, QString& folderNote);
+    // Keeps the temporary file under a name of its own and says where, or truly that it could
+    // not be kept. The temporary file is closed.
+    QString KeepUnsaved();
     QString WriteFailedMessage(const QString& error);
+    // The temporary file is done with: its name removed, the file closed.
+    void DropTemp() { temp_.Remove(); }
     QString EndInterrupted(TransferOutcome outcome, const QString& reason, const QString& note, bool quiet = false);
     void PowerDown();
     void Finish(const TransferEnd& end, const QString& message, bool quiet = false);
@@ -147,8 +167,9 @@ private:
     WriteOutRequest target_;
     qint64 received_ = 0;
     bool capturing_ = false;
-    QFile temp_;
-    QFile capture_;
+    UniqueFile temp_;
+    UniqueFile capture_;
+    QByteArray answer_;
     QByteArray identity_;
     QByteArray tail_; // last bytes of the previous block, for markers split between blocks
     bool aborted_ = false;
@@ -163,8 +184,7 @@ struct TransferSetup {
     DeviceFields shown; // lblModel, lblSerialNo, txtUser: the identity line and the file name
     DeviceKind kind = DeviceKind::Locator;
     QString kindText;   // the word for the device in the status flash
-    QString dataPath;   // the folder the data file goes into
-    QString tempPath;   // the temporary file the stream goes into first
+    QString dataPath;   // the folder the data file goes into; the stream's temporary file is made there
 };
 
 // What the transfer start needs of the main port.
@@ -210,7 +230,7 @@ private:
 
 // The temporary file of a transfer cannot be created: the data folder is missing or cannot be
 // written. reason is the system's.
-QString TempFileProblemMessage(const QString& tempPath, const QString& dataPath, const QString& reason);
+QString TempFileProblemMessage(const QString& dataPath, const QString& reason);
 
 inline const QString kTransferProblemMessage =
     QStringLiteral("There has been a problem communicating with the device.\r\n\r\nPlease reconnect and try again");

@@ -133,6 +133,14 @@ protected:
                to.toString("dd-MM-yy") + "] [" + pcNow.toString("ddMMyyyyhhmmss") + "]";
     }
     QStringList DataFolderFiles() const { return QDir(App().DataPath).entryList(QDir::Files | QDir::Hidden); }
+    // Where the last transfer's stream was kept when its data file could not be written: its own
+    // temporary file under a name that says so.
+    QString UnsavedFile()
+    {
+        const QString temp = Handler().Target().tempPath;
+        EXPECT_TRUE(QFileInfo(temp).fileName().startsWith("~tmp-")) << temp.toStdString();
+        return App().DataPath + "/~tmp-unsaved-" + QFileInfo(temp).fileName().mid(5);
+    }
 
     // A stored data file written by the test.
     QString StoreFile(const QString& path, const QByteArray& identity, const Records& records)
@@ -172,8 +180,7 @@ protected:
     }
     QString SavedText(const TransferEnd& end) const
     {
-        return "The data received so far has been saved in the file '" + QFileInfo(end.dataFilePath).fileName() +
-               "', marked as incomplete.";
+        return "The data received so far has been saved in the file '" + end.dataFilePath + "', marked as incomplete.";
     }
 
     std::vector<TransferEnd> ends;
@@ -218,7 +225,8 @@ TEST_F(AppTransferTest, LocatorTransferArrivesByteExact)
     EXPECT_TRUE(ControlsReleased(true));
     EXPECT_EQ(w.tabstrip->currentIndex(), frmMain::TabAnalyse);
     EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(StatusShown(), "File '" + name + "' successfully opened");
+    // The whole path: the data folder need not be the program's own.
+    EXPECT_EQ(StatusShown(), "File '" + end.dataFilePath + "' successfully opened");
     EXPECT_TRUE(statusHistory.contains("File download complete"));
     EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
     EXPECT_EQ(w.ProgressBar1->value(), w.ProgressBar1->maximum());
@@ -343,7 +351,7 @@ TEST_F(AppTransferTest, AbortAfterTheEndMarkIsNoAbort)
     ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
     EXPECT_FALSE(ends[0].incomplete);
     EXPECT_TRUE(ReadAll(ends[0].dataFilePath) == ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
-    EXPECT_EQ(StatusShown(), "File '" + QFileInfo(ends[0].dataFilePath).fileName() + "' successfully opened");
+    EXPECT_EQ(StatusShown(), "File '" + ends[0].dataFilePath + "' successfully opened");
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join('|').toStdString();
     EXPECT_TRUE(program->Transfer().DataView());
     EXPECT_EQ(AnalyseButtonsOnceRead(), (std::vector<bool>{true, true, true}));
@@ -636,14 +644,14 @@ TEST_F(AppTransferTest, TransferOntoAFullDataFolderStopsOnceAndKeepsWhatArrived)
     SimHost& dev = Connect(c);
     const QByteArray identity = "Kestrix Test,ARQ4,00012345\r\n";
     const QByteArray stream = Stream(records) + "\x1A";
-    const QString temp = App().DataPath + "/~tmp";
     std::optional<kx::test::FullDiskForSaves> full(std::in_place, App().DataPath);
     // The disk fills once part of the stream is in the temporary file: the block just counted is
     // the first that does not fit.
     qint64 kept = -1;
     QObject watching; // the watch ends with the test's own values
     QObject::connect(&Handler(), &kx::ReceiveHandler::progress, &watching, [&](int received) {
-        if (kept < 0 && received > 20000 && kx::test::FillDiskUnder(App().DataPath)) kept = QFileInfo(temp).size();
+        if (kept < 0 && received > 20000 && kx::test::FillDiskUnder(App().DataPath))
+            kept = QFileInfo(Handler().Target().tempPath).size();
     });
     services.prompter.shown.clear();
     Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
@@ -651,7 +659,7 @@ TEST_F(AppTransferTest, TransferOntoAFullDataFolderStopsOnceAndKeepsWhatArrived)
     ASSERT_GT(kept, qint64(identity.size()));
     ASSERT_LT(kept, qint64(identity.size() + stream.size()));
 
-    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    const QString unsaved = UnsavedFile();
     const auto expectStoppedOnce = [&] {
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
@@ -659,7 +667,7 @@ TEST_F(AppTransferTest, TransferOntoAFullDataFolderStopsOnceAndKeepsWhatArrived)
         EXPECT_EQ(Shown(), QStringList{"The received data could not be written to the temporary file: the disk is "
                                        "full. Free some space and try again.\r\n\r\nThe data received is kept in '" +
                                        unsaved + "'."});
-        EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"}); // nothing empty or half written
+        EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(unsaved).fileName()}); // nothing empty or half written
         EXPECT_EQ(ReadAll(unsaved), (identity + stream).left(kept));
     };
     expectStoppedOnce();
@@ -698,11 +706,11 @@ TEST_F(AppTransferTest, DataFileOnAFullDiskKeepsTheWholeStream)
     EXPECT_EQ(full.filled(), 1);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
-    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    const QString unsaved = UnsavedFile();
     EXPECT_EQ(Shown(), QStringList{"The data file could not be written: the disk is full. Free some space and try "
                                    "again.\r\n\r\nThe data received is kept in '" + unsaved + "'."});
     EXPECT_EQ(StatusShown(), "File download complete, but the data file could not be written.");
-    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(unsaved).fileName()});
     EXPECT_EQ(ReadAll(unsaved), "Kestrix Test,ARQ4,00012345\r\n" + Stream(records) + "\x1A");
     EXPECT_TRUE(ControlsReleased(true));
 }
@@ -726,25 +734,25 @@ TEST_F(AppTransferTest, TransferCutShortByTheDiskTellsTheReasonOnce)
     ASSERT_TRUE(WaitEnd());
     ASSERT_TRUE(WaitFor([&] { return dev.StreamWritten().size() == stream.size(); }));
     limit.reset();
-    const QString unsaved = App().DataPath + "/~tmp-unsaved";
+    const QString unsaved = UnsavedFile();
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].outcome, TransferOutcome::WriteFailed);
     EXPECT_EQ(Shown(), QStringList{"The received data could not be written to the temporary file: " +
                                    qt_error_string(EFBIG) + ".\r\n\r\nThe data received is kept in '" + unsaved +
                                    "'."});
-    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(unsaved).fileName()});
     EXPECT_EQ(ReadAll(unsaved), ("Kestrix Test,ARQ4,00012345\r\n" + stream).left(30001));
 }
 
 TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
 {
     // The message names the real cause: the data folder, or the device.
-    enum class Cause { FolderInTheWay, DataFolderMissing, PortClosed };
+    enum class Cause { FileForDataFolder, DataFolderMissing, PortClosed };
     struct Row {
         const char* name;
         Cause cause;
     };
-    const Row rows[] = {{"a folder where the temporary file goes", Cause::FolderInTheWay},
+    const Row rows[] = {{"a plain file where the data folder goes", Cause::FileForDataFolder},
                         {"data folder missing", Cause::DataFolderMissing},
                         {"main port closed under the window", Cause::PortClosed}};
     for (const Row& r : rows) {
@@ -754,9 +762,11 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         SimHost& dev = Connect(Device());
         dev.ClearCommands();
         services.prompter.shown.clear();
-        const QString blocker = App().DataPath + "/~tmp";
         switch (r.cause) {
-        case Cause::FolderInTheWay: ASSERT_TRUE(QDir().mkpath(blocker)); break;
+        case Cause::FileForDataFolder:
+            ASSERT_TRUE(QDir(App().DataPath).removeRecursively());
+            ASSERT_TRUE(WriteAll(App().DataPath, "not a folder"));
+            break;
         case Cause::DataFolderMissing: ASSERT_TRUE(QDir(App().DataPath).removeRecursively()); break;
         case Cause::PortClosed: Link().Ports().mainPort.Close(); break;
         }
@@ -764,14 +774,15 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         W().tabstrip->setCurrentIndex(frmMain::TabTransfer);
         Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
 
-        ASSERT_EQ(Shown().size(), 1);
+        // The start-up step run again reports the folder it cannot make in place of the file.
+        ASSERT_EQ(Shown().size(), r.cause == Cause::FileForDataFolder ? 2 : 1) << Shown().join('|').toStdString();
         if (r.cause == Cause::PortClosed) {
-            EXPECT_EQ(Shown().last(), kx::kTransferProblemMessage);
+            EXPECT_EQ(Shown().first(), kx::kTransferProblemMessage);
         } else {
-            EXPECT_TRUE(Shown().last().startsWith("The transfer cannot start: the temporary file '" + blocker +
-                                                  "' cannot be created ("))
-                << Shown().last().toStdString();
-            EXPECT_TRUE(Shown().last().contains("check that the data folder '" + App().DataPath + "' exists"));
+            EXPECT_TRUE(Shown().first().startsWith("The transfer cannot start: its temporary file cannot be created in "
+                                                  "the data folder '" + App().DataPath + "' ("))
+                << Shown().first().toStdString();
+            EXPECT_TRUE(Shown().first().contains("check that the data folder exists and can be written"));
         }
         EXPECT_TRUE(ends.empty());
         EXPECT_TRUE(dev.Commands().isEmpty());
@@ -788,10 +799,11 @@ TEST_F(AppTransferTest, FailedStartRestartsTheWindow)
         EXPECT_EQ(w.dtpStart->date(), pcNow.date());
         EXPECT_FALSE(kx::Status().tmrDLStatusFlash.isActive());
         EXPECT_FALSE(program->Transfer().TransferUnderWay());
-        EXPECT_TRUE(QFileInfo(App().DataPath).isDir());
-        if (r.cause == Cause::FolderInTheWay) {
-            ASSERT_TRUE(QDir().rmdir(blocker));
+        if (r.cause == Cause::FileForDataFolder) {
+            ASSERT_TRUE(QFile::remove(App().DataPath));
+            ASSERT_TRUE(QDir().mkpath(App().DataPath));
         }
+        EXPECT_TRUE(QFileInfo(App().DataPath).isDir());
     }
 
     // Once the cause is gone, the next transfer runs.
@@ -939,6 +951,20 @@ TEST_F(AppTransferTest, OpenAndViewCurrentStoredFiles)
     services.prompter.shown.clear();
     Click(w.lblAnalyse);
     EXPECT_EQ(Shown(), QStringList{kx::kNoDataMessage});
+
+    // A transfer now goes into the folder of the file opened last, and the status line names the
+    // data file with its whole path, so that it can be found.
+    NextRow();
+    SimConfig c = Device();
+    c.records = kx::sim::GenerateLocatorRecords(10, QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
+    Connect(c);
+    ends.clear();
+    Transfer(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    ASSERT_TRUE(WaitEnd());
+    ASSERT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(QFileInfo(ends[0].dataFilePath).absolutePath(), elsewhere);
+    EXPECT_EQ(ReadAll(ends[0].dataFilePath), ExpectedDataFile("Kestrix Test,ARQ4,00012345", c.records));
+    EXPECT_EQ(StatusShown(), "File '" + ends[0].dataFilePath + "' successfully opened");
 }
 
 // A base folder the user chose that is not there (a drive not mounted): the start says so, and a
@@ -1183,7 +1209,8 @@ TEST_F(AppTransferTest, ExitDuringATransferAsksAndKeepsWhatArrived)
     EXPECT_TRUE(ended);
     EXPECT_EQ(Shown().size(), shown + 1); // the question only: nothing more holds the exit up
     ASSERT_EQ(ends.size(), 1u);
-    ExpectIncompleteFile(ends[0], "the connection to the device ended.", p);
+    // The note says why it ended: the program was closed, not the device.
+    ExpectIncompleteFile(ends[0], "the program was closed during the transfer.", p);
 }
 
 } // namespace

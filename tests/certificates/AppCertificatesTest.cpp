@@ -123,7 +123,11 @@ protected:
                 t->isTabEnabled(frmMain::TabDeviceConfig), OwnEnabled(W().lblDownloadByDate),
                 OwnEnabled(W().cmdDownloadAll)};
     }
-    QString CapturePath() const { return QDir(App().DataPath).filePath("~LastSTPass.tmp"); }
+    // The self-test capture files in the data folder: each query's own, gone once it is read.
+    QStringList Captures() const
+    {
+        return QDir(App().DataPath).entryList({"~LastSTPass*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
     QStringList CertFiles() const { return QDir(App().CertsPath).entryList(QDir::Files); }
     QString CertName(const QString& kind, const QDate& day, const QString& time) const
     {
@@ -145,7 +149,7 @@ protected:
         EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
         EXPECT_FALSE(program->Transfer().Handler().Busy());
         EXPECT_FALSE(Session().Capturing());
-        EXPECT_FALSE(QFileInfo::exists(CapturePath()));
+        EXPECT_TRUE(Captures().isEmpty()) << Captures().join('|').toStdString();
     }
 
     std::vector<SelfTestOutcome> readings;
@@ -641,7 +645,7 @@ TEST_F(AppCertificatesTest, PowerDownMidAnswerEndsTheQuery)
     ExpectDisconnectedWindow();
     EXPECT_EQ(statusHistory.last(), "The Locator has powered down. Any downloads may not have completed.");
     EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
-    EXPECT_FALSE(QFileInfo::exists(CapturePath()));
+    EXPECT_TRUE(Captures().isEmpty()) << Captures().join('|').toStdString();
 
     // Back on: the same device scanned again gives its certificate.
     dev.Configure([](SimConfig& cfg) { cfg.stream.powerDownAt = -1; });
@@ -674,15 +678,19 @@ TEST_F(AppCertificatesTest, QueryThatCannotBeSentSaysSo)
 TEST_F(AppCertificatesTest, AnswerThatCannotBeSavedEndsTheQuery)
 {
     ConnectSelfTests(Device());
-    // Every write of the capture file fails: the disk is full.
-    ASSERT_TRUE(QFile::link("/dev/full", CapturePath()));
     ClickDay(kDays.pass());
+    // Every write of the capture file fails: the disk is full.
+    const QString capture = program->Transfer().Handler().SelfTestCapturePath();
+    ASSERT_TRUE(kx::test::FillDiskUnder(App().DataPath));
     ASSERT_TRUE(WaitFor(
         [&] { return !Session().Capturing() && !program->Transfer().Handler().CapturingSelfTest(); }, 20000));
     EXPECT_TRUE(certificates.isEmpty());
     EXPECT_TRUE(readings.empty());
     EXPECT_EQ(statusHistory.last(), "Certificate NOT retrieved.");
-    EXPECT_FALSE(Shown().isEmpty()); // the user is told the answer could not be saved
+    // The user is told the answer could not be saved, and why.
+    EXPECT_EQ(Shown(), QStringList{"The self-test results could not be written to the file '" + capture +
+                                   "': the disk is full. Free some space and try again. The results are incomplete, "
+                                   "so no certificate is made from them."});
     ExpectFree();
 }
 
@@ -725,7 +733,7 @@ TEST_F(AppCertificatesTest, UnpluggedMidAnswerEndsTheQuery)
                                    "no certificate was made.\r\n\r\nPlease reconnect it and click Scan."});
     EXPECT_TRUE(OwnEnabled(W().MonthView1)); // on a tab the disconnect has disabled
     EXPECT_FALSE(program->Transfer().Handler().CapturingSelfTest());
-    EXPECT_FALSE(QFileInfo::exists(CapturePath()));
+    EXPECT_TRUE(Captures().isEmpty()) << Captures().join('|').toStdString();
     EXPECT_EQ(Link().CurrentPhase(), kxtest::Phase::Idle);
 }
 

@@ -208,13 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool selfTest = flags & 4;
     bool started = false;
     if (selfTest) {
-        KX_FUZZ_CHECK(handler.BeginSelfTestCapture(a.DataPath + "/capture.txt"));
+        KX_FUZZ_CHECK(handler.BeginSelfTestCapture(a.DataPath));
     } else if (ending != 3) {
         TransferSetup setup;
         setup.shown = {"ARQ4", "00012345", "Fuzz Team"};
         setup.kindText = "Locator";
         setup.dataPath = a.DataPath;
-        setup.tempPath = a.TempFilePath;
         const auto r = session.StartTransferByDate(QDate(2000, 1, 1), QDate(2099, 12, 31), setup);
         KX_FUZZ_CHECK(r == TransferSession::StartResult::Started);
         started = true;
@@ -238,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList files = DataFolderFiles();
     if (started) {
         KX_FUZZ_CHECK(transferEnds == 1);
-        KX_FUZZ_CHECK(!QFile::exists(a.TempFilePath)); // removed, or written into the data file
+        KX_FUZZ_CHECK(!QFile::exists(handler.Target().tempPath)); // removed, or written into the data file
         QByteArray s = stream;
         s.removeIf([](char c) { return c == '\0'; }); // the port drops NUL bytes
         const Expected x = ExpectedEnd(s, ending);

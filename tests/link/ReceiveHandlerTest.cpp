@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 
 using namespace kx;
 using kxtest::DataEnv;
@@ -98,8 +99,7 @@ protected:
     // What the program gives the transfer start: the shown fields, the device, the data folder.
     TransferSetup Setup() const
     {
-        App().TempFilePath = App().DataPath + "/~tmp";
-        return {fields, kind, kindText, App().DataPath, App().TempFilePath};
+        return {fields, kind, kindText, App().DataPath};
     }
     void Start()
     {
@@ -178,8 +178,11 @@ TEST_F(Receive, StartSendsTheRequest)
     EXPECT_TRUE(Status().tmrDLStatusFlash.isActive());
     EXPECT_EQ(Status().TransferDevice, "Locator");
     EXPECT_TRUE(handler->InactivityTimerActive());
-    EXPECT_EQ(ReadAll(a.TempFilePath), "");
-    EXPECT_TRUE(QFile::exists(a.TempFilePath));
+    // A temporary file of the transfer's own, made empty in the data folder.
+    EXPECT_TRUE(QFileInfo(target.tempPath).fileName().startsWith("~tmp-"));
+    EXPECT_EQ(QFileInfo(target.tempPath).absolutePath(), a.DataPath);
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(target.tempPath).fileName()});
+    EXPECT_EQ(ReadAll(target.tempPath), "");
 
     // A second start while this one runs does nothing.
     EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
@@ -220,8 +223,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
                   TransferSession::StartResult::Failed)
             << c.name;
         // The message names the real cause.
-        const QString expected = c.missingFolder ? TempFileProblemMessage(App().DataPath + "/~tmp", App().DataPath,
-                                                                          "No such file or directory")
+        const QString expected = c.missingFolder ? TempFileProblemMessage(App().DataPath, "No such file or directory")
                                                  : kTransferProblemMessage;
         EXPECT_EQ(services.prompter.Texts(), QStringList{expected}) << c.name;
         EXPECT_EQ(kx::CurrentDataFileName(), "previous.kdf") << c.name;
@@ -231,7 +233,7 @@ TEST_F(Receive, FailedStartUndoesEverything)
         EXPECT_FALSE(handler->InactivityTimerActive()) << c.name;
         EXPECT_FALSE(handler->Busy()) << c.name;
         EXPECT_EQ(dtr.back(), true) << c.name;
-        EXPECT_FALSE(QFile::exists(App().TempFilePath)) << c.name;
+        EXPECT_TRUE(QDir(dataPath).entryList(QDir::Files | QDir::Hidden).isEmpty()) << c.name;
     }
     EXPECT_TRUE(Log().contains("Transfer not started"));
     // The next start works again.
@@ -277,7 +279,7 @@ TEST_F(Receive, LocatorTransferInRandomChunks)
         EXPECT_EQ(e.fields->user, "Survey Team");
         EXPECT_TRUE(monitor.front().startsWith(QString::fromLatin1(Identity()) + "\r\n"));
         EXPECT_EQ(progress.back(), ReceiveHandler::kProgressMax);
-        EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
+        EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + ".kdf") + "' successfully opened");
         EXPECT_FALSE(Status().tmrDLStatusFlash.isActive());
         EXPECT_FALSE(handler->InactivityTimerActive());
         EXPECT_EQ(handler->state(), ReceiveHandler::State::Idle);
@@ -385,7 +387,7 @@ TEST_F(Receive, AbortedStreamIsKeptAsIncomplete)
         // One message, naming the file that holds what arrived.
         ASSERT_EQ(services.prompter.shown.size(), 1u);
         EXPECT_EQ(services.prompter.Texts()[0], "The device aborted the transfer.\r\n\r\nThe data received so far has "
-                                                "been saved in the file '" + Name() + " [Incomplete].kdf', marked as "
+                                                "been saved in the file '" + e.dataFilePath + "', marked as "
                                                 "incomplete.");
         EXPECT_FALSE(e.openDataView);
         EXPECT_TRUE(e.giveControlsBack);
@@ -404,7 +406,7 @@ TEST_F(Receive, AbortAfterTheEndMarkAbortsNothing)
     EXPECT_EQ(e.dataFilePath, DataFile(Name() + ".kdf"));
     EXPECT_EQ(ReadAll(e.dataFilePath), Identity() + "\r\n" + Lines({r1}) + "\x1A\r\n");
     EXPECT_TRUE(e.openDataView);
-    EXPECT_EQ(Status().Text(), "File '" + Name() + ".kdf' successfully opened");
+    EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + ".kdf") + "' successfully opened");
     EXPECT_TRUE(services.prompter.shown.empty());
 }
 
@@ -681,26 +683,34 @@ TEST_F(Receive, BlocksWithNothingUnderWayAreDropped)
 
 TEST_F(Receive, SelfTestCapture)
 {
-    const QString capture = DataFile("~LastSTPass.tmp");
     int captured = 0;
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
-    ASSERT_TRUE(handler->BeginSelfTestCapture(capture));
+    ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
     EXPECT_TRUE(handler->CapturingSelfTest());
+    // A file of the capture's own, made empty in the data folder.
+    const QString capture = handler->SelfTestCapturePath();
+    EXPECT_TRUE(QFileInfo(capture).fileName().startsWith("~LastSTPass-")) << capture.toStdString();
+    EXPECT_TRUE(capture.endsWith(".tmp"));
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(capture).fileName()});
     EXPECT_EQ(session->StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7), Setup()),
               TransferSession::StartResult::Busy);
 
     const QByteArray r1 = Rec("050319");
     handler->Feed(r1 + "\r\n" + r1.left(4));
     EXPECT_EQ(captured, 0);
+    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1.left(4)); // on disk as it arrives
     handler->Feed(r1.mid(4) + "\r\n\x1Atail");
     EXPECT_EQ(captured, 1);
     EXPECT_FALSE(handler->CapturingSelfTest());
-    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    // Read back at the end mark, and the file is gone.
+    EXPECT_EQ(handler->SelfTestAnswer(), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
     EXPECT_TRUE(monitor.isEmpty());
     EXPECT_TRUE(ends.empty());
 
     handler->Feed("later");
-    EXPECT_EQ(ReadAll(capture), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_EQ(handler->SelfTestAnswer(), r1 + "\r\n" + r1 + "\r\n\x1Atail");
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
 }
 
 // A capture file that cannot be written is told once; the capture still ends at the end mark and
@@ -710,14 +720,17 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     int captured = 0, failed = 0;
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
     QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptureFailed, [&] { ++failed; });
-    ASSERT_TRUE(handler->BeginSelfTestCapture("/dev/full")); // every write fails: no space left
+    ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
+    const QString capture = handler->SelfTestCapturePath();
+    ASSERT_TRUE(kx::test::FillDiskUnder(App().DataPath)); // every write fails: no space left
     handler->Feed(Rec("050319") + "\r\n");
     handler->Feed(Rec("060319") + "\r\n");
     EXPECT_TRUE(handler->CapturingSelfTest());
     ASSERT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_EQ(services.prompter.shown[0].text,
-              "The self-test results could not be written to the file '/dev/full': the disk is full. Free some space "
-              "and try again. What was written before is kept in it, but the results are incomplete.");
+              "The self-test results could not be written to the file '" + capture +
+                  "': the disk is full. Free some space and try again. The results are incomplete, so no "
+                  "certificate is made from them.");
     handler->Feed("\x1A");
     EXPECT_FALSE(handler->CapturingSelfTest());
     EXPECT_EQ(captured, 0);
@@ -725,35 +738,40 @@ TEST_F(Receive, SelfTestCaptureWriteFailureIsReported)
     EXPECT_TRUE(ends.empty());
     EXPECT_EQ(services.prompter.shown.size(), 1u);
     EXPECT_TRUE(Log().contains("could not be written"));
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
 }
 
-// A temporary file that cannot be trimmed (here one that is a device) is reported, not ignored.
+// A temporary file that cannot be trimmed (here its handle is a pipe) is reported, not ignored.
 TEST_F(Receive, TrimFailureIsReported)
 {
-    ASSERT_TRUE(QFile::link("/dev/null", App().TempFilePath));
     Start();
+    const QString pipe = dir.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(kx::test::PutInPlaceOf(kx::test::OpenDescriptorIn(App().DataPath), pipe.toLocal8Bit().constData(),
+                                       O_RDWR));
     handler->Feed(Rec("050319") + "\r\n#P");
     handler->Feed("D");
     EXPECT_EQ(End().outcome, TransferOutcome::PowerDown);
     EXPECT_TRUE(services.prompter.Saw("could not be trimmed"));
     EXPECT_TRUE(Log().contains("could not be trimmed"));
-    EXPECT_TRUE(QFileInfo::exists("/dev/null"));
-    EXPECT_FALSE(QFileInfo(App().TempFilePath).isSymLink());
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
 }
 
 TEST_F(Receive, FailedWriteKeepsTheReceivedData)
 {
     // A data file name that cannot be made.
-    const WriteOutRequest target{App().TempFilePath, App().DataPath, "no such folder/x.kdf", "05-03-19",
-                                 DeviceKind::Locator, {}, {}};
+    const WriteOutRequest target{{}, App().DataPath, "no such folder/x.kdf", "05-03-19", DeviceKind::Locator, {}, {}};
     ASSERT_TRUE(handler->BeginTransfer(target, QString::fromLatin1(Identity())));
+    const QString temp = handler->Target().tempPath;
     handler->Feed(Rec("050319") + "\r\n\x1A");
     EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
     EXPECT_TRUE(End().giveControlsBack);
+    // Kept under a name of its own that says so, named in the message.
+    const QString unsaved = App().DataPath + "/~tmp-unsaved-" + QFileInfo(temp).fileName().mid(5);
     EXPECT_TRUE(services.prompter.Saw("could not be written"));
-    EXPECT_TRUE(services.prompter.Saw("~tmp-unsaved"));
-    EXPECT_EQ(DataFolderFiles(), QStringList{"~tmp-unsaved"});
-    EXPECT_EQ(ReadAll(DataFile("~tmp-unsaved")), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
+    EXPECT_TRUE(services.prompter.Saw("The data received is kept in '" + unsaved + "'."));
+    EXPECT_EQ(DataFolderFiles(), QStringList{QFileInfo(unsaved).fileName()});
+    EXPECT_EQ(ReadAll(unsaved), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A");
 }
 
 // A disk full from the first block: the transfer stops once, names the full disk, and leaves no
@@ -781,7 +799,245 @@ TEST_F(Receive, TwoTransfersInOneSecondGetTwoFiles)
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[1].dataFilePath, DataFile(Name() + " (2).kdf"));
     EXPECT_EQ(DataFolderFiles(), (QStringList{Name() + " (2).kdf", Name() + ".kdf"}));
-    EXPECT_EQ(Status().Text(), "File '" + Name() + " (2).kdf' successfully opened");
+    EXPECT_EQ(Status().Text(), "File '" + DataFile(Name() + " (2).kdf") + "' successfully opened");
+}
+
+// What stands at the names the stream and the self-test answer once had is never opened: a
+// named pipe (opening it for writing would wait for a reader), a link to a file elsewhere (it
+// would be emptied and written through) or a dangling link (its target would be made). The
+// transfer and the capture work beside them and leave them as they were.
+TEST_F(Receive, WhatStandsAtTheOldNamesIsLeftAlone)
+{
+    enum class Thing { Pipe, Link, Dangling };
+    const struct {
+        const char* name;
+        Thing thing;
+    } rows[] = {{"named pipe", Thing::Pipe}, {"link to a file elsewhere", Thing::Link}, {"dangling link", Thing::Dangling}};
+    const QString elsewhere = dir.path() + "/elsewhere.kdf";
+    const QByteArray earlier = "U,ARQ4,1\r\n" + Rec("010319") + "\r\n\x1A\r\n";
+    int captured = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++captured; });
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        StartRow();
+        handler->CancelTransfer();
+        QFile::remove(elsewhere);
+        const QStringList oldNames = {DataFile("~tmp"), DataFile("~LastSTPass.tmp")};
+        for (const QString& old : oldNames) {
+            switch (r.thing) {
+            case Thing::Pipe: ASSERT_EQ(::mkfifo(QFile::encodeName(old).constData(), 0600), 0); break;
+            case Thing::Link:
+                ASSERT_TRUE(WriteAll(elsewhere, earlier));
+                ASSERT_TRUE(QFile::link(elsewhere, old));
+                break;
+            case Thing::Dangling: ASSERT_TRUE(QFile::link(elsewhere, old)); break;
+            }
+        }
+        const auto leftAlone = [&] {
+            for (const QString& old : oldNames) {
+                const QFileInfo at(old);
+                EXPECT_EQ(at.isSymLink(), r.thing != Thing::Pipe) << old.toStdString();
+                if (r.thing == Thing::Pipe) {
+                    EXPECT_FALSE(at.isFile() || at.isDir()) << old.toStdString();
+                }
+            }
+            if (r.thing == Thing::Link) {
+                EXPECT_EQ(ReadAll(elsewhere), earlier);
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(elsewhere));
+            }
+        };
+
+        Start();
+        handler->Feed(Rec("050319") + "\r\n\x1A");
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(End().outcome, TransferOutcome::Complete);
+        EXPECT_EQ(ReadAll(End().dataFilePath), Identity() + "\r\n" + Lines({Rec("050319")}) + "\x1A\r\n");
+
+        const int before = captured;
+        ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
+        handler->Feed(Rec("060319") + "\r\n\x1A");
+        EXPECT_EQ(captured, before + 1);
+        EXPECT_EQ(handler->SelfTestAnswer(), Rec("060319") + "\r\n\x1A");
+
+        leftAlone();
+        EXPECT_EQ(QDir(App().DataPath).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                 QDir::Name),
+                  (QStringList{Name() + ".kdf", "~LastSTPass.tmp", "~tmp"}));
+        for (const QString& old : oldNames) QFile::remove(old);
+    }
+}
+
+// Two transfers at once into one data folder, as two copies of the program with a device each
+// make them: each data file holds exactly its own device's identity and records, under its own
+// device's name, and nothing else is left.
+TEST_F(Receive, TwoTransfersAtOnceIntoOneFolderKeepTheirOwnRecords)
+{
+    ReceiveHandler other;
+    std::vector<TransferEnd> otherEnds;
+    QObject::connect(&other, &ReceiveHandler::finished, [&](const TransferEnd& e) { otherEnds.push_back(e); });
+    TransferSession otherSession(other, {[](const QByteArray&) { return true; }, {}, {}});
+    const DeviceFields b = {"ARQ4", "87654321", "Team B"};
+
+    Start();
+    ASSERT_EQ(otherSession.StartTransferByDate(QDate(2019, 3, 5), QDate(2019, 3, 7),
+                                               {b, DeviceKind::Locator, "Locator", App().DataPath}),
+              TransferSession::StartResult::Started);
+    EXPECT_NE(handler->Target().tempPath, other.Target().tempPath);
+
+    QByteArray streamA, streamB;
+    for (int i = 0; i < 400; ++i) {
+        streamA += Rec("050319", 'P') + "\r\n";
+        streamB += Rec("060319", 'F') + "\r\n";
+    }
+    const std::vector<QByteArray> blocksA = Chunks(streamA + "\x1A", 1, 700), blocksB = Chunks(streamB + "\x1A", 2, 700);
+    // Block by block in turn; the second device finishes first.
+    for (size_t i = 0; i < std::max(blocksA.size(), blocksB.size()); ++i) {
+        if (i < blocksB.size()) other.Feed(blocksB[i]);
+        if (i < blocksA.size()) handler->Feed(blocksA[i]);
+    }
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_EQ(otherEnds.size(), 1u);
+    const QString nameB = b.serialNo + " " + b.model + " " + b.user + " [From 05-03-19 to 07-03-19] [" + kStamp + "]";
+    EXPECT_EQ(ends[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(otherEnds[0].outcome, TransferOutcome::Complete);
+    EXPECT_EQ(ends[0].dataFilePath, DataFile(Name() + ".kdf"));
+    EXPECT_EQ(otherEnds[0].dataFilePath, DataFile(nameB + ".kdf"));
+    EXPECT_EQ(ReadAll(ends[0].dataFilePath), Identity() + "\r\n" + streamA + "\x1A\r\n");
+    EXPECT_EQ(ReadAll(otherEnds[0].dataFilePath), "Team B,ARQ4,87654321\r\n" + streamB + "\x1A\r\n");
+    ASSERT_TRUE(ends[0].fields && otherEnds[0].fields);
+    EXPECT_EQ(ends[0].fields->serialNo, "12345678");
+    EXPECT_EQ(otherEnds[0].fields->serialNo, "87654321");
+    EXPECT_EQ(DataFolderFiles(), (QStringList{Name() + ".kdf", nameB + ".kdf"}));
+    Status().StopTransferFlash();
+}
+
+// Two self-test queries at once into one data folder: each answer is its own device's.
+TEST_F(Receive, TwoSelfTestCapturesAtOnceKeepTheirOwnAnswers)
+{
+    ReceiveHandler other;
+    int capturedA = 0, capturedB = 0;
+    QObject::connect(handler.get(), &ReceiveHandler::selfTestCaptured, [&] { ++capturedA; });
+    QObject::connect(&other, &ReceiveHandler::selfTestCaptured, [&] { ++capturedB; });
+    ASSERT_TRUE(handler->BeginSelfTestCapture(App().DataPath));
+    ASSERT_TRUE(other.BeginSelfTestCapture(App().DataPath));
+    EXPECT_NE(handler->SelfTestCapturePath(), other.SelfTestCapturePath());
+    const QByteArray a = Lines({Rec("050319", 'P'), Rec("050319", 'F')}) + "\x1A";
+    const QByteArray b = Lines({Rec("050319", 'B')}) + "\x1A";
+    other.Feed(b.left(10));
+    handler->Feed(a.left(40));
+    other.Feed(b.mid(10)); // the second finishes first
+    EXPECT_EQ(capturedB, 1);
+    EXPECT_EQ(capturedA, 0);
+    EXPECT_TRUE(handler->CapturingSelfTest());
+    handler->Feed(a.mid(40));
+    EXPECT_EQ(capturedA, 1);
+    EXPECT_EQ(handler->SelfTestAnswer(), a);
+    EXPECT_EQ(other.SelfTestAnswer(), b);
+    EXPECT_TRUE(DataFolderFiles().isEmpty());
+}
+
+// The temporary file is removed, or its folder renamed, while the transfer runs: what arrived is
+// read back through the file held open, the data file is still written, and every path told
+// is one that exists.
+TEST_F(Receive, TemporaryFileRemovedOrFolderRenamedDuringTheTransfer)
+{
+    enum class Change { RemoveTemp, RenameFolder, RenameFolderAndMakeItAgain, RemoveFolder };
+    const struct {
+        const char* name;
+        Change change;
+        bool cut; // the device goes away instead of finishing
+    } rows[] = {{"temporary file removed", Change::RemoveTemp, false},
+                {"temporary file removed, transfer cut", Change::RemoveTemp, true},
+                {"data folder renamed", Change::RenameFolder, false},
+                {"data folder renamed, transfer cut", Change::RenameFolder, true},
+                {"data folder renamed and made again", Change::RenameFolderAndMakeItAgain, false},
+                {"data folder removed", Change::RemoveFolder, false}};
+    const QString data = App().DataPath;
+    const QString moved = dir.path() + "/Data moved";
+    const QByteArray records = Lines({Rec("050319"), Rec("060319")});
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QDir(moved).removeRecursively();
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        StartRow();
+        handler->Feed(records);
+        switch (r.change) {
+        case Change::RemoveTemp: ASSERT_TRUE(QFile::remove(handler->Target().tempPath)); break;
+        case Change::RenameFolder: ASSERT_TRUE(QDir().rename(data, moved)); break;
+        case Change::RenameFolderAndMakeItAgain:
+            ASSERT_TRUE(QDir().rename(data, moved));
+            ASSERT_TRUE(QDir().mkpath(data));
+            break;
+        case Change::RemoveFolder: ASSERT_TRUE(QDir(data).removeRecursively()); break;
+        }
+        if (r.cut) handler->EndOnPortGone("The device went away.");
+        else handler->Feed(Rec("070319") + "\r\n\x1A");
+        const TransferEnd& e = End();
+        const QString written = r.change == Change::RenameFolder ? moved : data;
+        const QString name = r.cut ? Name() + " [Incomplete].kdf" : Name() + ".kdf";
+        const QString shown = services.prompter.Texts().join('|');
+        if (r.change == Change::RemoveFolder) {
+            // Nowhere to write: the message says so truly, and names no file.
+            EXPECT_EQ(e.outcome, TransferOutcome::WriteFailed);
+            EXPECT_TRUE(e.dataFilePath.isEmpty());
+            EXPECT_TRUE(shown.contains("The data folder '" + data + "' is no longer there.")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("The data received could not be kept")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("kept in")) << shown.toStdString();
+            continue;
+        }
+        EXPECT_EQ(e.dataFilePath, written + "/" + name);
+        const QByteArray expected = r.cut ? "// Incomplete transfer: the connection to the device ended.\r\n" +
+                                                Identity() + "\r\n" + records + "\x1A\r\n"
+                                          : Identity() + "\r\n" + records + Lines({Rec("070319")}) + "\x1A\r\n";
+        EXPECT_EQ(ReadAll(e.dataFilePath), expected);
+        EXPECT_EQ(QDir(written).entryList(QDir::Files | QDir::Hidden), QStringList{name}); // nothing else left
+        if (r.change == Change::RenameFolder) {
+            // Told where the file went, since the data folder is gone.
+            EXPECT_TRUE(shown.contains("The data folder '" + data + "' is no longer there: the data file was written "
+                                       "in '" + moved + "'"))
+                << shown.toStdString();
+            if (r.cut) {
+                EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
+            }
+        } else if (r.cut) {
+            EXPECT_TRUE(shown.contains("saved in the file '" + e.dataFilePath + "'")) << shown.toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+            EXPECT_EQ(Status().Text(), "File '" + e.dataFilePath + "' successfully opened");
+        }
+        if (r.change == Change::RenameFolderAndMakeItAgain) {
+            EXPECT_TRUE(QDir(moved).entryList(QDir::Files | QDir::Hidden).isEmpty()); // the temporary file is gone
+        }
+    }
+    QDir(moved).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(data));
+}
+
+// The temporary file is removed during the transfer and the data file cannot be written (the disk
+// is full for it): what arrived is copied out of the file held open into a file of its own, and
+// the message and the log name that file.
+TEST_F(Receive, RemovedTemporaryFileIsKeptWhenTheDataFileCannotBeWritten)
+{
+    Start();
+    const QByteArray records = Lines({Rec("050319"), Rec("060319")});
+    handler->Feed(records);
+    ASSERT_TRUE(QFile::remove(handler->Target().tempPath));
+    kx::test::FullDiskForSaves full(App().DataPath);
+    handler->Feed("\x1A");
+    EXPECT_EQ(End().outcome, TransferOutcome::WriteFailed);
+    EXPECT_EQ(full.filled(), 1);
+    const QStringList files = DataFolderFiles();
+    ASSERT_EQ(files.size(), 1) << files.join('|').toStdString();
+    EXPECT_TRUE(files[0].startsWith("~tmp-unsaved-"));
+    const QString kept = DataFile(files[0]);
+    EXPECT_EQ(ReadAll(kept), Identity() + "\r\n" + records + "\x1A");
+    EXPECT_EQ(services.prompter.Texts(),
+              QStringList{"The data file could not be written: the disk is full. Free some space and try again.\r\n\r\n"
+                          "The temporary file was removed during the transfer; the data received is kept in '" +
+                          kept + "'."});
+    EXPECT_TRUE(Log().contains(kept));
 }
 
 // The link's state follows a data file's identity line as far as the line tells it.

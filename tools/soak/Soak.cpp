@@ -144,9 +144,9 @@ public:
         setup.kind = link.State().kind;
         setup.kindText = link.State().kindText;
         setup.dataPath = App().DataPath;
-        setup.tempPath = App().TempFilePath;
         const auto r = session.StartTransferByDate(QDate(2000, 1, 1), QDate(2099, 12, 31), setup);
         if (r != TransferSession::StartResult::Started) return std::nullopt;
+        App().TempFilePath = handler.Target().tempPath;
         if (whileRunning) whileRunning();
         if (!WaitUntil([&] { return !ends.empty(); }, kTransferWaitMs)) return std::nullopt;
         return ends.front();
