@@ -8,8 +8,8 @@
 // What a change log needs is kept: headings, paragraphs, line breaks, lists, bold, italic,
 // underline, code and preformatted text, and links to web pages. A table's rows become lines of
 // plain text, its cells parted by " | ". Every other element gives only its text (script, style
-// and title give none), no attribute but a link's address is read, and at most 30 combining marks
-// follow one letter.
+// and title give none), no attribute but a link's address (of at most 8,192 characters) is read,
+// and at most 31 characters of one grapheme cluster are shown.
 #include <QString>
 #include <QTextFormat>
 

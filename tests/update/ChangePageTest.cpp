@@ -115,7 +115,8 @@ TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
         {"characters XML cannot hold",
          QString("a") + QChar(0x01) + "b" + QChar(0xFFFE) + "c" + QChar(0xD800) + "d<p>\fe\u00e9</p>",
          "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d\ne\xc3\xa9"},
-        {"a prefixed name is its local part", "<p><x:script>a<b>c</b><i>d</i></x:script><x:b>b</x:b>e</p>", "{b:b}e"},
+        {"a prefixed name is an element of its own", "<p><x:script>a<b>c</b><i>d</i></x:script><x:b>b</x:b>e</p>",
+         "a{b:c}{i:d}be"},
         {"a zero width no-break space is left out", QString("<p>a") + QChar(0xFEFF) + "b " + QChar(0xFEFF) + "c</p>",
          "ab c"},
         {"an empty page", "", ""},
@@ -267,9 +268,9 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
 }
 
 // Deep nesting costs neither the text nor the time: elements nested 60,000 deep give their text,
-// and stray end tags under such nesting, which make the reader walk all of it each time, stop the
-// page early instead of holding it for minutes.
-TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
+// and stray end tags or body tags under such nesting reach the reader as nothing, so that nothing
+// of the page is cut for them.
+TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItCostNothing)
 {
     EXPECT_EQ(Show(Repeat("<div>", 60000) + "deep" + Repeat("</div>", 60000) + "after").dump, "deep\nafter");
     EXPECT_EQ(Show(Repeat("<blockquote>", 40000) + "deep").dump, "deep");
@@ -284,18 +285,17 @@ TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
     EXPECT_FALSE(unused.cut);
     EXPECT_EQ(unused.dump, "before\nafter");
     const Shown stray = Show("<p>before</p>" + Repeat("<div>", 60000) + Repeat("</u>", 190000) + "after");
-    EXPECT_TRUE(stray.cut);
-    EXPECT_EQ(stray.dump, "before\n{i:The rest of the page is not shown: it is too long.}");
+    EXPECT_FALSE(stray.cut);
+    EXPECT_EQ(stray.dump, "before\nafter");
     // At an ordinary depth as many stray tags are read to the end.
     const Shown shallow = Show("<p>before</p>" + Repeat("<div>", 20) + Repeat("</u>", 190000) + "after");
     EXPECT_FALSE(shallow.cut);
     EXPECT_EQ(shallow.dump, "before\nafter");
 
-    // Before it starts a body the reader looks for one among all open elements, without a
-    // complaint.
+    // The page's body tags are not written for the reader.
     const Shown bodies = Show("<html><head>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
-    EXPECT_TRUE(bodies.cut);
-    EXPECT_EQ(bodies.dump, "{i:The rest of the page is not shown: it is too long.}");
+    EXPECT_FALSE(bodies.cut);
+    EXPECT_EQ(bodies.dump, "{b:after}");
     // In a title all of that is the title's text, up to its own end tag.
     const Shown title = Show("<html><head><title>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
     EXPECT_FALSE(title.cut);
