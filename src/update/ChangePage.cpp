@@ -412,6 +412,9 @@ private:
     bool Append(const QString& s)
     {
         if (chars_ + s.size() > kPageTextCap) return Stop();
+        // Qt spends a few microseconds laying out each line, however short.
+        if (s.contains(QChar::LineSeparator) && (breaks_ += int(s.count(QChar::LineSeparator))) > kPageBreakCap)
+            return Stop();
         // Each run costs Qt far more than a letter, in the document and in its layout.
         if (pending_.isEmpty() && ++runs_ > kPageRunCap) return Stop();
         chars_ += int(s.size());
@@ -584,6 +587,7 @@ private:
     int chars_ = 0;
     int blocks_ = 0;
     int runs_ = 0;
+    int breaks_ = 0;
     bool cut_ = false;
     bool blockPending_ = true;
     // At the start of a line or after a space: another space would add nothing.

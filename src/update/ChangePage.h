@@ -24,6 +24,9 @@ inline constexpr int kPageTextCap = 100000;
 inline constexpr int kPageBlockCap = 5000;
 // Runs of text in one format (a link, a bold word, the plain text between them) shown at most.
 inline constexpr int kPageRunCap = 20000;
+// Line breaks shown at most (those that paragraph marks and the line ends of preformatted text
+// become included).
+inline constexpr int kPageBreakCap = 10000;
 // Lists nested deeper than this join the deepest one shown.
 inline constexpr int kPageListDepthCap = 6;
 

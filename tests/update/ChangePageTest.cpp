@@ -232,10 +232,12 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
         {"a word of 1 MiB", QString(1024 * 1024 - 16, 'w'), kx::kPageTextCap},
         {"many words", Repeat("word ", 30000), kx::kPageTextCap},
         {"many paragraphs", Repeat("<p>a</p>", kx::kPageBlockCap + 10), 1},
-        {"many line breaks", Repeat("<br>", kx::kPageTextCap + 10), kx::kPageTextCap},
+        {"many line breaks", Repeat("<br>", kx::kPageBreakCap + 1), kx::kPageBreakCap},
+        {"many line breaks in preformatted text", "<pre>" + Repeat("x\n", kx::kPageBreakCap + 2),
+         2 * kx::kPageBreakCap + 1},
         {"many entities", Repeat("&amp;&#103;", 100000), kx::kPageTextCap},
-        {"many paragraph marks", Repeat(QString("a") + QChar(0x2029), 60000), kx::kPageTextCap},
-        {"many frame marks", Repeat(QString("a") + QChar(0xFDD0) + "b" + QChar(0xFDD1), 30000), kx::kPageTextCap},
+        {"many paragraph marks", Repeat(QString("a") + QChar(0x2029), 60000), 2 * kx::kPageBreakCap + 1},
+        {"many frame marks", Repeat(QString("a") + QChar(0xFDD0) + "b" + QChar(0xFDD1), 30000), 2 * kx::kPageBreakCap + 1},
         {"many runs", Repeat("<b>x</b>y", kx::kPageRunCap), kx::kPageRunCap},
     };
     for (const Case& c : cases) {
@@ -251,6 +253,7 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
     // Just within the caps, nothing is cut.
     EXPECT_FALSE(Show(QString(kx::kPageTextCap, 'w')).cut);
     EXPECT_FALSE(Show(Repeat("<p>a</p>", kx::kPageBlockCap)).cut);
+    EXPECT_FALSE(Show(Repeat("x<br>", kx::kPageBreakCap) + "x").cut);
     EXPECT_FALSE(Show(Repeat("<b>x</b>y", kx::kPageRunCap / 2)).cut);
     // Wide words break rather than widen the page.
     QTextDocument doc;
