@@ -243,10 +243,12 @@ public:
             // sequence) as one piece, whose cost grows faster than its length: past 31
             // characters the rest of one is left out.
             const bool pair = c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-            if (!cluster_.Keep(pair ? QChar::surrogateToUcs4(c, s[i + 1]) : c.unicode())) {
+            const auto verdict = cluster_.Next(pair ? QChar::surrogateToUcs4(c, s[i + 1]) : c.unicode());
+            if (verdict == GraphemeCap::Verdict::Drop) {
                 if (pair) ++i;
                 continue;
             }
+            if (verdict == GraphemeCap::Verdict::KeepAfterBreak && !Put(QChar(0x200B))) return;
             if (pair) {
                 if (!Put(c)) return;
                 c = s[++i];

@@ -34,25 +34,39 @@ extern const GraphemeRange kGraphemeRanges[];
 extern const int kGraphemeRangeCount;
 
 // Keeps the first few characters of each grapheme cluster of a stream of characters and leaves
-// out the rest. The clusters are those of the characters kept, so that the text shown has no
-// longer one, whatever was left out.
+// out the rest of it.
 class GraphemeCap {
 public:
+    enum class Verdict {
+        Drop,
+        Keep,
+        // Kept after a break (U+200B) put before it: without one, the characters kept of the
+        // cluster before would take it into theirs (a Hangul leading jamo after leading jamo whose
+        // vowels were left out, say), and those clusters could go on past the cap.
+        KeepAfterBreak,
+    };
+
     explicit GraphemeCap(int most) : most_(most) {}
 
-    // Whether c, the stream's next character, is kept.
-    bool Keep(char32_t c);
+    // What becomes of c, the stream's next character.
+    Verdict Next(char32_t c);
+
+    struct State {
+        bool started = false;
+        GraphemeKind prev = GraphemeKind::Other;
+        // An emoji and extending characters since, in the cluster; a joiner right after them.
+        bool pictographic = false;
+        bool joinerAfterPictographic = false;
+        // Regional indicators in a row.
+        int indicators = 0;
+    };
 
 private:
     int most_;
-    bool started_ = false;
-    GraphemeKind prev_ = GraphemeKind::Other;
+    State all_;  // of every character
+    State kept_; // of the characters kept
     int count_ = 0;
-    // An emoji and extending characters since, in the cluster; a joiner right after them.
-    bool pictographic_ = false;
-    bool joinerAfterPictographic_ = false;
-    // Regional indicators in a row.
-    int indicators_ = 0;
+    bool dropped_ = false; // of the cluster so far
 };
 
 } // namespace kx

@@ -27,39 +27,67 @@ Properties Of(char32_t c)
 
 bool IsControl(GraphemeKind k) { return k == GraphemeKind::Control || k == GraphemeKind::CR || k == GraphemeKind::LF; }
 
-} // namespace
-
-bool GraphemeCap::Keep(char32_t c)
+// Whether a character of these properties joins the cluster that ends in state s (UAX #29's
+// rules GB3 to GB13).
+bool Joins(const GraphemeCap::State& s, Properties p)
 {
     using K = GraphemeKind;
-    const Properties p = Of(c);
+    const K prev = s.prev;
     const K k = p.kind;
-    bool join = false;
-    if (started_) {
-        if (prev_ == K::CR && k == K::LF) join = true;
-        else if (IsControl(prev_) || IsControl(k)) join = false;
-        else if (prev_ == K::L && (k == K::L || k == K::V || k == K::LV || k == K::LVT)) join = true;
-        else if ((prev_ == K::LV || prev_ == K::V) && (k == K::V || k == K::T)) join = true;
-        else if ((prev_ == K::LVT || prev_ == K::T) && k == K::T) join = true;
-        else if (k == K::Extend || k == K::ZWJ || k == K::SpacingMark || prev_ == K::Prepend) join = true;
-        else if (prev_ == K::ZWJ && joinerAfterPictographic_ && p.pictographic) join = true;
-        else if (prev_ == K::RegionalIndicator && k == K::RegionalIndicator && indicators_ % 2 == 1) join = true;
+    if (!s.started) return false;
+    if (prev == K::CR && k == K::LF) return true;
+    if (IsControl(prev) || IsControl(k)) return false;
+    if (prev == K::L && (k == K::L || k == K::V || k == K::LV || k == K::LVT)) return true;
+    if ((prev == K::LV || prev == K::V) && (k == K::V || k == K::T)) return true;
+    if ((prev == K::LVT || prev == K::T) && k == K::T) return true;
+    if (k == K::Extend || k == K::ZWJ || k == K::SpacingMark || prev == K::Prepend) return true;
+    if (prev == K::ZWJ && s.joinerAfterPictographic && p.pictographic) return true;
+    return prev == K::RegionalIndicator && k == K::RegionalIndicator && s.indicators % 2 == 1;
+}
+
+void Advance(GraphemeCap::State& s, Properties p, bool joined)
+{
+    using K = GraphemeKind;
+    if (!joined) {
+        s.pictographic = false;
+        s.indicators = 0;
     }
-    if (join) {
-        if (count_ >= most_) return false;
+    s.joinerAfterPictographic = p.kind == K::ZWJ && s.pictographic;
+    if (p.pictographic) s.pictographic = true;
+    else if (p.kind != K::Extend) s.pictographic = false;
+    s.indicators = p.kind == K::RegionalIndicator ? s.indicators + 1 : 0;
+    s.prev = p.kind;
+    s.started = true;
+}
+
+const Properties kBreak = {GraphemeKind::Control, false};
+
+} // namespace
+
+GraphemeCap::Verdict GraphemeCap::Next(char32_t c)
+{
+    const Properties p = Of(c);
+    const bool joined = Joins(all_, p);
+    Advance(all_, p, joined);
+    if (joined) {
+        if (count_ >= most_) {
+            dropped_ = true;
+            return Verdict::Drop;
+        }
         ++count_;
-    } else {
-        count_ = 1;
-        pictographic_ = false;
-        indicators_ = 0;
+        Advance(kept_, p, Joins(kept_, p));
+        return Verdict::Keep;
     }
-    joinerAfterPictographic_ = k == K::ZWJ && pictographic_;
-    if (p.pictographic) pictographic_ = true;
-    else if (k != K::Extend) pictographic_ = false;
-    indicators_ = k == K::RegionalIndicator ? indicators_ + 1 : 0;
-    prev_ = k;
-    started_ = true;
-    return true;
+    count_ = 1;
+    const bool wasCut = dropped_;
+    dropped_ = false;
+    if (wasCut && Joins(kept_, p)) {
+        Advance(kept_, kBreak, false);
+        Advance(kept_, p, false);
+        return Verdict::KeepAfterBreak;
+    }
+    Advance(kept_, p, Joins(kept_, p));
+    return Verdict::Keep;
 }
 
 } // namespace kx
