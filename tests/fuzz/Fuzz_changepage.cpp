@@ -320,18 +320,26 @@ private:
     QString out_;
 };
 
-// The first 31 characters of each grapheme cluster, as Qt's boundary finder parts the text.
+// The first 31 characters of each grapheme cluster, as Qt's boundary finder parts the text, but
+// for Thai and Lao AM: Unicode has them join the cluster before (they are spacing marks there),
+// where Qt's finder starts a cluster at each.
 QString CapClusters(const QString& text)
 {
     QString out;
     out.reserve(text.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
+    int chars = 0;
     for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
-        int chars = 0;
-        for (qsizetype k = start; k < next && chars < 31; ++k, ++chars) {
-            out += text[k];
-            if (text[k].isHighSurrogate() && k + 1 < next && text[k + 1].isLowSurrogate()) out += text[++k];
+        if (start >= next) continue;
+        if (start == 0 || (text[start] != QChar(0x0E33) && text[start] != QChar(0x0EB3))) chars = 0;
+        for (qsizetype k = start; k < next; ++k) {
+            const bool pair = text[k].isHighSurrogate() && k + 1 < next && text[k + 1].isLowSurrogate();
+            if (chars++ < 31) {
+                out += text[k];
+                if (pair) out += text[k + 1];
+            }
+            if (pair) ++k;
         }
         start = next;
     }
