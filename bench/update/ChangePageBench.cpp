@@ -244,11 +244,12 @@ void Register()
     };
     for (const auto& [name, make] : shapes)
         benchmark::RegisterBenchmark(name, BM_ShowChangePage, make)->Unit(benchmark::kMillisecond);
-    // A link's address of 1, 100,000 and 900,000 characters of one, two and three bytes in UTF-8,
-    // around 10,001 and 20,000 pieces of text.
+    // A link's address of 1, 8,174 (the address then the longest kept, 8,192), 100,000 and
+    // 900,000 characters of one, two and three bytes in UTF-8, around 10,001 and 20,000 pieces of
+    // text.
     const std::pair<const char*, QByteArray> units[] = {{"ascii", "v"}, {"utf8_2", "\xc3\xa9"}, {"utf8_3", "\xe2\x82\xac"}};
     for (const auto& [unitName, unit] : units)
-        for (const int length : {1, 100000, 900000})
+        for (const int length : {1, 8174, 100000, 900000})
             for (const int pieces : {10001, 20000}) {
                 const std::string name = "link_address_" + std::string(unitName) + "_" + std::to_string(length) +
                                          "_around_" + std::to_string(pieces) + "_pieces";

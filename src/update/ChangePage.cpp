@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -324,6 +325,8 @@ private:
         int key;
         int link;
         QTextCharFormat format;
+        // The format is the document's own copy (see Flush).
+        bool stored = false;
     };
 
     // One element fewer open; a stray end tag leaves the count at zero.
@@ -505,16 +508,16 @@ private:
     }
 
     // The format of the text so far, made once for the few formats used last.
-    const QTextCharFormat& CurrentFormat()
+    CachedFormat& CurrentFormat()
     {
         const int key = (bold_ > 0) | (italic_ > 0) << 1 | (underline_ > 0) << 2 | (code_ > 0 || pre_ > 0) << 3 |
                         heading_ << 4;
         const int link = links_.empty() ? -1 : links_.back();
-        for (const CachedFormat& c : formats_)
-            if (c.key == key && c.link == link) return c.format;
+        for (CachedFormat& c : formats_)
+            if (c.key == key && c.link == link) return c;
         if (formats_.size() >= 8) formats_.erase(formats_.begin());
         formats_.push_back({key, link, Format()});
-        return formats_.back().format;
+        return formats_.back();
     }
 
     QTextCharFormat Format() const
@@ -579,8 +582,22 @@ private:
     void Flush()
     {
         if (pending_.isEmpty()) return;
-        cursor_.insertText(pending_, CurrentFormat());
+        CachedFormat& format = CurrentFormat();
+        cursor_.insertText(pending_, format.format);
         pending_.clear();
+        // Qt keeps a copy of each format, and finds a format given again by comparing it with that
+        // copy, property by property: a link's long address each time. Its own copy compares at
+        // once, so the text after is given that one.
+        if (!format.stored) {
+            QTextBlock::iterator last = cursor_.block().end();
+            --last;
+            const int index = last.fragment().charFormatIndex();
+            const QList<QTextFormat> stored = cursor_.document()->allFormats();
+            if (index >= 0 && index < stored.size() && stored[index] == format.format) {
+                format.format = stored[index].toCharFormat();
+                format.stored = true;
+            }
+        }
     }
 
     QTextCursor cursor_;
