@@ -67,6 +67,7 @@ private:
     State kept_; // of the characters kept
     int count_ = 0;
     bool dropped_ = false; // of the cluster so far
+    int range_ = 0;        // in kGraphemeRanges, of the character before
 };
 
 } // namespace kx

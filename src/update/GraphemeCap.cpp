@@ -9,19 +9,23 @@ struct Properties {
     bool pictographic;
 };
 
-Properties Of(char32_t c)
+// hint: the range found last, tried first (text runs in one script).
+Properties Of(char32_t c, int& hint)
 {
     // Most text is ASCII: printable characters are Other, the rest controls (CR and LF apart).
     if (c < 0x7F) {
         if (c >= 0x20) return {GraphemeKind::Other, false};
         return {c == '\r' ? GraphemeKind::CR : c == '\n' ? GraphemeKind::LF : GraphemeKind::Control, false};
     }
+    if (kGraphemeRanges[hint].first <= c && (hint + 1 == kGraphemeRangeCount || c < kGraphemeRanges[hint + 1].first))
+        return {kGraphemeRanges[hint].kind, kGraphemeRanges[hint].pictographic};
     int low = 0, high = kGraphemeRangeCount - 1;
     while (low < high) {
         const int mid = (low + high + 1) / 2;
         if (kGraphemeRanges[mid].first <= c) low = mid;
         else high = mid - 1;
     }
+    hint = low;
     return {kGraphemeRanges[low].kind, kGraphemeRanges[low].pictographic};
 }
 
@@ -66,7 +70,7 @@ const Properties kBreak = {GraphemeKind::Control, false};
 
 GraphemeCap::Verdict GraphemeCap::Next(char32_t c)
 {
-    const Properties p = Of(c);
+    const Properties p = Of(c, range_);
     const bool joined = Joins(all_, p);
     Advance(all_, p, joined);
     if (joined) {

@@ -74,7 +74,7 @@ const std::map<std::string, std::pair<char32_t, char32_t>>& Names()
 // text.
 class PlainText {
 public:
-    explicit PlainText(const QString& page) : u_(Ucs4(page)), n_(qsizetype(u_.size())) {}
+    explicit PlainText(const QString& page) : u_(Ucs4(page)), n_(qsizetype(u_.size())) { out_.reserve(page.size()); }
 
     QString Read()
     {
@@ -171,7 +171,12 @@ private:
         else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
                  (c >= 0xD800 && c <= 0xDFFF))
             out_ += QChar::ReplacementCharacter;
-        else out_ += QString::fromUcs4(&c, 1);
+        else if (c > 0xFFFF) {
+            out_ += QChar(QChar::highSurrogate(c));
+            out_ += QChar(QChar::lowSurrogate(c));
+        } else {
+            out_ += QChar(char16_t(c));
+        }
     }
 
     // The reference at i, or its "&" as text; where reading goes on.
