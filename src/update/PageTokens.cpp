@@ -214,11 +214,22 @@ bool Bounds(std::string_view n, Scope scope)
 // rules ask of them kept at hand: each question costs the same however deep the page nests.
 class OpenElements {
 public:
-    enum : int { kP, kA, kLi, kDd, kDt, kTd, kTh, kTr, kThead, kTbody, kTfoot, kTable };
+    enum : int { kP, kA, kLi, kDd, kDt, kTd, kTh, kTr, kThead, kTbody, kTfoot, kTable, kPre, kBr };
 
-    OpenElements()
+    // What the tree rules ask of an element of a name, looked up once per name.
+    struct Kind {
+        bool kept = false;
+        bool isVoid = false;
+        bool closesParagraph = false;
+        bool raw = false; // read as raw text (plaintext apart)
+        bool plaintext = false;
+        Scope endScope = Scope::Plain;
+    };
+
+    explicit OpenElements(KeepTag keep) : keep_(keep)
     {
-        for (const char* n : {"p", "a", "li", "dd", "dt", "td", "th", "tr", "thead", "tbody", "tfoot", "table"}) Id(n);
+        for (const char* n : {"p", "a", "li", "dd", "dt", "td", "th", "tr", "thead", "tbody", "tfoot", "table", "pre", "br"})
+            Id(n);
     }
 
     int Id(std::string_view name)
@@ -230,11 +241,22 @@ public:
             e.heading = IsHeadingName(name);
             e.stopsItems = IsSpecial(name) && !OneOf(name, {"address", "div", "p"});
             for (int s = 0; s < kScopes; ++s) e.bounds[s] = Bounds(name, Scope(s));
+            e.kind.kept = keep_(name);
+            e.kind.isVoid = IsVoid(name);
+            e.kind.closesParagraph = ClosesParagraph(name);
+            e.kind.raw = OneOf(name, {"script", "style", "title", "textarea", "xmp", "iframe", "noembed", "noframes"});
+            e.kind.plaintext = name == "plaintext";
+            e.kind.endScope = name == "p"    ? Scope::Button
+                              : name == "li" ? Scope::ListItem
+                              : OneOf(name, {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption"})
+                                  ? Scope::Table
+                                  : Scope::Plain;
             elements_.push_back(std::move(e));
         }
         return it->second;
     }
 
+    const Kind& KindOf(int id) const { return elements_[size_t(id)].kind; }
     const std::string& Name(int id) const { return elements_[size_t(id)].name; }
     bool IsHeading(int id) const { return elements_[size_t(id)].heading; }
     qsizetype Size() const { return qsizetype(stack_.size()); }
@@ -306,6 +328,7 @@ private:
 
     struct Element {
         std::string name;
+        Kind kind;
         bool heading = false;
         bool stopsItems = false;
         bool bounds[kScopes] = {};
@@ -314,6 +337,7 @@ private:
 
     static qsizetype Last(const std::vector<qsizetype>& v) { return v.empty() ? -1 : v.back(); }
 
+    KeepTag keep_;
     std::vector<int> stack_;
     std::vector<Element> elements_;
     std::unordered_map<std::string, int> ids_;
@@ -870,22 +894,24 @@ private:
             if (c >= 0x80) return;
             name += char(c);
         }
-        if (end_) return EndTag(name);
+        const int id = open_.Id(name);
+        if (end_) return EndTag(id);
+        const OpenElements::Kind& kind = open_.KindOf(id);
         // What a browser reads raw up to its own end tag; the text of textarea and xmp is shown.
-        if (OneOf(name, {"script", "style", "title", "textarea", "xmp", "iframe", "noembed", "noframes"})) {
+        if (kind.raw) {
             state_ = name == "script" ? State::ScriptData : State::RawText;
             rawShown_ = name == "textarea" || name == "xmp";
             rawReferences_ = name == "textarea" || name == "title";
             raw_ = name_;
-            if (name == "xmp") StartTag(name);
+            if (name == "xmp") StartTag(id);
             return;
         }
-        if (name == "plaintext") {
-            StartTag("pre");
+        if (kind.plaintext) {
+            StartTag(OpenElements::kPre);
             state_ = State::PlainText;
             return;
         }
-        StartTag(name);
+        StartTag(id);
     }
 
     void Write(std::string_view tag, bool end)
@@ -902,10 +928,10 @@ private:
     }
 
     // The elements a start tag closes by the standard's tree rules, closed before it.
-    void CloseBefore(std::string_view name, int id)
+    void CloseBefore(int id)
     {
         using E = OpenElements;
-        if (ClosesParagraph(name))
+        if (open_.KindOf(id).closesParagraph)
             if (const qsizetype k = open_.Find(E::kP, Scope::Button); k >= 0) CloseFrom(k);
         if (id == E::kLi || id == E::kDd || id == E::kDt)
             if (const qsizetype k = open_.ItemToClose(id == E::kLi); k >= 0) CloseFrom(k);
@@ -921,16 +947,16 @@ private:
             if (const qsizetype k = open_.TablePartToClose(level); k >= 0) CloseFrom(k);
     }
 
-    void StartTag(std::string_view name)
+    void StartTag(int id)
     {
-        if (!keep_(name)) return;
-        const int id = open_.Id(name);
-        CloseBefore(name, id);
-        const bool isVoid = IsVoid(name);
-        if (!isVoid && std::size_t(open_.Size()) >= kMaxOpen) return;
+        const OpenElements::Kind& kind = open_.KindOf(id);
+        if (!kind.kept) return;
+        CloseBefore(id);
+        if (!kind.isVoid && std::size_t(open_.Size()) >= kMaxOpen) return;
+        const std::string& name = open_.Name(id);
         out_ += u'<';
         out_ += QLatin1StringView(name.data(), qsizetype(name.size()));
-        if (hasHref_ && name == "a") {
+        if (hasHref_ && id == OpenElements::kA) {
             const QString address = Address();
             if (!address.isEmpty()) {
                 out_ += u" href=\"";
@@ -939,25 +965,21 @@ private:
             }
         }
         out_ += u'>';
-        if (!isVoid) open_.Push(id);
+        if (!kind.isVoid) open_.Push(id);
     }
 
     // An end tag ends its element when that is open (and all open above it); else it is nothing,
     // but "</br>" is a line break and "</p>" an empty paragraph.
-    void EndTag(const std::string& name)
+    void EndTag(int id)
     {
-        if (name == "br") return StartTag("br");
-        if (!keep_(name)) return;
-        const int id = open_.Id(name);
-        const Scope scope = name == "p"    ? Scope::Button
-                            : name == "li" ? Scope::ListItem
-                            : OneOf(name, {"table", "tbody", "thead", "tfoot", "tr", "td", "th", "caption"}) ? Scope::Table
-                                                                                                           : Scope::Plain;
-        const qsizetype k = open_.Find(id, scope);
+        if (id == OpenElements::kBr) return StartTag(id);
+        const OpenElements::Kind& kind = open_.KindOf(id);
+        if (!kind.kept) return;
+        const qsizetype k = open_.Find(id, kind.endScope);
         if (k >= 0) return CloseFrom(k);
         // Empty paragraphs in a row show as one.
-        if (name == "p" && !out_.endsWith(u"<p></p>")) {
-            StartTag("p");
+        if (id == OpenElements::kP && !out_.endsWith(u"<p></p>")) {
+            StartTag(id);
             if (open_.Size() > 0 && open_.Top() == OpenElements::kP) CloseFrom(open_.Size() - 1);
         }
     }
@@ -980,7 +1002,7 @@ private:
     std::u16string raw_;
     bool rawShown_ = false;
     bool rawReferences_ = false;
-    OpenElements open_;
+    OpenElements open_{keep_};
     State rawReturn_ = State::RawText;
     qsizetype tmpStart_ = 0;
 };
