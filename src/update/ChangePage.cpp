@@ -405,16 +405,17 @@ private:
         if ((blockPending_ || blocks_ == 0) && !OpenBlock()) return false;
         if (breakOwed_) {
             breakOwed_ = false;
-            if (!Append(QString(QChar::LineSeparator))) return false;
+            const QChar lineSeparator = QChar::LineSeparator;
+            if (!Append(QStringView(&lineSeparator, 1))) return false;
         }
         if (!PayOwed()) return false;
         if (c != QChar::LineSeparator && !IsHtmlSpace(c) && wordChars_ > 0 && pending_.isEmpty()) ++wordRuns_;
-        if (!Append(QString(c))) return false;
+        if (!Append(QStringView(&c, 1))) return false;
         spaceRedundant_ = c == QChar::LineSeparator || IsHtmlSpace(c);
         return true;
     }
 
-    bool Append(const QString& s)
+    bool Append(QStringView s)
     {
         if (chars_ + s.size() > kPageTextCap) return Stop();
         // Qt spends a few microseconds laying out each line, however short.

@@ -116,6 +116,7 @@ private:
     {
         std::u32string out;
         const auto units = s.toUcs4();
+        out.reserve(size_t(units.size()));
         for (qsizetype k = 0; k < units.size(); ++k) {
             if (units[k] == '\r') {
                 out += U'\n';
