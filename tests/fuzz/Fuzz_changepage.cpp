@@ -4,8 +4,8 @@
 // most 8,192 characters, the text within its caps, and the page's text in it: the same letters,
 // in the same order, as a plain reading of the HTML standard's tokenizer gives outside script,
 // style, title, iframe, noembed and noframes (character references read by the standard's table,
-// at most 31 characters of each grapheme cluster as Qt's own boundary finder parts them), or the
-// start of them when the page was cut.
+// at most 31 characters of each grapheme cluster as Qt's own boundary finder parts them, Thai and
+// Lao as Unicode parts them), or the start of them when the page was cut.
 //
 // The input is the page as UTF-8.
 #include "FuzzCheck.h"
@@ -28,6 +28,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace kx;
 
@@ -327,27 +328,32 @@ private:
 };
 
 // The first 31 characters of each grapheme cluster, as Qt's boundary finder parts the text, but
-// for Thai and Lao AM: Unicode has them join the cluster before (they are spacing marks there),
-// where Qt's finder starts a cluster at each.
+// in Thai and Lao: Qt parts those scripts by rules of its own (it starts a cluster at a mark that
+// follows AM, and at AM after anything but a letter of the script), where Unicode has every
+// mark, and AM, join the cluster before.
 QString CapClusters(const QString& text)
 {
+    std::vector<bool> starts(size_t(text.size()) + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) starts[size_t(next)] = true;
+    for (qsizetype k = 1; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < 0x0E00 || c > 0x0EFF) continue;
+        const auto category = QChar::category(c);
+        starts[size_t(k)] = !(c == 0x0E33 || c == 0x0EB3 || category == QChar::Mark_NonSpacing ||
+                              category == QChar::Mark_SpacingCombining);
+    }
     QString out;
     out.reserve(text.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
     int chars = 0;
-    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
-        if (start >= next) continue;
-        if (start == 0 || (text[start] != QChar(0x0E33) && text[start] != QChar(0x0EB3))) chars = 0;
-        for (qsizetype k = start; k < next; ++k) {
-            const bool pair = text[k].isHighSurrogate() && k + 1 < next && text[k + 1].isLowSurrogate();
-            if (chars++ < 31) {
-                out += text[k];
-                if (pair) out += text[k + 1];
-            }
-            if (pair) ++k;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (k == 0 || starts[size_t(k)]) chars = 0;
+        const bool pair = text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate();
+        if (chars++ < 31) {
+            out += text[k];
+            if (pair) out += text[k + 1];
         }
-        start = next;
+        if (pair) ++k;
     }
     return out;
 }
