@@ -65,8 +65,8 @@ std::vector<std::string> Words(const QString& text)
     return words;
 }
 
-// A word as the failure message shows it: control characters, a no-break space and the like
-// (invisible or alike on a terminal) written as \u{XXXX}.
+// A word as a failure message shows it: control characters, a no-break space and others that a
+// terminal shows as nothing or as a plain space are written as \u{XXXX}.
 std::string Printable(const std::string& word)
 {
     std::string out;
@@ -96,9 +96,14 @@ std::string Differences(const std::vector<std::string>& browser, const std::vect
     std::vector<Step> steps;
     size_t i = 0, j = 0;
     while (i < n || j < m) {
-        if (i < n && j < m && browser[i] == shown[j]) steps.push_back({' ', &browser[i++]}), ++j;
-        else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) steps.push_back({'-', &browser[i++]});
-        else steps.push_back({'+', &shown[j++]});
+        if (i < n && j < m && browser[i] == shown[j]) {
+            steps.push_back({' ', &browser[i++]});
+            ++j;
+        } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
+            steps.push_back({'-', &browser[i++]});
+        } else {
+            steps.push_back({'+', &shown[j++]});
+        }
     }
     // Each run of changes, with changes fewer than three words apart taken together, on a line.
     std::string out;
