@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -124,6 +125,19 @@ constexpr char kParagraphMark[] = "\xe2\x80\xa9"; // U+2029
 constexpr char kFrameStart[] = "\xef\xb7\x90";    // U+FDD0
 constexpr char kFrameEnd[] = "\xef\xb7\x91";      // U+FDD1
 
+// A link whose address is length copies of unit, around pieces runs of text in two formats.
+QByteArray LinkAroundPieces(const QByteArray& unit, int length, int pieces)
+{
+    return "<p><a href=\"https://k.example/" + Repeat(unit, length) + "\">" + Repeat("<b>x</b>y", pieces) + "</a></p>";
+}
+
+// End tags of outer, each of which a reader walking its stack looks for past barrier and 1,000
+// formats.
+QByteArray StrayEndTagsBehind(const QByteArray& outer, const QByteArray& barrier)
+{
+    return UpToCeiling("<" + outer + "><" + barrier + ">" + Repeat("<b>", 1000), "</" + outer + ">");
+}
+
 void BM_ShowChangePage(benchmark::State& state, const std::function<QByteArray()>& make)
 {
     const QString page = QString::fromUtf8(make());
@@ -229,6 +243,53 @@ void Register()
         {"emoji_modifiers_1MiB", [] { return UpToCeiling("<p>\xf0\x9f\x91\x8b", "\xf0\x9f\x8f\xbb"); }},
     };
     for (const auto& [name, make] : shapes)
+        benchmark::RegisterBenchmark(name, BM_ShowChangePage, make)->Unit(benchmark::kMillisecond);
+    // A link's address of 1, 8,174 (the address then the longest kept, 8,192), 100,000 and
+    // 900,000 characters of one, two and three bytes in UTF-8, around 10,001 and 20,000 pieces of
+    // text.
+    const std::pair<const char*, QByteArray> units[] = {{"ascii", "v"}, {"utf8_2", "\xc3\xa9"}, {"utf8_3", "\xe2\x82\xac"}};
+    for (const auto& [unitName, unit] : units)
+        for (const int length : {1, 8174, 100000, 900000})
+            for (const int pieces : {10001, 20000}) {
+                const std::string name = "link_address_" + std::string(unitName) + "_" + std::to_string(length) +
+                                         "_around_" + std::to_string(pieces) + "_pieces";
+                benchmark::RegisterBenchmark(name.c_str(), BM_ShowChangePage,
+                                             std::function<QByteArray()>([unit, length, pieces] {
+                                                 return LinkAroundPieces(unit, length, pieces);
+                                             }))
+                    ->Unit(benchmark::kMillisecond);
+            }
+    // Stray end tags behind each kind of element a reader may stop its walk at.
+    const std::pair<const char*, const char*> barriers[] = {
+        {"td", "table"}, {"div", "td"},    {"div", "th"},    {"div", "tr"},    {"div", "thead"}, {"div", "tbody"},
+        {"div", "tfoot"}, {"div", "table"}, {"tr", "table"}, {"th", "table"}, {"div", "body"},  {"div", "html"},
+        {"p", "div"},    {"li", "ul"},     {"dd", "dl"},     {"b", "p"},
+    };
+    for (const auto& [outer, barrier] : barriers)
+        benchmark::RegisterBenchmark(("stray_end_tags_" + std::string(outer) + "_behind_" + barrier).c_str(),
+                                     BM_ShowChangePage,
+                                     std::function<QByteArray()>([outer, barrier] { return StrayEndTagsBehind(outer, barrier); }))
+            ->Unit(benchmark::kMillisecond);
+    // One grapheme cluster as long as the page: characters that join the one before without being
+    // combining marks.
+    const std::pair<const char*, std::function<QByteArray()>> clusters[] = {
+        {"cluster_thai_am_100000", [] { return "<p>\xe0\xb8\x81" + Repeat("\xe0\xb8\xb3", 100000) + "</p>"; }},
+        {"cluster_lao_am_100000", [] { return "<p>\xe0\xba\x81" + Repeat("\xe0\xba\xb3", 100000) + "</p>"; }},
+        {"cluster_thai_am_runs_of_100_1MiB",
+         [] { return UpToCeiling("<p>", "\xe0\xb8\x81" + Repeat("\xe0\xb8\xb3", 100) + " "); }},
+        {"cluster_hangul_jamo_lvt_1MiB",
+         [] {
+             return "<p>" + Repeat("\xe1\x84\x80", 110000) + Repeat("\xe1\x85\xa1", 110000) +
+                    Repeat("\xe1\x86\xa8", 110000) + "</p>";
+         }},
+        {"cluster_hangul_lv_t_1MiB", [] { return UpToCeiling("<p>\xea\xb0\x80", "\xe1\x86\xa8"); }},
+        {"cluster_emoji_modifiers_1MiB", [] { return UpToCeiling("<p>\xf0\x9f\x91\x8b", "\xf0\x9f\x8f\xbb"); }},
+        {"cluster_emoji_joiners_1MiB", [] { return UpToCeiling("<p>\xf0\x9f\x91\xa8", "\xe2\x80\x8d\xf0\x9f\x91\xa8"); }},
+        {"cluster_regional_indicators_1MiB", [] { return UpToCeiling("<p>", "\xf0\x9f\x87\xa9"); }},
+        {"cluster_spacing_marks_1MiB", [] { return UpToCeiling("<p>\xe0\xa4\x95", "\xe0\xa4\xbe"); }},
+        {"cluster_prepend_1MiB", [] { return UpToCeiling("<p>", "\xd8\x80") + "x"; }},
+    };
+    for (const auto& [name, make] : clusters)
         benchmark::RegisterBenchmark(name, BM_ShowChangePage, make)->Unit(benchmark::kMillisecond);
     // Zero width no-break spaces, as many as fit the ceiling, in UTF-8 and in UTF-16 (524,287).
     const std::tuple<const char*, std::function<QByteArray()>, QByteArray> arrived[] = {

@@ -1,5 +1,6 @@
 #include "update/ChangePage.h"
 
+#include "update/GraphemeBreaks.h"
 #include "update/PageTokens.h"
 #include "update/WebRequest.h"
 
@@ -7,6 +8,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -28,7 +30,6 @@ namespace {
 
 enum class Kind {
     Other,     // its text only
-    Skip,      // neither it nor its text (script, style)
     Block,     // its text on lines of their own
     Paragraph, // the same, with a little room below
     Heading,
@@ -42,6 +43,7 @@ enum class Kind {
     Underline,
     Code,
     Link,
+    Table,
     Row,
     Cell,
 };
@@ -51,10 +53,9 @@ struct Tag {
     Kind kind;
 };
 
-// libxml2 gives HTML names in lower case.
+// libxml2 gives HTML names in lower case. The page written for it has none but these (html and
+// body are implied by it; the page's own ones stand on no line of their own in a browser).
 constexpr Tag kTags[] = {
-    {"script", Kind::Skip},     {"style", Kind::Skip},      {"title", Kind::Skip},
-
     {"p", Kind::Paragraph},     {"h1", Kind::Heading},      {"h2", Kind::Heading},    {"h3", Kind::Heading},
     {"h4", Kind::Heading},      {"h5", Kind::Heading},      {"h6", Kind::Heading},    {"pre", Kind::Pre},
     {"listing", Kind::Pre},     {"xmp", Kind::Pre},         {"ul", Kind::List},       {"ol", Kind::OrderedList},
@@ -65,12 +66,12 @@ constexpr Tag kTags[] = {
     {"th", Kind::Cell},
 
     // Elements that stand on lines of their own, shown as their text only.
-    {"html", Kind::Block},      {"body", Kind::Block},      {"div", Kind::Block},     {"blockquote", Kind::Block},
+    {"div", Kind::Block},     {"blockquote", Kind::Block},
     {"center", Kind::Block},    {"address", Kind::Block},   {"section", Kind::Block}, {"article", Kind::Block},
     {"header", Kind::Block},    {"footer", Kind::Block},    {"nav", Kind::Block},     {"aside", Kind::Block},
     {"main", Kind::Block},      {"dl", Kind::Block},        {"dt", Kind::Block},      {"dd", Kind::Block},
     {"form", Kind::Block},      {"fieldset", Kind::Block},  {"figure", Kind::Block},  {"figcaption", Kind::Block},
-    {"hr", Kind::Block},        {"table", Kind::Block},     {"caption", Kind::Block}, {"thead", Kind::Block},
+    {"hr", Kind::Block},        {"table", Kind::Table},     {"caption", Kind::Block}, {"thead", Kind::Block},
     {"tbody", Kind::Block},     {"tfoot", Kind::Block},     {"details", Kind::Block}, {"summary", Kind::Block},
     {"legend", Kind::Block},    {"noscript", Kind::Block},  {"option", Kind::Block},
 };
@@ -82,22 +83,12 @@ Kind KindOfLocal(std::string_view n)
     return Kind::Other;
 }
 
-Kind KindOf(const xmlChar* name)
-{
-    std::string_view n(reinterpret_cast<const char*>(name));
-    // A name with a prefix ("x:script") is its local part, as libxml2's own tree names it.
-    if (const auto colon = n.find(':'); colon != std::string_view::npos && colon > 0) n.remove_prefix(colon + 1);
-    return KindOfLocal(n);
-}
+Kind KindOf(const xmlChar* name) { return KindOfLocal(reinterpret_cast<const char*>(name)); }
 
 // The page libxml2 reads has the tags the builder uses and no others.
-bool Kept(std::string_view local) { return KindOfLocal(local) != Kind::Other; }
+bool Kept(std::string_view name) { return KindOfLocal(name) != Kind::Other; }
 
-// What the reader may spend walking its stack for stray tags (see Builder::Complaint): a few
-// hundredths of a second.
-constexpr qint64 kComplaintWork = 32 * 1000 * 1000;
-
-// h1 to h6, prefixed or not.
+// h1 to h6.
 int HeadingLevel(const xmlChar* name)
 {
     const std::string_view n(reinterpret_cast<const char*>(name));
@@ -112,8 +103,9 @@ bool IsHtmlSpace(QChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 constexpr int kWordChars = 2000;
 constexpr int kWordRuns = 64;
 
-// Combining marks shown on one letter at most: the stream-safe limit of Unicode's normalization.
-constexpr int kMarksOnALetter = 30;
+// Characters shown of one grapheme cluster at most, its first included: a letter and 30 marks,
+// the stream-safe limit of Unicode's normalization.
+constexpr int kClusterChars = 31;
 
 // Items of one list in the document (see Builder::OpenBlock).
 constexpr int kListItems = 500;
@@ -129,26 +121,10 @@ public:
     void Start(const xmlChar* name, const xmlChar** atts)
     {
         if (cut_) return;
-        const Name& n = NameOf(name);
-        // Before it starts a body the reader looks for one among all open elements, and says
-        // nothing when it finds none: that walk is charged as a complaint is.
-        if (n.body) {
-            Complaint();
-            if (cut_) return;
-        }
-        const Kind kind = n.kind;
+        const Kind kind = NameOf(name);
         if (ChangesFormat(kind)) EndRun();
-        if (skip_ > 0 || kind == Kind::Skip) {
-            // Nothing inside script or style is page text, not even what reads as elements there.
-            // Only a prefixed one ("x:script") comes here: the page's own are read raw and not
-            // written for the reader. The reader ends every element it starts, so counting both
-            // ways finds the script's end.
-            ++skip_;
-            return;
-        }
         switch (kind) {
-        case Kind::Other:
-        case Kind::Skip: break;
+        case Kind::Other: break;
         case Kind::Block: Blockish(); break;
         case Kind::Paragraph:
             Blockish();
@@ -180,6 +156,13 @@ public:
         case Kind::Underline: ++underline_; break;
         case Kind::Code: ++code_; break;
         case Kind::Link: links_.push_back(LinkAddress(atts)); break;
+        case Kind::Table:
+            // Nothing of a table's rows carries over to another table; one in a cell gives its
+            // row back when it ends.
+            Blockish();
+            tables_.push_back(cellInRow_);
+            cellInRow_ = false;
+            break;
         case Kind::Row:
             Blockish();
             cellInRow_ = false;
@@ -196,16 +179,18 @@ public:
     void End(const xmlChar* name)
     {
         if (cut_) return;
-        const Kind kind = NameOf(name).kind;
+        const Kind kind = NameOf(name);
         if (ChangesFormat(kind)) EndRun();
-        if (skip_ > 0) {
-            --skip_;
-            return;
-        }
         switch (kind) {
         case Kind::Other:
-        case Kind::Skip:
         case Kind::Break: break;
+        case Kind::Table:
+            Blockish();
+            if (!tables_.empty()) {
+                cellInRow_ = tables_.back();
+                tables_.pop_back();
+            }
+            break;
         case Kind::Cell: Leave(cells_); break;
         case Kind::Row:
             // Empty cells at the row's end keep their places too.
@@ -249,27 +234,25 @@ public:
 
     void Text(const xmlChar* text, int len)
     {
-        if (cut_ || skip_ > 0 || len <= 0) return;
+        if (cut_ || len <= 0) return;
         const QString s = QString::fromUtf8(reinterpret_cast<const char*>(text), len);
         for (qsizetype i = 0; i < s.size(); ++i) {
             QChar c = s[i];
-            // Shows nothing (the page's own ones are not written for the reader; these came from
-            // character references).
+            // Shows nothing (none reaches here: the writer leaves them out).
             if (c == QChar(0xFEFF)) continue;
-            // Qt lays out a letter and all the marks on it as one piece, whose cost grows with the
-            // square of their number: past the stream-safe limit of 30 the marks are left out.
+            // Qt lays out a grapheme cluster (a letter and its marks, a syllable of jamo, an emoji
+            // sequence) as one piece, whose cost grows faster than its length: past 31
+            // characters the rest of one is left out.
             const bool pair = c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-            if (QChar::isMark(pair ? QChar::surrogateToUcs4(c, s[i + 1]) : c.unicode())) {
-                if (++marks_ > kMarksOnALetter) {
-                    if (pair) ++i;
-                    continue;
-                }
-                if (pair) {
-                    if (!Put(c)) return;
-                    c = s[++i];
-                }
-            } else {
-                marks_ = 0;
+            const auto verdict = cluster_.Next(pair ? QChar::surrogateToUcs4(c, s[i + 1]) : c.unicode());
+            if (verdict == GraphemeCap::Verdict::Drop) {
+                if (pair) ++i;
+                continue;
+            }
+            if (verdict == GraphemeCap::Verdict::KeepAfterBreak && !Put(QChar(0x200B))) return;
+            if (pair) {
+                if (!Put(c)) return;
+                c = s[++i];
             }
             // HTML drops the line break that directly follows <pre>.
             if (pre_ > 0 && preStart_) {
@@ -321,20 +304,6 @@ public:
 
     bool Cut() const { return cut_; }
 
-    // The reader keeps its own stack of open elements and, for each end tag that matches none of
-    // them (and a few misplaced start tags), walks all of it before saying so: under 60,000 open
-    // elements a page of such tags would take it minutes. Each of those complaints is charged the
-    // stack's depth, and the reading stops once the charge passes what a page of some hundreds of
-    // thousands of stray tags at an ordinary depth costs (well under a second).
-    void Complaint()
-    {
-        work_ += std::max(ctxt_->nameNr, 1);
-        if (work_ > kComplaintWork && !cut_) {
-            Flush();
-            Stop();
-        }
-    }
-
 private:
     struct Level {
         QTextList* list;
@@ -343,24 +312,21 @@ private:
         int number; // of the level, in every list it went on in
     };
 
-    struct Name {
-        Kind kind;
-        bool body;
-    };
-
     // The reader gives each name as one string it keeps for the whole page, so its kind is looked
     // up once.
-    const Name& NameOf(const xmlChar* name)
+    Kind NameOf(const xmlChar* name)
     {
         auto [it, added] = names_.try_emplace(name);
-        if (added) it->second = {KindOf(name), std::strcmp(reinterpret_cast<const char*>(name), "body") == 0};
+        if (added) it->second = KindOf(name);
         return it->second;
     }
 
     struct CachedFormat {
         int key;
-        QString link;
+        int link;
         QTextCharFormat format;
+        // The format is the document's own copy (see Flush).
+        bool stored = false;
     };
 
     // One element fewer open; a stray end tag leaves the count at zero.
@@ -383,15 +349,22 @@ private:
         }
     }
 
-    // The address a link goes to, when it is one the user's browser may open.
-    static QString LinkAddress(const xmlChar** atts)
+    // The link's address, once per link, when it is one the user's browser may open: its index
+    // in addresses_, or -1 for a link shown as plain text. Each piece of the link's text refers to
+    // it by that index, so that its length costs nothing per piece.
+    int LinkAddress(const xmlChar** atts)
     {
         for (const xmlChar** a = atts; a && a[0]; a += 2) {
             if (std::strcmp(reinterpret_cast<const char*>(a[0]), "href") != 0 || !a[1]) continue;
             const QUrl url(QString::fromUtf8(reinterpret_cast<const char*>(a[1])).trimmed(), QUrl::StrictMode);
-            return WebRequest::IsAllowedUrl(url) ? url.toString(QUrl::FullyEncoded) : QString();
+            if (!WebRequest::IsAllowedUrl(url)) return -1;
+            const QString address = url.toString(QUrl::FullyEncoded);
+            // Encoding may make the address longer than the writer let through.
+            if (address.size() > kLongestAddress) return -1;
+            addresses_.push_back(address);
+            return int(addresses_.size()) - 1;
         }
-        return QString();
+        return -1;
     }
 
     void NewBlock()
@@ -432,18 +405,22 @@ private:
         if ((blockPending_ || blocks_ == 0) && !OpenBlock()) return false;
         if (breakOwed_) {
             breakOwed_ = false;
-            if (!Append(QString(QChar::LineSeparator))) return false;
+            const QChar lineSeparator = QChar::LineSeparator;
+            if (!Append(QStringView(&lineSeparator, 1))) return false;
         }
         if (!PayOwed()) return false;
         if (c != QChar::LineSeparator && !IsHtmlSpace(c) && wordChars_ > 0 && pending_.isEmpty()) ++wordRuns_;
-        if (!Append(QString(c))) return false;
+        if (!Append(QStringView(&c, 1))) return false;
         spaceRedundant_ = c == QChar::LineSeparator || IsHtmlSpace(c);
         return true;
     }
 
-    bool Append(const QString& s)
+    bool Append(QStringView s)
     {
         if (chars_ + s.size() > kPageTextCap) return Stop();
+        // Qt spends a few microseconds laying out each line, however short.
+        if (s.contains(QChar::LineSeparator) && (breaks_ += int(s.count(QChar::LineSeparator))) > kPageBreakCap)
+            return Stop();
         // Each run costs Qt far more than a letter, in the document and in its layout.
         if (pending_.isEmpty() && ++runs_ > kPageRunCap) return Stop();
         chars_ += int(s.size());
@@ -532,16 +509,16 @@ private:
     }
 
     // The format of the text so far, made once for the few formats used last.
-    const QTextCharFormat& CurrentFormat()
+    CachedFormat& CurrentFormat()
     {
         const int key = (bold_ > 0) | (italic_ > 0) << 1 | (underline_ > 0) << 2 | (code_ > 0 || pre_ > 0) << 3 |
                         heading_ << 4;
-        const QString link = links_.empty() ? QString() : links_.back();
-        for (const CachedFormat& c : formats_)
-            if (c.key == key && c.link == link) return c.format;
+        const int link = links_.empty() ? -1 : links_.back();
+        for (CachedFormat& c : formats_)
+            if (c.key == key && c.link == link) return c;
         if (formats_.size() >= 8) formats_.erase(formats_.begin());
         formats_.push_back({key, link, Format()});
-        return formats_.back().format;
+        return formats_.back();
     }
 
     QTextCharFormat Format() const
@@ -556,9 +533,9 @@ private:
         }
         // As Qt sizes headings: h1 the largest, h4 the text's own size.
         if (heading_ > 0) f.setProperty(QTextFormat::FontSizeAdjustment, 4 - heading_);
-        if (!links_.empty() && !links_.back().isEmpty()) {
+        if (!links_.empty() && links_.back() >= 0) {
             f.setAnchor(true);
-            f.setAnchorHref(links_.back());
+            f.setAnchorHref(addresses_[size_t(links_.back())]);
             f.setFontUnderline(true);
             f.setForeground(QGuiApplication::palette().link());
         }
@@ -569,7 +546,7 @@ private:
     // that a link or underline starts at its first letter.
     void EndRun()
     {
-        if (!blockPending_ && blocks_ > 0 && skip_ == 0 && !PayOwed()) return;
+        if (!blockPending_ && blocks_ > 0 && !PayOwed()) return;
         Flush();
     }
 
@@ -606,8 +583,22 @@ private:
     void Flush()
     {
         if (pending_.isEmpty()) return;
-        cursor_.insertText(pending_, CurrentFormat());
+        CachedFormat& format = CurrentFormat();
+        cursor_.insertText(pending_, format.format);
         pending_.clear();
+        // Qt keeps a copy of each format, and finds a format given again by comparing it with that
+        // copy, property by property: a link's long address each time. Its own copy compares at
+        // once, so the text after is given that one.
+        if (!format.stored) {
+            QTextBlock::iterator last = cursor_.block().end();
+            --last;
+            const int index = last.fragment().charFormatIndex();
+            const QList<QTextFormat> stored = cursor_.document()->allFormats();
+            if (index >= 0 && index < stored.size() && stored[index] == format.format) {
+                format.format = stored[index].toCharFormat();
+                format.stored = true;
+            }
+        }
     }
 
     QTextCursor cursor_;
@@ -616,6 +607,7 @@ private:
     int chars_ = 0;
     int blocks_ = 0;
     int runs_ = 0;
+    int breaks_ = 0;
     bool cut_ = false;
     bool blockPending_ = true;
     // At the start of a line or after a space: another space would add nothing.
@@ -637,7 +629,6 @@ private:
     bool longWord_ = false;
     bool itemPending_ = false;
     bool preStart_ = false;
-    int skip_ = 0;
     int paragraph_ = 0;
     int heading_ = 0;
     int headingDepth_ = 0;
@@ -647,13 +638,14 @@ private:
     int underline_ = 0;
     int code_ = 0;
     int listNesting_ = 0;
-    // Combining marks since the last other character of the page's text.
-    int marks_ = 0;
-    qint64 work_ = 0;
+    GraphemeCap cluster_{kClusterChars};
     std::vector<Level> levels_;
-    // The address of each open link, empty for one that is shown as plain text.
-    std::vector<QString> links_;
-    std::unordered_map<const xmlChar*, Name> names_;
+    // Each open link's address in addresses_, -1 for one that is shown as plain text.
+    std::vector<int> links_;
+    std::vector<QString> addresses_;
+    // For each open table, whether the row it stands in had a cell.
+    std::vector<bool> tables_;
+    std::unordered_map<const xmlChar*, Kind> names_;
     std::vector<CachedFormat> formats_;
 };
 
@@ -663,9 +655,9 @@ void OnStart(void* ctx, const xmlChar* name, const xmlChar** atts) { Of(ctx).Sta
 void OnEnd(void* ctx, const xmlChar* name) { Of(ctx).End(name); }
 void OnText(void* ctx, const xmlChar* text, int len) { Of(ctx).Text(text, len); }
 // The reader's complaints about the page are of no use to the user: the page is shown as well as
-// it reads. They are only counted (the structured handler takes every one of them).
+// it reads.
 void Quiet(void*, const char*, ...) {}
-void OnComplaint(void* ctx, xmlErrorPtr) { Of(ctx).Complaint(); }
+void QuietStructured(void*, xmlErrorPtr) {}
 
 // Reads the page into the builder, event by event.
 void Read(htmlParserCtxtPtr ctxt, Builder& builder)
@@ -681,7 +673,7 @@ void Read(htmlParserCtxtPtr ctxt, Builder& builder)
     sax.warning = Quiet;
     sax.error = Quiet;
     sax.fatalError = Quiet;
-    sax.serror = OnComplaint;
+    sax.serror = QuietStructured;
     *ctxt->sax = sax;
     ctxt->_private = &builder;
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);

@@ -8,8 +8,8 @@
 // What a change log needs is kept: headings, paragraphs, line breaks, lists, bold, italic,
 // underline, code and preformatted text, and links to web pages. A table's rows become lines of
 // plain text, its cells parted by " | ". Every other element gives only its text (script, style
-// and title give none), no attribute but a link's address is read, and at most 30 combining marks
-// follow one letter.
+// and title give none), no attribute but a link's address (of at most 8,192 characters) is read,
+// and at most 31 characters of one grapheme cluster are shown.
 #include <QString>
 #include <QTextFormat>
 
@@ -24,6 +24,9 @@ inline constexpr int kPageTextCap = 100000;
 inline constexpr int kPageBlockCap = 5000;
 // Runs of text in one format (a link, a bold word, the plain text between them) shown at most.
 inline constexpr int kPageRunCap = 20000;
+// Line breaks shown at most (those that paragraph marks and the line ends of preformatted text
+// become included).
+inline constexpr int kPageBreakCap = 10000;
 // Lists nested deeper than this join the deepest one shown.
 inline constexpr int kPageListDepthCap = 6;
 

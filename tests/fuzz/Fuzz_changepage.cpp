@@ -1,48 +1,42 @@
 // The update service's change page as the program builds it: whatever the page holds, the
 // document has only the formats the builder sets (no picture, table, frame, tool tip or other
-// attribute of the page), lists nested within the cap, links only to allowed web addresses, the
-// text within its caps, and the page's text in it: the same letters (at most 30 combining marks
-// after each other character) as libxml2's tree gives, outside script, style and title, of the page
-// as a plain reading of the HTML standard's tokenizer writes it, or the start of them when the
-// page was cut.
+// attribute of the page), lists nested within the cap, links only to allowed web addresses of at
+// most 8,192 characters, the text within its caps, and the page's text in it: the same letters,
+// in the same order, as a plain reading of the HTML standard's tokenizer gives outside script,
+// style, title, iframe, noembed and noframes (character references read by the standard's table,
+// at most 31 characters of each grapheme cluster as Qt's own boundary finder parts them, Thai and
+// Lao as Unicode parts them), or the start of them when the page was cut.
 //
 // The input is the page as UTF-8.
 #include "FuzzCheck.h"
 #include "update/ChangePage.h"
+#include "update/NamedReferences.h"
+#include "update/PageTokens.h"
 #include "update/WebRequest.h"
 
 #include <QGuiApplication>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QUrl>
 
-#include <libxml/HTMLparser.h>
-#include <libxml/SAX2.h>
-#include <libxml/parserInternals.h>
-#include <libxml/tree.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace kx;
-
-namespace {
-void Quiet(void*, const char*, ...) {}
-void QuietStructured(void*, xmlErrorPtr) {}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Qt's text layout needs a GUI application; no screen is drawn on.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication app(*argc, *argv);
-    xmlSetGenericErrorFunc(nullptr, Quiet);
-    xmlSetStructuredErrorFunc(nullptr, QuietStructured);
     return 0;
 }
 
@@ -50,9 +44,7 @@ namespace {
 
 // Letters only: white space and the "|" that parts table cells (or stood in the page) left out,
 // as the builder places both where the page's layout asks; paragraph and frame marks are line
-// breaks. A zero width no-break space is left out too: it shows nothing, and QString::fromUtf8
-// drops one that starts a piece of text, so whether a page's "&#xFEFF;" stays depends only on
-// where the reader cut its text.
+// breaks; U+200B is the break the builder puts after a cut cluster (and shows nothing).
 QString Letters(const QString& s)
 {
     QString out;
@@ -60,33 +52,39 @@ QString Letters(const QString& s)
     for (const QChar c : s)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != QChar::LineSeparator &&
             c != QChar::ParagraphSeparator && c != QChar(0xFDD0) && c != QChar(0xFDD1) && c != '|' &&
-            c != QChar(0xFEFF))
+            c != QChar(0xFEFF) && c != QChar(0x200B))
             out += c;
     return out;
 }
 
-// What the builder keeps of a page; script, style and title read raw are never written.
-const std::set<QString> kKeptNames = {
-    "script", "style",  "title",   "p",      "h1",      "h2",         "h3",     "h4",      "h5",     "h6",
-    "pre",    "listing", "xmp",    "ul",     "ol",      "dir",        "menu",   "li",      "br",     "b",
-    "strong", "i",      "em",      "u",      "code",    "tt",         "kbd",    "samp",    "a",      "tr",
-    "td",     "th",     "html",    "body",   "div",     "blockquote", "center", "address", "section", "article",
-    "header", "footer", "nav",     "aside",  "main",    "dl",         "dt",     "dd",      "form",   "fieldset",
-    "figure", "figcaption", "hr",  "table",  "caption", "thead",      "tbody",  "tfoot",   "details", "summary",
-    "legend", "noscript", "option"};
+// The standard's names and their characters.
+const std::map<std::string, std::pair<char32_t, char32_t>>& Names()
+{
+    static const std::map<std::string, std::pair<char32_t, char32_t>> names = [] {
+        std::map<std::string, std::pair<char32_t, char32_t>> n;
+        for (const NamedReference& r : kNamedReferences) n[r.name] = {r.first, r.second};
+        return n;
+    }();
+    return names;
+}
 
-// A plain reading of the HTML standard's tokenizer, written as the page for libxml2: text (with
-// "<", ">" and '"' as references, the page's own references as they stand, characters XML cannot
-// hold as U+FFFD, a form feed as a space, U+FEFF left out), and the kept tags with no attribute but
-// an "a" tag's first href. Comments, doctypes, instructions and bogus comments are left out.
-class PlainPage {
+// A plain reading of the HTML standard's tokenizer, giving the page's text: CR and CR LF read as
+// LF first; comments, doctypes, instructions, bogus comments and tags left out; character
+// references read in text and in a textarea; script, style, title, iframe, noembed and noframes
+// left out up to their end tag, xmp and textarea read as text up to theirs, all after plaintext
+// text.
+class PlainText {
 public:
-    explicit PlainPage(const QString& page) : u_(Ucs4(page)), n_(qsizetype(u_.size())) {}
+    explicit PlainText(const QString& page) : u_(Ucs4(page)), n_(qsizetype(u_.size())) { out_.reserve(page.size()); }
 
-    QString Write()
+    QString Read()
     {
         qsizetype i = 0;
         while (i < n_) {
+            if (u_[i] == '&') {
+                i = Reference(i);
+                continue;
+            }
             if (u_[i] != '<') {
                 Text(u_[i++]);
                 continue;
@@ -97,7 +95,7 @@ public:
                 i = PastNext('>', i + 2);
             } else if (At(i, "</")) {
                 if (i + 2 == n_) {
-                    out_ += "&lt;/";
+                    out_ += "</";
                     i = n_;
                 } else if (Letter(u_[i + 2])) {
                     i = Tag(i + 2, true);
@@ -117,12 +115,23 @@ public:
 private:
     static std::u32string Ucs4(const QString& s)
     {
+        std::u32string out;
         const auto units = s.toUcs4();
-        return std::u32string(units.begin(), units.end());
+        out.reserve(size_t(units.size()));
+        for (qsizetype k = 0; k < units.size(); ++k) {
+            if (units[k] == '\r') {
+                out += U'\n';
+                if (k + 1 < units.size() && units[k + 1] == '\n') ++k;
+            } else {
+                out += units[k];
+            }
+        }
+        return out;
     }
 
     static bool Letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    static bool Space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+    static bool Digit(char32_t c) { return c >= '0' && c <= '9'; }
+    static bool Space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }
     static char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
     bool At(qsizetype i, const char* s, bool anyCase = false) const
@@ -156,99 +165,137 @@ private:
         return n_;
     }
 
+    // As the builder shows a character of text.
     void Text(char32_t c)
     {
-        if (c == '<') out_ += "&lt;";
-        else if (c == '>') out_ += "&gt;";
-        else if (c == '"') out_ += "&quot;";
-        else if (c == '\f') out_ += ' ';
+        if (c == '\f') out_ += ' ';
         else if (c == 0xFEFF) return;
         else if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF ||
                  (c >= 0xD800 && c <= 0xDFFF))
             out_ += QChar::ReplacementCharacter;
-        else out_ += QString::fromUcs4(&c, 1);
+        else if (c > 0xFFFF) {
+            out_ += QChar(QChar::highSurrogate(c));
+            out_ += QChar(QChar::lowSurrogate(c));
+        } else {
+            out_ += QChar(char16_t(c));
+        }
     }
 
-    // The tag whose name starts at i, its attributes read and the tag written when kept; then the
-    // text of an element read raw. Where reading goes on.
+    // The reference at i, or its "&" as text; where reading goes on.
+    qsizetype Reference(qsizetype i)
+    {
+        static constexpr char32_t kWindows1252[32] = {
+            0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+            0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+        qsizetype j = i + 1;
+        if (j < n_ && u_[j] == '#') {
+            ++j;
+            const bool hex = j < n_ && (u_[j] == 'x' || u_[j] == 'X');
+            if (hex) ++j;
+            std::string digits;
+            for (; j < n_ && (Digit(u_[j]) || (hex && ((u_[j] >= 'a' && u_[j] <= 'f') || (u_[j] >= 'A' && u_[j] <= 'F'))));
+                 ++j)
+                if (!(digits.empty() && u_[j] == '0') && digits.size() < 16) digits += char(u_[j]);
+            if (j == i + 2 + (hex ? 1 : 0)) {
+                Text('&');
+                return i + 1;
+            }
+            if (j < n_ && u_[j] == ';') ++j;
+            const unsigned long long v = digits.empty() ? 0 : std::stoull(digits, nullptr, hex ? 16 : 10);
+            char32_t c = v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) ? 0xFFFD : char32_t(v);
+            if (c >= 0x80 && c <= 0x9F) c = kWindows1252[c - 0x80];
+            Text(c);
+            return j;
+        }
+        std::string name;
+        for (; j < n_ && name.size() < 32 && (Letter(u_[j]) || Digit(u_[j])); ++j) name += char(u_[j]);
+        if (j < n_ && u_[j] == ';' && name.size() < 32) name += ';';
+        // The longest name that the letters start with.
+        for (size_t k = name.size(); k > 0; --k) {
+            const auto it = Names().find(name.substr(0, k));
+            if (it == Names().end()) continue;
+            Text(it->second.first);
+            if (it->second.second) Text(it->second.second);
+            return i + 1 + qsizetype(k);
+        }
+        Text('&');
+        return i + 1;
+    }
+
+    // The tag whose name starts at i, its attributes read; then the text of an element read raw.
+    // Where reading goes on.
     qsizetype Tag(qsizetype i, bool end)
     {
-        QString name;
-        // ASCII letters only are made lower case.
-        for (; i < n_ && !EndsName(i); ++i) {
-            const char32_t c = u_[i] == 0 ? char32_t(0xFFFD) : Lower(u_[i]);
-            name += QString::fromUcs4(&c, 1);
-        }
-        bool hasHref = false;
-        QString href;
+        std::u32string name;
+        for (; i < n_ && !EndsName(i); ++i) name += u_[i] == 0 ? char32_t(0xFFFD) : Lower(u_[i]);
         for (;;) {
             while (i < n_ && (Space(u_[i]) || u_[i] == '/')) ++i;
             if (i >= n_) return n_; // cut by the page's end: dropped
             if (u_[i] == '>') break;
-            QString attribute(QChar(char16_t(Lower(u_[i] < 0x10000 ? u_[i] : 0xFFFD))));
-            for (++i; i < n_ && !Space(u_[i]) && u_[i] != '/' && u_[i] != '>' && u_[i] != '='; ++i)
-                attribute += QChar(char16_t(Lower(u_[i] < 0x10000 ? u_[i] : 0xFFFD)));
+            for (++i; i < n_ && !Space(u_[i]) && u_[i] != '/' && u_[i] != '>' && u_[i] != '='; ++i) {
+            }
             while (i < n_ && Space(u_[i])) ++i;
-            QString value;
             if (i < n_ && u_[i] == '=') {
                 ++i;
                 while (i < n_ && Space(u_[i])) ++i;
                 if (i >= n_) return n_;
                 if (u_[i] == '"' || u_[i] == '\'') {
                     const char32_t quote = u_[i];
-                    for (++i; i < n_ && u_[i] != quote; ++i) value += QString::fromUcs4(&u_[i], 1);
+                    for (++i; i < n_ && u_[i] != quote; ++i) {
+                    }
                     if (i >= n_) return n_;
                     ++i;
                 } else if (u_[i] != '>') {
-                    for (; i < n_ && !Space(u_[i]) && u_[i] != '>'; ++i) value += QString::fromUcs4(&u_[i], 1);
+                    for (; i < n_ && !Space(u_[i]) && u_[i] != '>'; ++i) {
+                    }
                 }
-            }
-            if (attribute == "href" && !hasHref) {
-                hasHref = true;
-                href = value;
             }
         }
         ++i; // the ">"
-        const qsizetype colon = name.indexOf(':');
-        const QString local = colon >= 0 ? name.mid(colon + 1) : name;
-        const bool raw = colon < 0 && (name == "script" || name == "style" || name == "title" || name == "textarea");
-        if (kKeptNames.count(local) && !raw) {
-            out_ += end ? "</" : "<";
-            out_ += colon >= 0 ? "x:" + local : local;
-            if (!end && local == "a" && hasHref) {
-                out_ += " href=\"";
-                for (const char32_t c : href.toUcs4()) Text(c);
-                out_ += '"';
-            }
-            out_ += '>';
+        if (end) return i;
+        if (name == U"plaintext") {
+            for (; i < n_; ++i) Text(u_[i]);
+            return n_;
         }
-        if (end || !raw) return i;
-        const qsizetype endTag = name == "script" ? ScriptEnd(i) : RawEnd(i, name);
-        if (name == "textarea")
-            for (qsizetype k = i; k < endTag; ++k) Text(u_[k]);
+        const bool shown = name == U"textarea" || name == U"xmp";
+        if (!shown && name != U"script" && name != U"style" && name != U"title" && name != U"iframe" &&
+            name != U"noembed" && name != U"noframes")
+            return i;
+        const qsizetype endTag = name == U"script" ? ScriptEnd(i) : RawEnd(i, name);
+        for (qsizetype k = i; k < endTag && shown;) {
+            if (name == U"textarea" && u_[k] == '&') k = Reference(k);
+            else Text(u_[k++]);
+        }
         return endTag < n_ ? Tag(endTag + 2, true) : n_;
     }
 
-    bool EndTagOf(qsizetype i, const QString& name) const
+    // Whether "</name" and a space, "/" or ">" stand at i.
+    bool EndTagOf(qsizetype i, const std::u32string& name) const
     {
-        return At(i, ("</" + name).toLatin1().constData(), true) && EndsName(i + 2 + name.size());
+        if (i + 2 + qsizetype(name.size()) > n_ || u_[i] != '<' || u_[i + 1] != '/') return false;
+        for (size_t k = 0; k < name.size(); ++k)
+            if (Lower(u_[i + 2 + qsizetype(k)]) != name[k]) return false;
+        return EndsName(i + 2 + qsizetype(name.size()));
     }
 
-    qsizetype RawEnd(qsizetype i, const QString& name) const
+    qsizetype RawEnd(qsizetype i, const std::u32string& name) const
     {
-        while (i < n_ && !EndTagOf(i, name)) ++i;
-        return i;
+        for (; i < n_; ++i)
+            if (u_[i] == '<' && EndTagOf(i, name)) return i;
+        return n_;
     }
 
     // Script text: "<!--" escapes it, "-->" ends that; "<script" within the escape escapes it
     // twice, where "</script" goes back to the escape and does not end the script.
     qsizetype ScriptEnd(qsizetype i) const
     {
+        static const std::u32string kScript = U"script";
         enum { Plain, Escaped, Twice } mode = Plain;
         int dashes = 0;
         while (i < n_) {
-            if (mode != Twice && EndTagOf(i, "script")) return i;
             const char32_t c = u_[i];
+            if (mode != Twice && c == '<' && EndTagOf(i, kScript)) return i;
             if (mode == Plain) {
                 if (At(i, "<!--")) {
                     mode = Escaped;
@@ -263,7 +310,7 @@ private:
                 dashes = 0;
                 i += 8;
                 continue;
-            } else if (mode == Twice && EndTagOf(i, "script")) {
+            } else if (mode == Twice && c == '<' && EndTagOf(i, kScript)) {
                 mode = Escaped;
                 dashes = 0;
                 i += 9;
@@ -280,129 +327,35 @@ private:
     QString out_;
 };
 
-// Left out as the builder leaves them out: U+FEFF, and combining marks past 30 in a row.
-struct MarkCap {
-    int marks = 0;
-    bool Shown(char32_t c)
-    {
-        if (c == 0xFEFF) return false;
-        if (!QChar::isMark(c)) {
-            marks = 0;
-            return true;
+// The first 31 characters of each grapheme cluster, as Qt's boundary finder parts the text, but
+// in Thai and Lao: Qt parts those scripts by rules of its own (it starts a cluster at a mark that
+// follows AM, and at AM after anything but a letter of the script), where Unicode has every
+// mark, and AM, join the cluster before.
+QString CapClusters(const QString& text)
+{
+    std::vector<bool> starts(size_t(text.size()) + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) starts[size_t(next)] = true;
+    for (qsizetype k = 1; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < 0x0E00 || c > 0x0EFF) continue;
+        const auto category = QChar::category(c);
+        starts[size_t(k)] = !(c == 0x0E33 || c == 0x0EB3 || category == QChar::Mark_NonSpacing ||
+                              category == QChar::Mark_SpacingCombining);
+    }
+    QString out;
+    out.reserve(text.size());
+    int chars = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (k == 0 || starts[size_t(k)]) chars = 0;
+        const bool pair = text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate();
+        if (chars++ < 31) {
+            out += text[k];
+            if (pair) out += text[k + 1];
         }
-        return ++marks <= 30;
+        if (pair) ++k;
     }
-    QString Apply(const QString& s)
-    {
-        QString out;
-        for (const char32_t c : s.toUcs4())
-            if (Shown(c)) out += QString::fromUcs4(&c, 1);
-        return out;
-    }
-};
-
-// Walked without recursion: a page may nest tens of thousands of elements.
-void TextOf(xmlNodePtr first, QString& out)
-{
-    const xmlNodePtr top = first ? first->parent : nullptr;
-    for (xmlNodePtr n = first; n;) {
-        bool descend = false;
-        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-            out += QString::fromUtf8(reinterpret_cast<const char*>(n->content));
-        } else if (n->type == XML_ELEMENT_NODE) {
-            const char* name = reinterpret_cast<const char*>(n->name);
-            descend = std::strcmp(name, "script") != 0 && std::strcmp(name, "style") != 0 &&
-                      std::strcmp(name, "title") != 0 && n->children;
-        }
-        if (descend) {
-            n = n->children;
-            continue;
-        }
-        while (n && !n->next) n = n->parent == top ? nullptr : n->parent;
-        if (n) n = n->next;
-    }
-}
-
-// How much of the page the tree is built for: all of it, or (for a page the builder cut) until it
-// holds as many letters as the builder showed.
-struct TreeReading {
-    qsizetype lettersWanted = -1; // all
-    qsizetype letters = 0;
-    MarkCap cap;
-};
-
-// Marks an element inside a script, style or title (the reader may put elements there), whose text
-// the tree's letters leave out.
-char kHidden;
-
-bool Hidden(xmlNodePtr node)
-{
-    if (!node || node->type != XML_ELEMENT_NODE) return false;
-    const char* name = reinterpret_cast<const char*>(node->name);
-    return node->_private == &kHidden || std::strcmp(name, "script") == 0 || std::strcmp(name, "style") == 0 ||
-           std::strcmp(name, "title") == 0;
-}
-
-void CountText(htmlParserCtxtPtr ctxt, const xmlChar* ch, int len)
-{
-    auto* reading = static_cast<TreeReading*>(ctxt->_private);
-    if (reading->lettersWanted < 0 || !ctxt->node || Hidden(ctxt->node)) return;
-    reading->letters += Letters(reading->cap.Apply(QString::fromUtf8(reinterpret_cast<const char*>(ch), len))).size();
-    if (reading->letters >= reading->lettersWanted) xmlStopParser(ctxt);
-}
-
-void OnTreeText(void* ctx, const xmlChar* ch, int len)
-{
-    xmlSAX2Characters(ctx, ch, len);
-    CountText(static_cast<htmlParserCtxtPtr>(ctx), ch, len);
-}
-
-void OnTreeCData(void* ctx, const xmlChar* ch, int len)
-{
-    xmlSAX2CDataBlock(ctx, ch, len);
-    CountText(static_cast<htmlParserCtxtPtr>(ctx), ch, len);
-}
-
-// Attributes hold no text, and libxml2 appends each to the end of its element's list: a tag of
-// 100,000 attributes would take the tree minutes.
-void OnTreeStart(void* ctx, const xmlChar* name, const xmlChar**)
-{
-    xmlSAX2StartElement(ctx, name, nullptr);
-    const xmlNodePtr node = static_cast<htmlParserCtxtPtr>(ctx)->node;
-    if (node && Hidden(node->parent)) node->_private = &kHidden;
-}
-
-// The page's text as libxml2's own tree of the plainly written page holds it. The tree drops text that comes before any
-// element when the reader does not take it for a paragraph (a "<" that starts no tag), so the page
-// goes inside an html element, which the reader implies first anyway (a body would not be: text
-// at its top would then miss the paragraph it implies, and the page's structure change). Without
-// XML_PARSE_HUGE the tree stops at 256 levels, where the program's reader goes on. lettersWanted:
-// the tree is built only until it holds that many letters (its text so far is the start of the
-// whole page's), so that the stray tags past a cut are not read at the tree's own cost.
-QString TreeText(const QString& page, qsizetype lettersWanted)
-{
-    const QByteArray utf8 = "<html>" + PlainPage(page).Write().toUtf8();
-    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
-    if (!ctxt) return {};
-    TreeReading reading;
-    reading.lettersWanted = lettersWanted;
-    ctxt->_private = &reading;
-    ctxt->sax->startElement = OnTreeStart;
-    ctxt->sax->characters = OnTreeText;
-    ctxt->sax->cdataBlock = OnTreeCData;
-    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
-    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                 HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
-    if (lettersWanted != 0) htmlParseDocument(ctxt);
-    htmlDocPtr tree = ctxt->myDoc;
-    ctxt->myDoc = nullptr;
-    htmlFreeParserCtxt(ctxt);
-    QString text;
-    if (tree) {
-        TextOf(tree->children, text);
-        xmlFreeDoc(tree);
-    }
-    return text;
+    return out;
 }
 
 const std::set<int> kCharProperties = {QTextFormat::FontWeight,     QTextFormat::FontItalic,
@@ -467,6 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             text += it.fragment().text();
             KX_FUZZ_CHECK(f.isAnchor() == f.hasProperty(QTextFormat::AnchorHref));
             if (f.isAnchor()) {
+                KX_FUZZ_CHECK(f.anchorHref().size() <= kLongestAddress);
                 const QUrl url(f.anchorHref(), QUrl::StrictMode);
                 KX_FUZZ_CHECK(url.scheme() == "https" || url.scheme() == "http");
                 KX_FUZZ_CHECK(WebRequest::IsAllowedUrl(url));
@@ -480,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (cut) KX_FUZZ_CHECK(doc.lastBlock().text() == PageCutText());
 
     const QString got = Letters(shown);
-    const QString expected = Letters(MarkCap().Apply(TreeText(page, cut ? got.size() : -1)));
+    const QString expected = Letters(CapClusters(PlainText(page).Read()));
     const bool same = cut ? expected.startsWith(got) : got == expected;
     if (!same)
         std::fprintf(stderr, "shown:    %s\nthe page: %s\n", got.toUtf8().constData(), expected.toUtf8().constData());

@@ -1,6 +1,7 @@
 // The change page as the program builds it: what it keeps of each page, what it drops, and where
 // it stops.
 #include "update/ChangePage.h"
+#include "update/PageTokens.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -115,7 +116,8 @@ TEST(ChangePage, KeepsWhatAChangeLogNeedsAndOnlyTheTextOfTheRest)
         {"characters XML cannot hold",
          QString("a") + QChar(0x01) + "b" + QChar(0xFFFE) + "c" + QChar(0xD800) + "d<p>\fe\u00e9</p>",
          "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d\ne\xc3\xa9"},
-        {"a prefixed name is its local part", "<p><x:script>a<b>c</b><i>d</i></x:script><x:b>b</x:b>e</p>", "{b:b}e"},
+        {"a prefixed name is an element of its own", "<p><x:script>a<b>c</b><i>d</i></x:script><x:b>b</x:b>e</p>",
+         "a{b:c}{i:d}be"},
         {"a zero width no-break space is left out", QString("<p>a") + QChar(0xFEFF) + "b " + QChar(0xFEFF) + "c</p>",
          "ab c"},
         {"an empty page", "", ""},
@@ -231,10 +233,12 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
         {"a word of 1 MiB", QString(1024 * 1024 - 16, 'w'), kx::kPageTextCap},
         {"many words", Repeat("word ", 30000), kx::kPageTextCap},
         {"many paragraphs", Repeat("<p>a</p>", kx::kPageBlockCap + 10), 1},
-        {"many line breaks", Repeat("<br>", kx::kPageTextCap + 10), kx::kPageTextCap},
+        {"many line breaks", Repeat("<br>", kx::kPageBreakCap + 1), kx::kPageBreakCap},
+        {"many line breaks in preformatted text", "<pre>" + Repeat("x\n", kx::kPageBreakCap + 2),
+         2 * kx::kPageBreakCap + 1},
         {"many entities", Repeat("&amp;&#103;", 100000), kx::kPageTextCap},
-        {"many paragraph marks", Repeat(QString("a") + QChar(0x2029), 60000), kx::kPageTextCap},
-        {"many frame marks", Repeat(QString("a") + QChar(0xFDD0) + "b" + QChar(0xFDD1), 30000), kx::kPageTextCap},
+        {"many paragraph marks", Repeat(QString("a") + QChar(0x2029), 60000), 2 * kx::kPageBreakCap + 1},
+        {"many frame marks", Repeat(QString("a") + QChar(0xFDD0) + "b" + QChar(0xFDD1), 30000), 2 * kx::kPageBreakCap + 1},
         {"many runs", Repeat("<b>x</b>y", kx::kPageRunCap), kx::kPageRunCap},
     };
     for (const Case& c : cases) {
@@ -250,6 +254,7 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
     // Just within the caps, nothing is cut.
     EXPECT_FALSE(Show(QString(kx::kPageTextCap, 'w')).cut);
     EXPECT_FALSE(Show(Repeat("<p>a</p>", kx::kPageBlockCap)).cut);
+    EXPECT_FALSE(Show(Repeat("x<br>", kx::kPageBreakCap) + "x").cut);
     EXPECT_FALSE(Show(Repeat("<b>x</b>y", kx::kPageRunCap / 2)).cut);
     // Wide words break rather than widen the page.
     QTextDocument doc;
@@ -267,9 +272,9 @@ TEST(ChangePage, LongPagesAreCutWithALineSayingSo)
 }
 
 // Deep nesting costs neither the text nor the time: elements nested 60,000 deep give their text,
-// and stray end tags under such nesting, which make the reader walk all of it each time, stop the
-// page early instead of holding it for minutes.
-TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
+// and stray end tags or body tags under such nesting reach the reader as nothing, so that nothing
+// of the page is cut for them.
+TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItCostNothing)
 {
     EXPECT_EQ(Show(Repeat("<div>", 60000) + "deep" + Repeat("</div>", 60000) + "after").dump, "deep\nafter");
     EXPECT_EQ(Show(Repeat("<blockquote>", 40000) + "deep").dump, "deep");
@@ -284,18 +289,17 @@ TEST(ChangePage, DeepNestingIsShownFlatAndStrayTagsUnderItAreBounded)
     EXPECT_FALSE(unused.cut);
     EXPECT_EQ(unused.dump, "before\nafter");
     const Shown stray = Show("<p>before</p>" + Repeat("<div>", 60000) + Repeat("</u>", 190000) + "after");
-    EXPECT_TRUE(stray.cut);
-    EXPECT_EQ(stray.dump, "before\n{i:The rest of the page is not shown: it is too long.}");
+    EXPECT_FALSE(stray.cut);
+    EXPECT_EQ(stray.dump, "before\nafter");
     // At an ordinary depth as many stray tags are read to the end.
     const Shown shallow = Show("<p>before</p>" + Repeat("<div>", 20) + Repeat("</u>", 190000) + "after");
     EXPECT_FALSE(shallow.cut);
     EXPECT_EQ(shallow.dump, "before\nafter");
 
-    // Before it starts a body the reader looks for one among all open elements, without a
-    // complaint.
+    // The page's body tags are not written for the reader.
     const Shown bodies = Show("<html><head>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
-    EXPECT_TRUE(bodies.cut);
-    EXPECT_EQ(bodies.dump, "{i:The rest of the page is not shown: it is too long.}");
+    EXPECT_FALSE(bodies.cut);
+    EXPECT_EQ(bodies.dump, "{b:after}");
     // In a title all of that is the title's text, up to its own end tag.
     const Shown title = Show("<html><head><title>" + Repeat("<b>", 30000) + Repeat("<body/>", 40000) + "after");
     EXPECT_FALSE(title.cut);
@@ -428,6 +432,195 @@ TEST(ChangePage, ZeroWidthNoBreakSpacesAreLeftOut)
     EXPECT_EQ(Show("<p>a&#xFEFF;b&#65279;c</p>").dump, "abc");
     EXPECT_EQ(Show("a<" + z + "b>c</b" + z + ">d").dump, "a<b>cd");
     EXPECT_EQ(Show("<a href=\"https://k.example/" + z + "x\">l</a>").dump, "{a=https://k.example/x:l}");
+}
+
+struct Case {
+    const char* name;
+    QString page;
+    std::string expected;
+};
+
+template <std::size_t N>
+void ExpectShown(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown s = Show(c.page);
+        EXPECT_EQ(s.dump, c.expected);
+        EXPECT_FALSE(s.cut);
+    }
+}
+
+std::string Utf8(const char32_t* s) { return QString::fromUcs4(s).toStdString(); }
+
+// Character references by the standard's rules and its whole table of names, in the program's own
+// pass: numbers 0x80 to 0x9F are windows-1252's characters, numbers of no character U+FFFD, and
+// names are read with or without ";" as the table lists them.
+TEST(ChangePage, ReadsCharacterReferencesAsTheStandardDoes)
+{
+    const Case cases[] = {
+        {"windows-1252 numbers", "<p>Don&#146;t &#150; &#147;x&#148; &#128;5 &#x80;&#x9f;&#145;</p>",
+         Utf8(U"Don\u2019t \u2013 \u201cx\u201d \u20ac5 \u20ac\u0178\u2018")},
+        {"numbers of no character", "<p>a&#0;b&#xD800;c&#x110000;d&#99999999999999;e&#x0;</p>",
+         Utf8(U"a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFD")},
+        {"numbers without a semicolon", "<p>&#65&#x42 &#X43;</p>", "AB C"},
+        {"no digits", "<p>&#; &#x; &#xg; &# x</p>", "&#; &#x; &#xg; &# x"},
+        {"names without a semicolon", "<p>&nbsp|&copy 2024 &amp b &lt3 &GT &AMP</p>",
+         Utf8(U"\u00a0|\u00a9 2024 & b <3 > &")},
+        {"names the standard added", "<p>&check; &cross; &Rightarrow; &dollar;&lpar;x&rpar; &AMP; &LT; &GT;</p>",
+         Utf8(U"\u2713 \u2717 \u21d2 $(x) & < >")},
+        {"the longest name that fits", "<p>&notit; &notin; &amp;amp; &ampx</p>", Utf8(U"\u00acit; \u2209 &amp; &x")},
+        {"names of two characters", "<p>&ngE; &fjlig;</p>", Utf8(U"\u2267\u0338 fj")},
+        {"names not in the table", "<p>&foo; &Amp; &nbsp2 &xyz</p>", Utf8(U"&foo; &Amp; \u00a02 &xyz")},
+        {"a long name", "<p>&CounterClockwiseContourIntegral;&" + QString(100, 'a') + ";</p>",
+         Utf8(U"\u2233&") + std::string(100, 'a') + ";"},
+        {"in a textarea, not in raw text", "<textarea>&lt;b&gt; &copy</textarea><xmp>&lt;b&gt;</xmp>",
+         Utf8(U"<b> \u00a9") + "\n{m:&lt;b&gt;}"},
+        // In an attribute's value a name without ";" before "=" or a letter stays as written.
+        {"in a link's address",
+         "<a href=\"https://k.example/?a=1&copy=2&amp;b=3&notit;\">x</a> <a href='https://k.example/&#x41;&#66'>y</a>",
+         "{a=https://k.example/?a=1&copy=2&b=3&notit;:x} {a=https://k.example/AB:y}"},
+    };
+    ExpectShown(cases);
+}
+
+// Line ends are read as the standard reads them: each CR LF and CR is a line feed.
+TEST(ChangePage, LineEndsAreLineFeeds)
+{
+    const Case cases[] = {
+        {"CR LF in preformatted text", "<pre>\r\nalpha\r\nbeta\r\n</pre>", "{m:alpha<br>beta}"},
+        {"CR alone in preformatted text", "<pre>\ralpha\rbeta\r\rgamma</pre>", "{m:alpha<br>beta<br><br>gamma}"},
+        {"CR alone between words", "<p>alpha\rbeta\r\ngamma</p>", "alpha beta gamma"},
+        {"CR in a tag", "<p\rclass=x>a</p\r>b", "a\nb"},
+    };
+    ExpectShown(cases);
+}
+
+// xmp, iframe, noembed and noframes are raw text up to their own end tag, and plaintext to the
+// page's end; only the text of xmp and plaintext is shown, as preformatted text.
+TEST(ChangePage, RawTextElementsAsABrowserReadsThem)
+{
+    const Case cases[] = {
+        {"xmp", "<p>a</p><xmp><b>x</b> &amp;\n<p>y</xmp>z", "a\n{m:<b>x</b> &amp;<br><p>y}\nz"},
+        {"iframe", "a<iframe><b>x</b><p>y</p></iframe>b", "ab"},
+        {"noembed", "a<noembed><b>x</b></noembed>b", "ab"},
+        {"noframes", "a<noframes><p>x</p></noframes>b", "ab"},
+        {"an iframe to the page's end", "a<iframe><p>x</p>", "a"},
+        {"plaintext", "<p>a<plaintext><b>x</b></plaintext>&amp;</p>", "a\n{m:<b>x</b></plaintext>&amp;</p>}"},
+    };
+    ExpectShown(cases);
+}
+
+// Elements as the standard's tree rules place them: a stray "</br>" is a line break and a stray
+// "</p>" an empty paragraph, a prefixed name an element of its own, unknown and shown as its text
+// only, and nothing of a table carries over to the next.
+TEST(ChangePage, ElementsAreBuiltAsABrowserBuildsThem)
+{
+    const Case cases[] = {
+        {"an end tag of a line break", "<p>Fixed crash</br>Improved speed</p>", "Fixed crash<br>Improved speed"},
+        {"end tags of a paragraph none opened", "<p>first line</p>second</p>third", "first line\nsecond\nthird"},
+        {"an end tag of a paragraph in a list item", "<ul><li>a</p>b</ul>", "*1 a\n>1 b"},
+        {"a smart tag", "<p>Visit <st1:address><st1:street>12 Main St</st1:street></st1:address> today</p>",
+         "Visit 12 Main St today"},
+        {"Word's empty paragraph mark", "<p>a<o:p></o:p>b</p><p>c<o:p>&nbsp;</o:p></p>", "ab\nc\u00a0"},
+        {"prefixed names of kept elements", "<x:p>a</x:p><x:ul><x:li>b</x:ul><x:b>c</x:b>", "abc"},
+        {"cells without rows after a table",
+         "<table><tr><td>Yes</td><td>tr</td></tr></table><table><td>No<td>tr</table>", "Yes | tr\nNo | tr"},
+        {"a table in a cell", "<table><tr><td>a<table><td>b</table></td><td>c</td></tr></table>", "a b | c"},
+        {"a paragraph closed by a block", "<p>a<div>b</div>c</p>d", "a\nb\nc\nd"},
+        {"an item closed by the next", "<ul><li>a<p>b<li>c</ul>", "*1 a\n>1 b\n*1 c"},
+        {"a cell closed by the next row", "<table><tr><td><p>a<b>b<tr><td>c</table>", "a{b:b}\nc"},
+        {"a heading closed by a heading", "<h1>a<h2>b</h1>c", "h1 {b:a}\nh2 {b:b}\nc"},
+        {"end tags past a cell are nothing", "<div><table><tr><td>a</div>b</td><td>c</table>", "ab | c"},
+        // Left as they are: misnested formats and attributes other than a link's address.
+        {"misnested formats", "<p><b>bold <i>both</b> italic</i></p>", "{b:bold }{bi:both} italic"},
+        {"a list's start", "<ol start=5><li>a</ol>", "#1 a"},
+    };
+    ExpectShown(cases);
+}
+
+// The reader is given no element deeper than a fixed depth, and no stray end tag: deeper elements
+// give their text, and nothing of the page is cut for either.
+TEST(ChangePage, TheReaderIsGivenABalancedShallowPage)
+{
+    const Case cases[] = {
+        {"prefixed elements", "<p>" + Repeat("<x:b>", 8000) + "X", "X"},
+        {"deep formats", "<p>" + Repeat("<b>", 8000) + "X" + Repeat("</b>", 8000) + "Y", "{b:X}Y"},
+        {"stray end tags behind a table", "<td><table>" + Repeat("<b>", 1000) + Repeat("</td>", 100000) + "X",
+         "{b:X}"},
+        {"stray end tags behind a cell", "<div><td>" + Repeat("<b>", 1000) + Repeat("</div>", 100000) + "X", "{b:X}"},
+        {"stray end tags of paragraphs", "<p>a</p>" + Repeat("</p>", 100000) + "b", "a\nb"},
+        {"body and html tags", "a" + Repeat("<body><html></body></html>", 20000) + "b", "ab"},
+    };
+    ExpectShown(cases);
+}
+
+// A link's address is kept once for the link, and one longer than a browser keeps makes no link.
+TEST(ChangePage, LongLinkAddressesShowAsPlainText)
+{
+    const QString head = "https://k.example/";
+    const QString longest = head + QString(kx::kLongestAddress - head.size(), 'v');
+    const Case cases[] = {
+        {"the longest", "<p><a href=\"" + longest + "\">x</a></p>", "{a=" + longest.toStdString() + ":x}"},
+        {"one longer", "<p><a href=\"" + longest + "v\">x<b>y</b></a>z</p>", "x{b:y}z"},
+        {"of references", "<p><a href=\"" + head + Repeat("&amp;", kx::kLongestAddress) + "\">x</a></p>", "x"},
+        {"of letters of two bytes", "<p><a href=\"" + head + QString(460000, QChar(0xE9)) + "\">" +
+                                        Repeat("<b>x</b>y", 100) + "</a></p>",
+         Repeat("{b:x}y", 100).toStdString()},
+    };
+    ExpectShown(cases);
+    // Each piece of a link's text goes to the same address.
+    QTextDocument doc;
+    BuildChangePage(doc, "<p><a href=\"" + longest + "\">" + Repeat("<b>x</b><i>y</i>z", 500) + "</a></p>");
+    int pieces = 0;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it, ++pieces)
+        EXPECT_EQ(it.fragment().charFormat().anchorHref(), longest);
+    EXPECT_EQ(pieces, 1500);
+}
+
+// At most 31 characters of one grapheme cluster are shown, its first included, whatever joins it:
+// marks, spacing marks (Thai and Lao AM among them), joiners, jamo of one Hangul syllable, emoji
+// modifiers and sequences. The rest of the cluster is left out.
+TEST(ChangePage, AtMost31CharactersOfOneGraphemeCluster)
+{
+    struct Cluster {
+        const char* name;
+        QString page;
+        QString expected;
+    };
+    const auto u = [](const char32_t* s) { return QString::fromUcs4(s); };
+    const Cluster cases[] = {
+        {"Thai AM", "<p>" + u(U"\u0e01") + Repeat(u(U"\u0e33"), 100000) + "x", u(U"\u0e01") + Repeat(u(U"\u0e33"), 30) + "x"},
+        {"Lao AM", "<p>" + u(U"\u0e81") + Repeat(u(U"\u0eb3"), 40) + "x", u(U"\u0e81") + Repeat(u(U"\u0eb3"), 30) + "x"},
+        {"spacing marks", "<p>" + u(U"\u0915") + Repeat(u(U"\u093e"), 40), u(U"\u0915") + Repeat(u(U"\u093e"), 30)},
+        {"Hangul jamo", "<p>" + Repeat(u(U"\u1100"), 20) + Repeat(u(U"\u1161"), 20) + Repeat(u(U"\u11a8"), 20) + "x",
+         Repeat(u(U"\u1100"), 20) + Repeat(u(U"\u1161"), 11) + "x"},
+        {"a syllable and trailing jamo", "<p>" + u(U"\uac00") + Repeat(u(U"\u11a8"), 40) + u(U"\uac00"),
+         u(U"\uac00") + Repeat(u(U"\u11a8"), 30) + u(U"\uac00")},
+        {"emoji modifiers", "<p>" + u(U"\U0001F44B") + Repeat(u(U"\U0001F3FB"), 40) + "x",
+         u(U"\U0001F44B") + Repeat(u(U"\U0001F3FB"), 30) + "x"},
+        {"emoji joined", "<p>" + u(U"\U0001F468") + Repeat(u(U"\u200d\U0001F468"), 20) + "x",
+         u(U"\U0001F468") + Repeat(u(U"\u200d\U0001F468"), 15) + "x"},
+        {"joiners", "<p>a" + Repeat(u(U"\u200d"), 40) + "b", "a" + Repeat(u(U"\u200d"), 30) + "b"},
+        {"variation selectors", "<p>a" + Repeat(u(U"\ufe0f"), 40) + "b", "a" + Repeat(u(U"\ufe0f"), 30) + "b"},
+        {"regional indicators pair", "<p>" + Repeat(u(U"\U0001F1E9\U0001F1EA"), 40), Repeat(u(U"\U0001F1E9\U0001F1EA"), 40)},
+        // What is kept of a cluster takes in no character after it: a break comes between.
+        {"prepended", "<p>" + Repeat(u(U"\u0600"), 40) + "x y", Repeat(u(U"\u0600"), 31) + u(U"\u200b y")},
+        {"leading jamo after leading jamo", "<p>" + Repeat(u(U"\u1100"), 40) + u(U"\u1161") + u(U"\u1100x"),
+         Repeat(u(U"\u1100"), 31) + u(U"\u200b\u1100x")},
+        {"an emoji after a joiner", "<p>" + u(U"\U0001F468") + Repeat(u(U"\u0301"), 29) + u(U"\u200d\u0301\U0001F468"),
+         u(U"\U0001F468") + Repeat(u(U"\u0301"), 29) + u(U"\u200d\u200b\U0001F468")},
+        {"31 are kept", "<p>" + u(U"\u0e01") + Repeat(u(U"\u0e33"), 30) + "x", u(U"\u0e01") + Repeat(u(U"\u0e33"), 30) + "x"},
+        {"across elements", "<p>" + u(U"\u0e01") + Repeat(u(U"\u0e33"), 20) + "<b>" + Repeat(u(U"\u0e33"), 20) + "</b>x",
+         u(U"\u0e01") + Repeat(u(U"\u0e33"), 30) + "x"},
+        {"from references", "<p>a" + Repeat("&#x200d;", 40) + "b", "a" + Repeat(u(U"\u200d"), 30) + "b"},
+    };
+    for (const Cluster& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        EXPECT_FALSE(BuildChangePage(doc, c.page));
+        EXPECT_EQ(doc.toPlainText(), c.expected);
+    }
 }
 
 // A long list goes on in further lists of Qt's (see the builder); a numbered one keeps counting,
