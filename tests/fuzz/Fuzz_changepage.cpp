@@ -327,28 +327,43 @@ private:
     QString out_;
 };
 
+bool ThaiOrLao(char16_t c) { return c >= 0x0E00 && c <= 0x0EFF; }
+
+// Whether c joins the cluster before by Unicode's rules: a mark, Thai or Lao AM, a joiner, a
+// variation selector or an emoji modifier.
+bool Joins(char32_t c)
+{
+    return QChar::isMark(c) || c == 0x0E33 || c == 0x0EB3 || c == 0x200C || c == 0x200D ||
+           (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
 // The first 31 characters of each grapheme cluster, as Qt's boundary finder parts the text, but
-// in Thai and Lao: Qt parts those scripts by rules of its own (it starts a cluster at a mark that
-// follows AM, and at AM after anything but a letter of the script), where Unicode has every
-// mark, and AM, join the cluster before.
+// for Thai and Lao, which Unicode parts by its rules (marks and AM join the cluster before): Qt's
+// finder parts a text with any Thai or Lao in it at every unit.
 QString CapClusters(const QString& text)
 {
-    std::vector<bool> starts(size_t(text.size()) + 1, false);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) starts[size_t(next)] = true;
-    for (qsizetype k = 1; k < text.size(); ++k) {
-        const char16_t c = text[k].unicode();
-        if (c < 0x0E00 || c > 0x0EFF) continue;
-        const auto category = QChar::category(c);
-        starts[size_t(k)] = !(c == 0x0E33 || c == 0x0EB3 || category == QChar::Mark_NonSpacing ||
-                              category == QChar::Mark_SpacingCombining);
+    const qsizetype n = text.size();
+    std::vector<bool> starts(size_t(n) + 1, false);
+    for (qsizetype k = 0; k < n;) {
+        qsizetype end = k;
+        const bool thai = ThaiOrLao(text[k].unicode());
+        while (end < n && ThaiOrLao(text[end].unicode()) == thai) ++end;
+        if (thai) {
+            for (qsizetype j = k; j < end; ++j) starts[size_t(j)] = !Joins(text[j].unicode());
+        } else {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(k, end - k));
+            for (qsizetype b = finder.toNextBoundary(); b >= 0; b = finder.toNextBoundary()) starts[size_t(k + b)] = true;
+            const bool pair = text[k].isHighSurrogate() && k + 1 < n && text[k + 1].isLowSurrogate();
+            starts[size_t(k)] = !Joins(pair ? QChar::surrogateToUcs4(text[k], text[k + 1]) : text[k].unicode());
+        }
+        k = end;
     }
     QString out;
-    out.reserve(text.size());
+    out.reserve(n);
     int chars = 0;
-    for (qsizetype k = 0; k < text.size(); ++k) {
+    for (qsizetype k = 0; k < n; ++k) {
         if (k == 0 || starts[size_t(k)]) chars = 0;
-        const bool pair = text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate();
+        const bool pair = text[k].isHighSurrogate() && k + 1 < n && text[k + 1].isLowSurrogate();
         if (chars++ < 31) {
             out += text[k];
             if (pair) out += text[k + 1];
