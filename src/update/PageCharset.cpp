@@ -492,7 +492,7 @@ QString DecodeWindows1252(QByteArrayView bytes)
     QChar* o = out.data();
     for (const char c : bytes) {
         const auto b = uchar(c);
-        *o++ = QChar(b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char16_t(b));
+        *o++ = QChar(Windows1252Character(b));
     }
     return out;
 }
@@ -560,6 +560,11 @@ QByteArray PageEncoding(const QByteArray& body, const QByteArray& contentTypeHea
     const QByteArray fromMeta = Prescan(QByteArrayView(body).first(std::min(body.size(), kPrescanBytes))).Encoding();
     if (!fromMeta.isEmpty()) return fromMeta;
     return "UTF-8";
+}
+
+char16_t Windows1252Character(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte);
 }
 
 QString DecodePage(const QByteArray& body, const QByteArray& contentTypeHeader)

@@ -17,4 +17,8 @@ QByteArray PageEncoding(const QByteArray& body, const QByteArray& contentTypeHea
 // The page's text in its own character set (the byte order mark left out).
 QString DecodePage(const QByteArray& body, const QByteArray& contentTypeHeader);
 
+// windows-1252's character for a byte (Latin-1's outside 0x80 to 0x9F; the five bytes it leaves
+// undefined stand for themselves).
+char16_t Windows1252Character(unsigned char byte);
+
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "update/PageTokens.h"
 
 #include "update/NamedReferences.h"
+#include "update/PageCharset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +25,8 @@ bool IsTagSpace(char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 // on Windows mean them; none (U+FFFD) for 0, a surrogate or beyond Unicode.
 char32_t NumericReference(char32_t v, bool tooBig)
 {
-    static constexpr char16_t kWindows1252[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     if (tooBig || v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0xFFFD;
-    if (v >= 0x80 && v <= 0x9F && kWindows1252[v - 0x80] != 0) return kWindows1252[v - 0x80];
+    if (v >= 0x80 && v <= 0x9F) return Windows1252Character(static_cast<unsigned char>(v));
     return v;
 }
 
