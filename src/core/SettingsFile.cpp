@@ -1,6 +1,7 @@
 #include "core/SettingsFile.h"
 
 #include "core/AppLog.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 
@@ -16,15 +17,6 @@ namespace kx {
 
 namespace {
 
-QString KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode)) return QStringLiteral("it is a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("it is a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("it is a device");
-    if (S_ISSOCK(mode)) return QStringLiteral("it is a socket");
-    return QStringLiteral("it is not a plain file");
-}
-
 SettingsFileRead Refused(const QString& reason)
 {
     SettingsFileRead r;
@@ -35,7 +27,7 @@ SettingsFileRead Refused(const QString& reason)
 
 SettingsFileRead NotAFile(const QString& path, mode_t mode)
 {
-    return Refused(path + " is not a file that can be read: " + KindOf(mode) + ".");
+    return Refused(path + " is not a file that can be read: it is " + KindOfMode(mode) + ".");
 }
 
 SettingsFileRead Failed(const QString& path, int error)

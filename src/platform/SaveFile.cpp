@@ -58,9 +58,7 @@ bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* reason)
     return false;
 }
 
-namespace {
-
-QString KindOf(mode_t mode)
+QString KindOfMode(unsigned mode)
 {
     if (S_ISREG(mode)) return QStringLiteral("a file");
     if (S_ISDIR(mode)) return QStringLiteral("a folder");
@@ -71,13 +69,11 @@ QString KindOf(mode_t mode)
     return QStringLiteral("not a plain file");
 }
 
-} // namespace
-
 QString KindAt(const QString& path)
 {
     struct stat st {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return KindOf(st.st_mode);
+    return KindOfMode(st.st_mode);
 }
 
 QString OwnFileProblem(const QString& path)
@@ -90,7 +86,7 @@ QString OwnFileProblem(const QString& path)
         return start + (KindAt(path).isEmpty() ? QStringLiteral("a symbolic link to nothing")
                                                : QStringLiteral("a symbolic link")) +
                ", and the program writes no file through one.";
-    return start + KindOf(st.st_mode) + ".";
+    return start + KindOfMode(st.st_mode) + ".";
 }
 
 bool SaveOwnFile(const QString& path, QByteArrayView bytes, QString* reason)

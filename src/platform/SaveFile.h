@@ -25,6 +25,10 @@ bool OpenToSave(QSaveFile& file);
 // reason (WriteFailureText) on failure.
 bool SaveWholeFile(const QString& path, QByteArrayView bytes, QString* reason = nullptr);
 
+// What a file of this mode is: "a file", "a folder", "a named pipe", "a device", "a socket", "a
+// symbolic link", else "not a plain file".
+QString KindOfMode(unsigned mode);
+
 // What stands at path, links followed: "a file", "a folder", "a named pipe", "a device", "a socket";
 // empty when nothing does (a dangling link too).
 QString KindAt(const QString& path);

@@ -314,9 +314,14 @@ TEST_F(CertificateTest, ASignatureThatIsNoFileIsPassedOverAndLogged)
         EXPECT_FALSE(pdf.contains("/ImgJPEG2 "));
         EXPECT_TRUE(services.prompter.shown.empty());
         const QString log = QString::fromUtf8(ReadAll(App().LogFilePath));
-        if (c.said.isEmpty()) EXPECT_TRUE(log.isEmpty()) << log.toStdString();
-        else EXPECT_TRUE(log.contains(c.said)) << log.toStdString();
-        if (pipe) EXPECT_FALSE(pipe->Opened());
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.contains(c.said)) << log.toStdString();
+        }
+        if (pipe) {
+            EXPECT_FALSE(pipe->Opened());
+        }
     }
     pipe.reset();
     CloseLog();

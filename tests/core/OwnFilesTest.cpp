@@ -60,7 +60,9 @@ TEST(OwnFilesTest, SupportFilesAreNeverWrittenThroughALink)
             QDir().mkpath(QFileInfo(installed.filePath(name)).path());
             ASSERT_TRUE(WriteAll(installed.filePath(name), "installed " + name.toUtf8()));
             const QString target = elsewhere.filePath(QString(name).replace('/', '_'));
-            if (!dangling) ASSERT_TRUE(WriteAll(target, "the user's own file"));
+            if (!dangling) {
+                ASSERT_TRUE(WriteAll(target, "the user's own file"));
+            }
             QDir().mkpath(QFileInfo(appData.filePath(name)).path());
             ASSERT_TRUE(QFile::link(target, appData.filePath(name)));
         }
